@@ -1,20 +1,49 @@
-#include "batch/import.h"
-#include "data/datamodule.h"
+#include "batch/commands.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <cstdio>
+
+namespace batch {
+
+void printLine(FILE* f, const QString& s) {
+    std::fputs(s.toUtf8().constData(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+int notYet(const QString& name) {
+    printLine(stderr, QString::fromUtf8("“%1” komutu bu sürümde yok.").arg(name));
+    return 2;
+}
+
+}  // namespace batch
 
 namespace {
 
-void print(FILE* f, const QString& s) {
-    std::fputs(s.toUtf8().constData(), f);
-    std::fputc('\n', f);
-}
+struct CommandEntry {
+    const char* name;
+    int (*run)(const batch::CommandArgs&);
+    const char* usage;
+};
+
+// The commands of tizgen-batch, in the order the usage lists them.
+const CommandEntry commands[] = {
+    {"import", batch::runImport, "import DOSYA.csv"},
+    {"export", batch::runExport, "export DOSYA.vcf|DOSYA.csv"},
+    {"print", batch::runPrint, "print ÇIKTI"},
+    {"labels", batch::runLabels, "labels ÇIKTI"},
+    {"mail", batch::runMail, "mail ADRES"},
+    {"check", batch::runCheck, "check"},
+    {"sql", batch::runSql, "sql \"SELECT ...\""},
+    {"backup", batch::runBackup, "backup DOSYA"},
+    {"restore", batch::runRestore, "restore DOSYA"},
+};
 
 int usage() {
-    print(stderr, QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] import DOSYA.csv"));
+    QString text = QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] KOMUT ...\nKomutlar:");
+    for (const auto& c : commands)
+        text += QStringLiteral("\n  ") + QString::fromUtf8(c.usage);
+    batch::printLine(stderr, text);
     return 2;
 }
 
@@ -23,38 +52,19 @@ int usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString folder = QDir::currentPath();
+    batch::CommandArgs a;
+    a.folder = QDir::currentPath();
     if (args.size() >= 2 && args[0] == QLatin1String("--data")) {
-        folder = args[1];
+        a.folder = args[1];
         args = args.mid(2);
     }
-    if (args.size() != 2 || args[0] != QLatin1String("import"))
+    if (args.isEmpty())
         return usage();
-
-    QFile file(args[1]);
-    if (!file.open(QIODevice::ReadOnly)) {
-        print(stderr, QString::fromUtf8("%1 okunamadı: %2").arg(args[1], file.errorString()));
-        return 2;
-    }
-    const QString text = QString::fromUtf8(file.readAll());
-    try {
-        TDMKuvPro dm(folder);
-        data::Cursor* cards = dm.MustFirmaTanTbl;
-        cards->open();
-        const batch::ImportResult r = batch::importCards(*cards, text);
-        if (!r.fatal.isEmpty()) {
-            print(stderr, r.fatal);
-            print(stderr, QString::fromUtf8("Hiçbir kart eklenmedi."));
-            return 2;
+    for (const auto& c : commands) {
+        if (args[0] == QLatin1String(c.name)) {
+            a.args = args.mid(1);
+            return c.run(a);
         }
-        for (const auto& p : r.refused)
-            print(stderr, QString::fromUtf8("%1. satır eklenmedi: %2").arg(p.line).arg(p.reason));
-        print(stdout, QString::fromUtf8("%1 kart eklendi, %2 satır eklenmedi.")
-                          .arg(r.added)
-                          .arg(r.refused.size()));
-        return r.refused.isEmpty() ? 0 : 1;
-    } catch (const std::exception& e) {
-        print(stderr, QString::fromLocal8Bit(e.what()));
-        return 2;
     }
+    return usage();
 }

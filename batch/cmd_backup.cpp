@@ -1,0 +1,9 @@
+#include "batch/commands.h"
+
+namespace batch {
+
+int runBackup(const CommandArgs&) {
+    return notYet(QStringLiteral("backup"));
+}
+
+}  // namespace batch

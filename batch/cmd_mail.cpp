@@ -1,0 +1,9 @@
+#include "batch/commands.h"
+
+namespace batch {
+
+int runMail(const CommandArgs&) {
+    return notYet(QStringLiteral("mail"));
+}
+
+}  // namespace batch

@@ -1,0 +1,9 @@
+#include "batch/commands.h"
+
+namespace batch {
+
+int runSql(const CommandArgs&) {
+    return notYet(QStringLiteral("sql"));
+}
+
+}  // namespace batch

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace batch {
+
+/// What every command gets: the data folder and the words after the command's name.
+struct CommandArgs {
+    QString folder;
+    QStringList args;
+};
+
+/// Writes one line (UTF-8) to a stream.
+void printLine(FILE* f, const QString& s);
+
+// One function per command, each in its own file (cmd_<name>.cpp). Exit status: 0 done,
+// 1 done with refusals or warnings the command names, 2 usage, file or store error.
+int runImport(const CommandArgs& a);
+int runExport(const CommandArgs& a);
+int runPrint(const CommandArgs& a);
+int runLabels(const CommandArgs& a);
+int runMail(const CommandArgs& a);
+int runCheck(const CommandArgs& a);
+int runSql(const CommandArgs& a);
+int runBackup(const CommandArgs& a);
+int runRestore(const CommandArgs& a);
+
+/// The answer of a command that this build does not carry yet.
+int notYet(const QString& name);
+
+}  // namespace batch

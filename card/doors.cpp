@@ -1,0 +1,10 @@
+#include "card/doors.h"
+
+namespace card {
+
+Doors& doors() {
+    static Doors d;
+    return d;
+}
+
+}  // namespace card
