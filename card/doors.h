@@ -33,6 +33,14 @@ struct Doors {
     /// Files dropped on the card window (contacts to bring in). Returns the Kod of the first
     /// new card to show, 0 for none.
     std::function<int(const DoorContext&, const QStringList& paths)> dropFiles;
+
+    // Doors that the printing commands and the label window go through.
+    /// The address-label window, shown modally on a tab (0 "Adresler", 1 "Basılacaklar").
+    std::function<void(QWidget* parent, int tab)> labels;
+    /// The visual layout designer on the layout that FormT stands on, shown modally.
+    std::function<void(QWidget* parent)> designer;
+    /// The card window showing the card with this Kod (the label window's double-click).
+    std::function<void(QWidget* parent, int kod)> showCard;
 };
 
 /// The one set of doors of the program.
