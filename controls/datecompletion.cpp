@@ -50,23 +50,31 @@ int daysInMonth(int month, int year) {
 }
 
 QString shortDateFormat(const QLocale& locale) {
-    QString f = locale.dateFormat(QLocale::ShortFormat);
-    f.replace(QRegularExpression(QStringLiteral("(?<!d)d(?!d)")), QStringLiteral("dd"));
-    f.replace(QRegularExpression(QStringLiteral("(?<!M)M(?!M)")), QStringLiteral("MM"));
-    f.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
-    return f;
+    // The completion reads every text day first, so the field may only show a numeric
+    // day-month-year form: the locale's own when its short format is one (with a single
+    // separator between the parts), else the Turkish form. A month-first or worded format
+    // ("M/d/yy", "d MMM yyyy") would be read back as another date.
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^d{1,2}([^dMyA-Za-z0-9' ])M{1,2}([^dMyA-Za-z0-9' ])y{2,4}$"));
+    const QRegularExpressionMatch m =
+        dayFirst.match(locale.dateFormat(QLocale::ShortFormat).trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("dd.MM.yyyy");
+    return QStringLiteral("dd") + m.captured(1) + QStringLiteral("MM") + m.captured(2) +
+           QStringLiteral("yyyy");
 }
 
 QString shortDateText(const QDate& date, const QLocale& locale) {
-    return date.isValid() ? locale.toString(date, shortDateFormat(locale)) : QString();
+    // written with ASCII digits whatever digits the locale uses, so that it reads back
+    return date.isValid() ? QLocale::c().toString(date, shortDateFormat(locale)) : QString();
 }
 
 QDate readShortDate(const QString& text, const QLocale& locale) {
-    const QString t = text.trimmed();
-    QDate d = locale.toDate(t, shortDateFormat(locale));
-    if (!d.isValid())
-        d = locale.toDate(t, locale.dateFormat(QLocale::ShortFormat));
-    return d;
+    // one-digit days and months are taken too
+    QString loose = shortDateFormat(locale);
+    loose.replace(QStringLiteral("dd"), QStringLiteral("d"))
+        .replace(QStringLiteral("MM"), QStringLiteral("M"));
+    return QLocale::c().toDate(text.trimmed(), loose);
 }
 
 DateCompletion completeDate(const QString& typed, const QDate& today, const QLocale& locale) {

@@ -99,20 +99,75 @@ private slots:
         QCOMPARE(c.conversionError, conversionError);
     }
 
-    void otherShortFormats() {
-        // The groups are day, month, year whatever the format; only the result follows it.
-        const QLocale us(QStringLiteral("en_US"));
-        QCOMPARE(controls::shortDateFormat(us), QStringLiteral("MM/dd/yyyy"));
-        QCOMPARE(completeDate(QStringLiteral("15.4"), QDate(2005, 3, 10), us).text,
-                 QStringLiteral("04/15/2005"));
-        QCOMPARE(controls::shortDateFormat(QLocale(QStringLiteral("tr_TR"))),
-                 QStringLiteral("dd.MM.yyyy"));
-        QCOMPARE(
-            controls::readShortDate(QStringLiteral("5.03.2005"), QLocale(QStringLiteral("tr_TR"))),
-            QDate(2005, 3, 5));
-        QVERIFY(
-            !controls::readShortDate(QStringLiteral("30.02.2005"), QLocale(QStringLiteral("tr_TR")))
-                 .isValid());
+    void shownFormByLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");  // 3 May 2005
+        QTest::newRow("Turkish") << "tr_TR"
+                                 << "dd.MM.yyyy"
+                                 << "03.05.2005";
+        QTest::newRow("German, the same form") << "de_DE"
+                                               << "dd.MM.yyyy"
+                                               << "03.05.2005";
+        QTest::newRow("British, day first with slashes") << "en_GB"
+                                                         << "dd/MM/yyyy"
+                                                         << "03/05/2005";
+        QTest::newRow("American, month first") << "en_US"
+                                               << "dd.MM.yyyy"
+                                               << "03.05.2005";
+        QTest::newRow("C, month as a word") << "C"
+                                            << "dd.MM.yyyy"
+                                            << "03.05.2005";
+        QTest::newRow("Japanese, year first") << "ja_JP"
+                                              << "dd.MM.yyyy"
+                                              << "03.05.2005";
+        QTest::newRow("Arabic digits, marks around the separator") << "ar_EG"
+                                                                   << "dd.MM.yyyy"
+                                                                   << "03.05.2005";
+    }
+    void shownFormByLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        const QLocale l(locale);
+        const QDate d(2005, 5, 3);
+        QCOMPARE(controls::shortDateFormat(l), format);
+        QCOMPARE(controls::shortDateText(d, l), shown);
+        QCOMPARE(controls::readShortDate(shown, l), d);
+        // leaving the field with what it shows keeps the date
+        QCOMPARE(completeDate(shown, QDate(2026, 12, 12), l).text, shown);
+        // typed dates are read day first in every locale
+        QCOMPARE(completeDate(QStringLiteral("15.4"), QDate(2005, 3, 10), l).text,
+                 controls::shortDateText(QDate(2005, 4, 15), l));
+    }
+
+    void everyLocaleReadsItsOwnText() {
+        const QList<QDate> dates = {QDate(2005, 5, 3), QDate(1999, 12, 31), QDate(2004, 2, 29),
+                                    QDate(1205, 1, 9), QDate(2079, 10, 1)};
+        const QDate today(2026, 12, 12);
+        const auto all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                  QLocale::AnyTerritory);
+        QVERIFY(all.size() > 100);
+        for (const QLocale& l : all) {
+            for (const QDate& d : dates) {
+                const QString shown = controls::shortDateText(d, l);
+                const controls::DateCompletion c = completeDate(shown, today, l);
+                QVERIFY2(!c.refused && c.text == shown && controls::readShortDate(shown, l) == d,
+                         qPrintable(l.name() + QLatin1Char(' ') + shown + QStringLiteral(" -> ") +
+                                    c.text));
+            }
+        }
+    }
+
+    void readingIsStrict() {
+        const QLocale tr(QStringLiteral("tr_TR"));
+        QCOMPARE(controls::readShortDate(QStringLiteral("5.03.2005"), tr), QDate(2005, 3, 5));
+        QCOMPARE(controls::readShortDate(QStringLiteral("05.03.2005"), tr), QDate(2005, 3, 5));
+        QVERIFY(!controls::readShortDate(QStringLiteral("30.02.2005"), tr).isValid());
+        QVERIFY(!controls::readShortDate(QStringLiteral("03 May 2005"), QLocale::c()).isValid());
+        // a month-first text is never taken by a back door
+        QVERIFY(!controls::readShortDate(QStringLiteral("5/3/05"), QLocale(QStringLiteral("en_US")))
+                     .isValid());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "controls/datecompletion.h"
 #include "controls/newdbdateedit.h"
 #include "data/cursor.h"
 #include "dialogs/service.h"
@@ -95,6 +96,49 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
         f.cursor.post();
         QCOMPARE(f.stored().toDate(), stored);
+    }
+
+    // Whatever the desktop's locale (this program runs under several), entering and leaving
+    // the field without typing keeps the stored date, and the text shown reads back as itself.
+    void passingThroughKeepsTheDate_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addRow("3 May: day and month swap in a month-first locale") << QDate(2005, 5, 3);
+        QTest::addRow("the 13th and later") << QDate(1999, 12, 31);
+        QTest::addRow("29 February") << QDate(2004, 2, 29);
+        QTest::addRow("another year than today's") << QDate(2030, 1, 12);
+    }
+    void passingThroughKeepsTheDate() {
+        QFETCH(QDate, date);
+        testsupport::ScriptedDialogs dialogs;
+        Fixture f;
+        f.cursor.edit();
+        f.cursor.setValue(QStringLiteral("DogumT"), date);
+        f.cursor.post();
+        const QString shown = f.date->text();
+        QCOMPARE(controls::readShortDate(shown, QLocale()), date);
+
+        f.cursor.edit();
+        for (int pass = 0; pass < 2; ++pass) {
+            f.date->setFocus();
+            QCoreApplication::processEvents();
+            f.other->setFocus();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f.date->text(), shown);
+        QCOMPARE(f.stored().toDate(), date);
+        QVERIFY(!f.cursor.isModified());
+        QVERIFY(dialogs.messages.isEmpty());
+        f.cursor.post();
+        QCOMPARE(f.stored().toDate(), date);
+
+        // retyping what is shown stores the same date
+        f.cursor.edit();
+        f.typeAndLeave(shown);
+        QCOMPARE(f.stored().toDate(), date);
+        // a typed date is read day first in every locale
+        f.typeAndLeave(QStringLiteral("4.5.2006"));
+        QCOMPARE(f.stored().toDate(), QDate(2006, 5, 4));
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void refusals_data() {
