@@ -1,6 +1,8 @@
 #include "batch/commands.h"
+#include "batch/csv.h"
 #include "batch/import.h"
 #include "data/datamodule.h"
+#include "data/errors.h"
 
 #include <QFile>
 
@@ -8,7 +10,8 @@ namespace batch {
 
 int runImport(const CommandArgs& a) {
     if (a.args.size() != 1) {
-        printLine(stderr, QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] import DOSYA.csv"));
+        printLine(stderr,
+                  QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] import DOSYA.csv"));
         return 2;
     }
     QFile file(a.args[0]);
@@ -16,7 +19,14 @@ int runImport(const CommandArgs& a) {
         printLine(stderr, QString::fromUtf8("%1 okunamadı: %2").arg(a.args[0], file.errorString()));
         return 2;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text;
+    try {
+        text = decodeText(file.readAll());
+    } catch (const data::Error& e) {
+        printLine(stderr, QString::fromUtf8("%1: %2").arg(a.args[0], e.message()));
+        printLine(stderr, QString::fromUtf8("Hiçbir kart eklenmedi."));
+        return 2;
+    }
     try {
         TDMKuvPro dm(a.folder);
         data::Cursor* cards = dm.MustFirmaTanTbl;
@@ -27,12 +37,19 @@ int runImport(const CommandArgs& a) {
             printLine(stderr, QString::fromUtf8("Hiçbir kart eklenmedi."));
             return 2;
         }
+        for (const auto& p : r.warnings)
+            printLine(stderr,
+                      QString::fromUtf8("%1. satır eklendi, uyarı: %2").arg(p.line).arg(p.reason));
         for (const auto& p : r.refused)
-            printLine(stderr, QString::fromUtf8("%1. satır eklenmedi: %2").arg(p.line).arg(p.reason));
-        printLine(stdout, QString::fromUtf8("%1 kart eklendi, %2 satır eklenmedi.")
+            printLine(stderr,
+                      QString::fromUtf8("%1. satır eklenmedi: %2").arg(p.line).arg(p.reason));
+        QString summary = QString::fromUtf8("%1 kart eklendi, %2 satır eklenmedi")
                               .arg(r.added)
-                              .arg(r.refused.size()));
-        return r.refused.isEmpty() ? 0 : 1;
+                              .arg(r.refused.size());
+        if (!r.warnings.isEmpty())
+            summary += QString::fromUtf8(", %1 uyarı").arg(r.warnings.size());
+        printLine(stdout, summary + QLatin1Char('.'));
+        return r.refused.isEmpty() && r.warnings.isEmpty() ? 0 : 1;
     } catch (const std::exception& e) {
         printLine(stderr, QString::fromLocal8Bit(e.what()));
         return 2;

@@ -44,12 +44,20 @@ ImportResult importCards(data::Cursor& cards, const QString& csvText) {
                 continue;
             }
             data::Transaction one(conn);
+            QVector<ImportProblem> cut;
             try {
                 cards.append();
                 for (int k = 0; k < rec.fields.size(); ++k) {
                     const QString& v = rec.fields[k];
                     if (v.isEmpty())
                         continue;
+                    const data::FieldDef& f = cards.table().fields[columns[k]];
+                    if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)
+                        cut.push_back({rec.line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 "
+                                                                   "karakterlik değer kısaltıldı.")
+                                                     .arg(f.name)
+                                                     .arg(f.size)
+                                                     .arg(v.size())});
                     try {
                         cards.setValue(columns[k], v);
                     } catch (const data::Error& e) {
@@ -61,6 +69,7 @@ ImportResult importCards(data::Cursor& cards, const QString& csvText) {
                 cards.post();
                 one.commit();
                 ++r.added;
+                r.warnings += cut;
             } catch (const data::Abort&) {
                 cards.cancel();
                 r.refused.push_back({rec.line, QString::fromUtf8("kayıt kuralı kabul etmedi.")});
@@ -78,6 +87,7 @@ ImportResult importCards(data::Cursor& cards, const QString& csvText) {
         r.fatal = e.message();
         r.added = 0;
         r.refused.clear();
+        r.warnings.clear();
     }
     return r;
 }

@@ -16,14 +16,17 @@ struct ImportProblem {
 
 struct ImportResult {
     int added = 0;
-    QVector<ImportProblem> refused;  ///< lines that were not added, and why
-    QString fatal;                   ///< a file or store error: nothing was added
+    QVector<ImportProblem> refused;   ///< lines that were not added, and why
+    QVector<ImportProblem> warnings;  ///< added lines with a value cut to its field's size
+    QString fatal;                    ///< a file or store error: nothing was added
 };
 
 /// Appends one card per CSV record through the contact cursor, in one transaction: the record
 /// rules and field sizes apply, and new cards get new Kod values. A line that cannot be read
-/// (a number field that is not a number, a refused post) is reported and skipped; an unknown
-/// field in the header or a failure of the store adds nothing.
+/// (a number that is not one or could be read two ways, a refused post) is reported and
+/// skipped; a text longer than its field is cut and reported as a warning of its line, the card
+/// being added; an unknown field in the header or a failure of the store adds nothing.
+/// The text is already decoded (decodeText); the separator is the header line's.
 ImportResult importCards(data::Cursor& cards, const QString& csvText);
 
 }  // namespace batch

@@ -269,17 +269,33 @@ static qint64 parseWhole(const QString& text) {
     return v;
 }
 
-static double parseReal(const QString& text) {
-    QString t = text.trimmed();
+double parseNumber(const QString& text) {
+    const QString t = text.trimmed();
+    // plain: 1234.50; Turkish: 1.234,50 or 1234,5 (dots only between groups of three)
+    static const QRegularExpression plain(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
+    static const QRegularExpression turkish(
+        QStringLiteral("^[+-]?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
+    // one to three digits, a dot and three digits: a decimal point or a thousands dot
+    static const QRegularExpression eitherWay(QStringLiteral("^[+-]?[1-9]\\d{0,2}\\.\\d{3}$"));
+    auto ambiguous = [&] {
+        return ConversionError(
+            QString::fromUtf8("'%1' iki türlü okunabilir; 1.234,50 ya da 1234.50 biçiminde yazın.")
+                .arg(text));
+    };
+    if (eitherWay.match(t).hasMatch())
+        throw ambiguous();
     bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok) {
-        // Turkish writing: 1.234,56
-        QString tr = t;
-        tr.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
-        v = tr.toDouble(&ok);
+    double v = 0;
+    if (plain.match(t).hasMatch()) {
+        v = t.toDouble(&ok);
+    } else if (turkish.match(t).hasMatch()) {
+        QString c = t;
+        c.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+        v = c.toDouble(&ok);
+    } else if (t.contains(QLatin1Char('.')) && t.contains(QLatin1Char(','))) {
+        throw ambiguous();
     }
-    if (!ok)
+    if (!ok || !std::isfinite(v))
         throw ConversionError(QString::fromUtf8("'%1' bir sayı değil.").arg(text));
     return v;
 }
@@ -337,7 +353,7 @@ QVariant coerce(const FieldDef& f, const QVariant& value) {
         case T::Float:
         case T::Money: {
             if (isText)
-                return parseReal(value.toString());
+                return parseNumber(value.toString());
             bool ok = false;
             const double d = value.toDouble(&ok);
             if (!ok)

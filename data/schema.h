@@ -66,6 +66,10 @@ QVariant coerce(const FieldDef& field, const QVariant& value);
 
 /// Reads a truth value: 1/0, true/false, Evet/Hayır (any case); throws ConversionError.
 bool parseBool(const QString& text);
+/// Reads a number written plainly ("1234.50") or the Turkish way ("1.234,50", "1234,5");
+/// refuses with ConversionError a text that is neither, and one that could be read both ways
+/// ("1.234") or mixes the two ("1,234.50") rather than guessing.
+double parseNumber(const QString& text);
 /// Reads a date written dd.mm.yyyy or yyyy-mm-dd; throws ConversionError.
 QDate parseDate(const QString& text);
 

@@ -28,6 +28,12 @@ private slots:
     void killedImportLeavesNothingHalfWritten();
     void exitStatus_data();
     void exitStatus();
+    void decodeText_data();
+    void decodeText();
+    void windows1254FileWithSemicolons();
+    void undecodableFileAddsNothing();
+    void numbersReadOneWayOrRefused();
+    void cutFieldsWarnedPerLine();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -249,6 +255,182 @@ void TestImport::exitStatus() {
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("3. satır eklenmedi"));
     dm_ = std::make_unique<TDMKuvPro>(dir_->path());
     QCOMPARE(count("select count(*) from Mustfirmadata"), cards);
+}
+
+void TestImport::decodeText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");  // empty: refused
+    QTest::addColumn<QString>("encoding");
+    const QString turkish = QString::fromUtf8("Şükrü Işık;Çağ İnşaat Ğ Ö");
+    QTest::newRow("UTF-8") << turkish.toUtf8() << turkish << "UTF-8";
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBF") + turkish.toUtf8() << turkish << "UTF-8";
+    QTest::newRow("plain ASCII") << QByteArray("Isim;Firma") << "Isim;Firma"
+                                 << "UTF-8";
+    QTest::newRow("Windows-1254") << QByteArray(
+                                         "\xDE\xFCkr\xFC I\xFE\xFDk;\xC7"
+                                         "a\xF0 \xDDn\xFE"
+                                         "aat \xD0 \xD6")
+                                  << turkish << "Windows-1254";
+    QTest::newRow("Windows-1254 euro and quotes")
+        << QByteArray(
+               "\x80 5 \x93"
+               "al\xFD\x94")
+        << QString::fromUtf8("€ 5 “alı”") << "Windows-1254";
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : turkish) utf16 += char(c.unicode() & 0xff), utf16 += char(c.unicode() >> 8);
+    QTest::newRow("UTF-16 with its mark") << utf16 << turkish << "UTF-16LE";
+    QTest::newRow("byte undefined in Windows-1254") << QByteArray("Ali\x81") << ""
+                                                    << "";
+    QTest::newRow("NUL byte") << QByteArray("Ali\0Veli", 8) << ""
+                              << "";
+    QTest::newRow("UTF-8 and Windows-1254 mixed") << QByteArray("\xC5\x9Fule;I\xFE\xFDk") << ""
+                                                  << "";
+}
+
+void TestImport::decodeText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, encoding);
+    if (text.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(data::ConversionError, batch::decodeText(bytes));
+        return;
+    }
+    QString got;
+    QCOMPARE(batch::decodeText(bytes, &got), text);
+    QCOMPARE(got, encoding);
+}
+
+static QByteArray runBatch(const QString& folder, const QString& file, int* status,
+                           QByteArray* out = nullptr) {
+    QProcess p;
+    p.start(TIZGEN_BATCH, {"--data", folder, "import", file});
+    p.waitForFinished(20000);
+    *status = p.exitCode();
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.readAllStandardError();
+}
+
+void TestImport::windows1254FileWithSemicolons() {
+    dm_.reset();
+    const QString file = dir_->filePath("excel.csv");
+    {
+        // as a spreadsheet program in Turkey saves it: Windows-1254, semicolons, CR LF,
+        // Turkish numbers
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "Isim;Firma;Ili;Ucret\r\n"
+            "\xDE\xFCkr\xFC I\xFE\xFDk;\xC7"
+            "a\xF0 \xDDn\xFE"
+            "aat; \xDDZM\xDDR;1.234,50\r\n"
+            "\xD6zg\xFCr \xDCnal;\"Da\xF0, Ta\xFE\";MU\xD0LA;250\r\n");
+    }
+    int status = -1;
+    QByteArray out;
+    const QByteArray err = runBatch(dir_->path(), file, &status, &out);
+    QVERIFY2(status == 0, err.constData());
+    QVERIFY(QString::fromUtf8(out).contains("2 kart eklendi"));
+    dm_ = std::make_unique<TDMKuvPro>(dir_->path());
+    data::Cursor c(dm_->Tizgen(), "Mustfirmadata");
+    c.open();
+    QVERIFY(c.locate("Isim", QString::fromUtf8("Şükrü Işık")));
+    QCOMPARE(c.text("Firma"), QString::fromUtf8("Çağ İnşaat"));
+    QCOMPARE(c.text("Ili"), QString::fromUtf8(" İZMİR"));
+    QCOMPARE(c.value("Ucret").toDouble(), 1234.5);
+    QVERIFY(c.locate("Isim", QString::fromUtf8("Özgür Ünal")));
+    QCOMPARE(c.text("Firma"), QString::fromUtf8("Dağ, Taş"));
+    QCOMPARE(c.text("Ili"), QString::fromUtf8("MUĞLA"));
+    QCOMPARE(count("select count(*) from Mustfirmadata where instr(Isim || Firma || Ili, "
+                   "char(65533)) > 0"),
+             0);
+}
+
+void TestImport::undecodableFileAddsNothing() {
+    dm_.reset();
+    const QString file = dir_->filePath("bozuk.csv");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Isim;Firma\nAli;A\xC5\x9F\nVeli;\x81\n");
+    }
+    int status = -1;
+    QByteArray out;
+    const QString err = QString::fromUtf8(runBatch(dir_->path(), file, &status, &out));
+    QCOMPARE(status, 2);
+    QVERIFY2(err.contains("Windows-1254") && err.contains("Hiçbir kart eklenmedi"),
+             qPrintable(err));
+    QVERIFY(out.isEmpty());
+    dm_ = std::make_unique<TDMKuvPro>(dir_->path());
+    QCOMPARE(count("select count(*) from Mustfirmadata"), 5);
+}
+
+void TestImport::numbersReadOneWayOrRefused() {
+    const QString text =
+        "Isim;Ucret;Komisyon\n"
+        "Türkçe;1.234,50;0,5\n"     // line 2
+        "Düz;1234.50;12.75\n"       // line 3
+        "Karışık;1,234.50;\n"       // line 4: refused
+        "İki türlü;1.234;\n"        // line 5: refused
+        "Milyon;1.234.567,8;-3\n";  // line 6
+    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, text);
+    QVERIFY2(r.fatal.isEmpty(), qPrintable(r.fatal));
+    QCOMPARE(r.added, 3);
+    QCOMPARE(r.refused.size(), 2);
+    QCOMPARE(r.refused[0].line, 4);
+    QVERIFY(r.refused[0].reason.contains("Ucret") && r.refused[0].reason.contains("1,234.50"));
+    QCOMPARE(r.refused[1].line, 5);
+    data::Cursor c(dm_->Tizgen(), "Mustfirmadata");
+    c.open();
+    const QList<std::tuple<QString, double, double>> expected = {
+        {"Türkçe", 1234.5, 0.5}, {"Düz", 1234.5, 12.75}, {"Milyon", 1234567.8, -3}};
+    for (const auto& [name, ucret, komisyon] : expected) {
+        QVERIFY(c.locate("Isim", name));
+        QCOMPARE(c.value("Ucret").toDouble(), ucret);
+        QCOMPARE(c.value("Komisyon").toDouble(), komisyon);
+    }
+    QVERIFY(!c.locate("Isim", "Karışık"));
+}
+
+void TestImport::cutFieldsWarnedPerLine() {
+    const QString longName = QString("Ş").repeated(55);
+    const QString text =
+        "Isim,Semt,MF,PostaKodu\n"
+        "Kısa,Kızılay,M,\n" +  // line 2: fits
+        longName +
+        ",Kavaklıdere Mahallesi,M,\n" +  // line 3: two cut
+        longName + ",,MM,x\n" +          // line 4: refused
+        "Tek,,MF,\n";                    // line 5: MF cut
+    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, text);
+    QVERIFY(r.fatal.isEmpty());
+    QCOMPARE(r.added, 3);
+    QCOMPARE(r.refused.size(), 1);
+    QList<int> lines;
+    QStringList fields;
+    for (const auto& w : r.warnings) {
+        lines << w.line;
+        fields << w.reason.section(' ', 0, 0);
+    }
+    QCOMPARE(lines, (QList<int>{3, 3, 5}));
+    QCOMPARE(fields, (QStringList{"Isim", "Semt", "MF"}));
+    QVERIFY(r.warnings[0].reason.contains("50") && r.warnings[0].reason.contains("55"));
+    QCOMPARE(count("select length(Isim) from Mustfirmadata where Semt='Kavaklıdere Mah'"), 50);
+
+    // the tool names each warning with its line and ends with status 1
+    dm_.reset();
+    const QString file = dir_->filePath("uzun.csv");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("Isim\nAli\n" + longName + "\n").toUtf8());
+    }
+    int status = -1;
+    QByteArray out;
+    const QString err = QString::fromUtf8(runBatch(dir_->path(), file, &status, &out));
+    QCOMPARE(status, 1);
+    QVERIFY2(err.contains("3. satır eklendi, uyarı: Isim"), qPrintable(err));
+    QVERIFY(QString::fromUtf8(out).contains("2 kart eklendi, 0 satır eklenmedi, 1 uyarı"));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

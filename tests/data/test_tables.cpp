@@ -255,6 +255,22 @@ void TestTables::coerce_data() {
     QTest::newRow("integer too big") << "Iskonto" << QVariant(qint64(3000000000LL)) << QVariant();
     QTest::newRow("money turkish text") << "Ucret" << QVariant("1.234,5") << QVariant(1234.5);
     QTest::newRow("money dot text") << "Ucret" << QVariant("12.75") << QVariant(12.75);
+    // numbers are read one way or refused, never guessed
+    QTest::newRow("money plain") << "Ucret" << QVariant("1234.50") << QVariant(1234.5);
+    QTest::newRow("money turkish") << "Ucret" << QVariant("1.234,50") << QVariant(1234.5);
+    QTest::newRow("money turkish millions")
+        << "Ucret" << QVariant("-1.234.567") << QVariant(-1234567.0);
+    QTest::newRow("money decimal comma") << "Ucret" << QVariant("0,5") << QVariant(0.5);
+    QTest::newRow("money three decimals after 0")
+        << "Ucret" << QVariant("0.125") << QVariant(0.125);
+    QTest::newRow("money english thousands refused")
+        << "Ucret" << QVariant("1,234.50") << QVariant();
+    QTest::newRow("money dot and three digits refused")
+        << "Ucret" << QVariant("1.234") << QVariant();
+    QTest::newRow("money bad groups refused") << "Ucret" << QVariant("12.34,5") << QVariant();
+    QTest::newRow("money two commas refused") << "Ucret" << QVariant("1,234,567") << QVariant();
+    QTest::newRow("money exponent refused") << "Ucret" << QVariant("1e5") << QVariant();
+    QTest::newRow("money nan refused") << "Ucret" << QVariant("nan") << QVariant();
     QTest::newRow("bool evet") << "Gizli" << QVariant("Evet") << QVariant(true);
     QTest::newRow("bool hayır") << "Gizli" << QVariant("hayır") << QVariant(false);
     QTest::newRow("bool 0") << "Gizli" << QVariant("0") << QVariant(false);
