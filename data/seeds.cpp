@@ -176,7 +176,9 @@ QVector<QVector<QVariant>> mustfirmadataSeeds(const TableDef& t) {
                      {"Ilce", u("Çankaya")},
                      {"PostaKodu", 6420},
                      {"Ili", u("ANKARA")},
-                     {"Telefon", Producer::phone() + u("\r\n0312 418 27 65\r\n0312 418 27 66\r\n"
+                     // four numbers in the 60 characters of the field: the other two lines
+                     // of the office in the local form, as the area code is the office's own
+                     {"Telefon", Producer::phone() + u("\r\n418 27 65\r\n418 27 66\r\n"
                                                        "0532 614 90 31")},
                      {"VergiD", u("Kavaklıdere")},
                      {"VergiNo", u("6470312845")},

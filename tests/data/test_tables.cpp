@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/query.h"
 #include "data/schema.h"
+#include "data/seeds.h"
 #include "tests/support/tempdb.h"
 
 #include <QDate>
@@ -20,6 +21,7 @@ class TestTables : public QObject {
 private slots:
     void freshFolderGetsFourSeededTables();
     void seedRowsAreAsTabled();
+    void everySeededValueExactly();
     void countersGiveCard6AndLayout29();
     void explicitKeyMovesCounter();
     void existingTableIsNeverReseeded();
@@ -111,6 +113,183 @@ void TestTables::seedRowsAreAsTabled() {
     QCOMPARE(cards.value("Gizli"), QVariant(false));
     QCOMPARE(cards.value("CariAldiToplam").toDouble(), 0.0);
     QVERIFY(cards.value("KisiKurum").isNull());
+}
+
+// Every row of a table as its non-null columns "name=value", sorted, in insertion order.
+static QList<QStringList> dumpRows(Database& db, const QString& table) {
+    Statement st = db.connection().prepare(QString("SELECT * FROM %1 ORDER BY rowid").arg(table));
+    QList<QStringList> rows;
+    while (st.step()) {
+        QStringList row;
+        for (int i = 0; i < st.columnCount(); ++i) {
+            if (st.isNull(i))
+                continue;
+            const QVariant v = st.value(i);
+            row << st.columnName(i) + "=" +
+                       (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                        : v.toString());
+        }
+        row.sort();
+        rows << row;
+    }
+    return rows;
+}
+
+static QList<QStringList> sortedRows(QList<QStringList> rows) {
+    for (QStringList& r : rows) r.sort();
+    return rows;
+}
+
+// The seed rows written out value by value; anything seeded but not listed here, or cut on its
+// way into the table, fails.
+void TestTables::everySeededValueExactly() {
+    TempDb t;
+    QList<QStringList> ayarlar;
+    {
+        const QStringList etiket = {
+            "Hitap;21;36;31;15;MS Sans Serif;8",     "Kariyer;52;36;37;15;MS Sans Serif;8",
+            "İsim;21;51;121;15;MS Sans Serif;8",     "Adres;21;66;121;37;MS Sans Serif;8",
+            "Şehir;22;103;72;15;MS Sans Serif;8",    "Firma;0;0;0;0;MS Sans Serif;8",
+            "İş Telefonu;0;0;0;0;MS Sans Serif;8",   "Ev Telefonu;0;0;0;0;MS Sans Serif;8",
+            "Fax;0;0;0;0;MS Sans Serif;8",           "E-Mail;0;0;0;0;MS Sans Serif;8",
+            "WEB Sayfası;0;0;0;0;MS Sans Serif;8",   "Eşi;0;0;0;0;MS Sans Serif;8",
+            "Çocukları;0;0;0;0;MS Sans Serif;8",     "Tanıştıran;0;0;0;0;MS Sans Serif;8",
+            "İstihbarat;0;0;0;0;MS Sans Serif;8",    "Türü;0;0;0;0;MS Sans Serif;8",
+            "2.Kolon;187;35;100;15;MS Sans Serif;8", "3.Kolon;0;0;0;0;MS Sans Serif;8"};
+        const QStringList tizgen = {"Hitap;0;0;0;0;MS Sans Serif;8",
+                                    "Kariyer;0;0;0;0;MS Sans Serif;8",
+                                    "İsim;23;17;55;10;MS Sans Serif;6",
+                                    "Adres;0;0;0;0;MS Sans Serif;8",
+                                    "Şehir;0;0;0;0;MS Sans Serif;8",
+                                    "Firma;80;17;57;10;MS Sans Serif;6",
+                                    "İş Telefonu;139;17;55;10;MS Sans Serif;6",
+                                    "Ev Telefonu;197;17;56;10;MS Sans Serif;6",
+                                    "Fax;255;17;59;10;MS Sans Serif;6",
+                                    "E-Mail;0;0;0;0;MS Sans Serif;8",
+                                    "WEB Sayfası;0;0;0;0;MS Sans Serif;8",
+                                    "Eşi;0;0;0;0;MS Sans Serif;8",
+                                    "Çocukları;0;0;0;0;MS Sans Serif;8",
+                                    "Tanıştıran;0;0;0;0;MS Sans Serif;8",
+                                    "İstihbarat;0;0;0;0;MS Sans Serif;8",
+                                    "Türü;316;17;25;10;MS Sans Serif;6",
+                                    "Meslek;0;0;0;0;MS Sans Serif;8",
+                                    "Doğum Yeri;0;0;0;0;MS Sans Serif;8"};
+        QStringList a{"Isim=Etiket Formu", "Kod=21"}, b{"Isim=Tizgen Formu", "Kod=22"};
+        for (int i = 0; i < 18; ++i) {
+            a << QString("Str%1=%2").arg(i + 1).arg(etiket[i]);
+            b << QString("Str%1=%2").arg(i + 1).arg(tizgen[i]);
+        }
+        ayarlar << a << b;
+    }
+    QCOMPARE(dumpRows(t.db(), "AYARLAR"), sortedRows(ayarlar));
+
+    QCOMPARE(dumpRows(t.db(), "Datanames"), sortedRows({{"Default=1",
+                                                         "Stok=1",
+                                                         "KDVDahil=0",
+                                                         "Fatura=0",
+                                                         "Alisveris=0",
+                                                         "ParaCinsi=TL",
+                                                         "DetayliUrun=0",
+                                                         "ComPort=2",
+                                                         "Hat=9",
+                                                         "YerelKod=" + Producer::areaCode(),
+                                                         "MasrafAy=11",
+                                                         "Sahibi=1039",
+                                                         "Muhasebeci=1186",
+                                                         "Teklif=0",
+                                                         "Kar=10",
+                                                         "TeklifSec=Teklif Formu4",
+                                                         "IrsaliyeSec=Irsaliye Formu",
+                                                         "FaturaSec=Fatura Formu",
+                                                         "TizgenSec=Tizgen Formu",
+                                                         "Yedek2=3",
+                                                         "Y1=1"}}));
+    QVERIFY(QRegularExpression("^\\d{4}-$").match(Producer::areaCode()).hasMatch());
+
+    struct Label {
+        const char* data;
+        const char* satir;  // nullptr: empty
+        int sutun;
+        const char* eleme;
+        int sol;
+    };
+    const Label labels[27] = {{"Hitap / Çerçeve", "8", 2, "Sayın", 1},
+                              {"isim", "8", 14, nullptr, 2},
+                              {"İş Adresi", "15", 2, "Boş ise Basma", 3},
+                              {"İş Telefon", "0", 0, nullptr, 4},
+                              {"Ayar", nullptr, 12, nullptr, 3},
+                              {"Kategori", "0", 0, nullptr, 5},
+                              {"Firma", "2", 2, nullptr, 6},
+                              {"Ev Adresi", "0", 0, nullptr, 7},
+                              {"İş Semti", "0", 0, nullptr, 8},
+                              {"Ev Semti", "0", 0, nullptr, 9},
+                              {"İş İlçe", "0", 0, nullptr, 10},
+                              {"Ev İlçe", "0", 0, nullptr, 11},
+                              {"İş Şehir", "0", 0, nullptr, 12},
+                              {"Ev Şehir", "0", 0, nullptr, 13},
+                              {"Ev Telefon", "0", 0, nullptr, 14},
+                              {"e-Mail Adresi", "0", 0, nullptr, 15},
+                              {"Web Adresi", "0", 0, nullptr, 16},
+                              {"İş Posta Kodu", "0", 0, nullptr, 17},
+                              {"Ev Posta Kodu", "0", 0, nullptr, 18},
+                              {"Vergi Dairesi", "0", 0, nullptr, 19},
+                              {"Vergi Numarası", "0", 0, nullptr, 20},
+                              {"Ticaret Sicil N", "0", 0, nullptr, 21},
+                              {"Fax", "0", 0, nullptr, 22},
+                              {"Eşi", "0", 0, nullptr, 23},
+                              {"Dönemi", "0", 0, nullptr, 24},
+                              {"Cari Aldıkları", "0", 0, nullptr, 25},
+                              {"Cari Verdikleri", "0", 0, nullptr, 26}};
+    QList<QStringList> etiket;
+    for (const Label& l : labels) {
+        QStringList r{QString("Data=") + l.data, QString("Sütun (mm)=%1").arg(l.sutun),
+                      "Başlık=Yok", "Yeri=Önce", QString("Sol=%1").arg(l.sol)};
+        if (l.satir)
+            r << QString("Satır (mm)=") + l.satir;
+        if (l.eleme)
+            r << QString("Eleme=") + l.eleme;
+        etiket << r;
+    }
+    etiket[0] << "Ust=3"
+              << "En=77"
+              << "Boy=35"
+              << "Yatay=3"
+              << "Dikey=3"
+              << "Yanyana=2"
+              << "Altalta=12";
+    etiket[4] << "Ust=0"
+              << "En=77"
+              << "Boy=35"
+              << "Yatay=3"
+              << "Dikey=3"
+              << "Yanyana=2"
+              << "Altalta=7";
+    QCOMPARE(dumpRows(t.db(), "Etiket"), sortedRows(etiket));
+
+    const QStringList zero = {"CariAldiToplam=0", "CariVerdiToplam=0", "Gizli=0"};
+    QList<QStringList> cards = {
+        QStringList{"Kod=1", "Isim= Kasa", "MF=K"} + zero,
+        QStringList{"Kod=2", "Isim= Hepsi", "MF=H"} + zero, QStringList{"Kod=3", "MF=E"} + zero,
+        QStringList{"Kod=4", "Isim=Yazar Kasa", "MF=Y"} + zero,
+        QStringList{"Kod=5", "Isim=" + Producer::contact(), "MF=F", "KisiKurum=1", "Hitap=Sayın",
+                    "Firma=" + Producer::firm(),
+                    "Adres=Kızılay Mah. Atatürk Bulvarı No: 112 Kat: 4", "Semt=Kızılay",
+                    "Ilce=Çankaya", "PostaKodu=6420", "Ili=ANKARA",
+                    "Telefon=0312 418 27 64\r\n418 27 65\r\n418 27 66\r\n0532 614 90 31",
+                    "VergiD=Kavaklıdere", "VergiNo=6470312845", "Tanitan=Orvu Bilgisayar",
+                    "Genel=www.orvu.com.tr", "Meslek=Yazılım", "Kariyer=Genel Müdür"} +
+            zero};
+    QCOMPARE(dumpRows(t.db(), "Mustfirmadata"), sortedRows(cards));
+    QCOMPARE(Producer::phone(), QString("0312 418 27 64"));
+    QCOMPARE(Producer::firm(), QString("Orvu Bilgisayar Yazılım Ltd. Şti."));
+    QCOMPARE(Producer::contact(), QString("Orhan Vural"));
+
+    // and no seed value is cut or changed on its way into its field
+    for (const TableDef* def : allTables())
+        for (const QVector<QVariant>& row : seedRows(*def))
+            for (int i = 0; i < def->fields.size(); ++i)
+                QVERIFY2(data::coerce(def->fields[i], row[i]) == row[i],
+                         qPrintable(def->name + "." + def->fields[i].name));
 }
 
 void TestTables::countersGiveCard6AndLayout29() {
