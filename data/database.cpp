@@ -79,6 +79,43 @@ QStringList createIndexSql(const TableDef& def) {
     return out;
 }
 
+QString keyIndexSql(const TableDef& def) {
+    if (def.primary.size() != 1)
+        return QString();
+    const FieldDef* key = def.field(def.primary[0]);
+    if (!key || key->type != FieldType::Text)
+        return QString();
+    // SQLite lets a text key be null, and then every null row counts as a name of its own:
+    // here the empty name (null or '') is one name like any other
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (coalesce(%3,'') COLLATE %4)")
+        .arg(quoteIdent(def.name + QStringLiteral("_BosAd")), quoteIdent(def.name),
+             quoteIdent(key->name),
+             def.turkish ? QStringLiteral("TURKISH") : QStringLiteral("BINARY"));
+}
+
+void Database::ensureKeyIndex(const TableDef& def) {
+    const QString sql = keyIndexSql(def);
+    if (sql.isEmpty())
+        return;
+    {
+        Statement there = conn_->prepare(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"));
+        there.bind(1, def.name + QStringLiteral("_BosAd"));
+        if (there.step())
+            return;
+    }
+    try {
+        Transaction tx(*conn_);
+        conn_->exec(sql);
+        tx.commit();
+    } catch (const Error& e) {
+        // a file written before this rule may already hold two unnamed rows: it stays usable,
+        // and the rule holds once the user has named or removed one of them
+        if (e.code() != Error::Code::Constraint)
+            throw;
+    }
+}
+
 Database::Database(const QString& folder) : folder_(folder) {
     QDir().mkpath(folder);
     conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()));
@@ -121,6 +158,7 @@ QStringList Database::createMissingTables() {
 void Database::createTable(const TableDef& def) {
     conn_->exec(createTableSql(def));
     for (const QString& sql : createIndexSql(def)) conn_->exec(sql);
+    ensureKeyIndex(def);
     Statement st = conn_->prepare(
         QStringLiteral("INSERT OR REPLACE INTO %1 (Tablo, Surum, Sayac, KullaniciSurumu) "
                        "VALUES (?, ?, ?, ?)")
@@ -159,6 +197,8 @@ void Database::checkTable(const QString& table) {
         createMissingTables();
     else if (formatVersion(def->name) != QLatin1String(currentFormat()))
         convertTable(*def);
+    else
+        ensureKeyIndex(*def);  // a file made before the index was
     checked_.insert(def->name);
 }
 
@@ -208,6 +248,7 @@ void Database::convertTable(const TableDef& def) {
     conn_->exec(
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(tmp), quoteIdent(def.name)));
     for (const QString& sql : createIndexSql(def)) conn_->exec(sql);
+    ensureKeyIndex(def);
 
     qint64 counterNow = def.counterStart;
     {

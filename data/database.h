@@ -46,6 +46,9 @@ private:
     void createTable(const TableDef& def);
     void seedTable(const TableDef& def);
     void ensureInfoTable();
+    /// The index that lets a text key be empty in one row only (kept away when the table
+    /// already holds two unnamed rows).
+    void ensureKeyIndex(const TableDef& def);
 
     QString folder_;
     std::unique_ptr<Connection> conn_;
@@ -55,5 +58,8 @@ private:
 /// The SQL that creates a table of the current format, and its indexes.
 QString createTableSql(const TableDef& def, const QString& asName = QString());
 QStringList createIndexSql(const TableDef& def);
+/// The unique index on a text key that counts null and '' as the same, one empty name:
+/// empty for a table whose key is not a single text field.
+QString keyIndexSql(const TableDef& def);
 
 }  // namespace data

@@ -23,6 +23,9 @@ private slots:
     void seedRowsAreAsTabled();
     void everySeededValueExactly();
     void countersGiveCard6AndLayout29();
+    void emptyNameIsOneName_data();
+    void emptyNameIsOneName();
+    void olderFileGetsTheEmptyNameRule();
     void explicitKeyMovesCounter();
     void existingTableIsNeverReseeded();
     void onlyMissingTableIsCreated();
@@ -290,6 +293,84 @@ void TestTables::everySeededValueExactly() {
             for (int i = 0; i < def->fields.size(); ++i)
                 QVERIFY2(data::coerce(def->fields[i], row[i]) == row[i],
                          qPrintable(def->name + "." + def->fields[i].name));
+}
+
+void TestTables::emptyNameIsOneName_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("first");   // the empty name the table gets first
+    QTest::addColumn<QVariant>("second");  // another empty name: refused
+    const QVariant null = QVariant::fromValue(nullptr);
+    QTest::newRow("settings: beside the seeded unnamed set") << "Datanames"
+                                                             << "DataNames" << QVariant() << null;
+    QTest::newRow("settings: '' is the unnamed set too")
+        << "Datanames"
+        << "DataNames" << QVariant() << QVariant("");
+    QTest::newRow("layouts: two nulls") << "AYARLAR"
+                                        << "Isim" << null << null;
+    QTest::newRow("layouts: null, then ''") << "AYARLAR"
+                                            << "Isim" << null << QVariant("");
+    QTest::newRow("layouts: '', then null") << "AYARLAR"
+                                            << "Isim" << QVariant("") << null;
+}
+
+void TestTables::emptyNameIsOneName() {
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    TempDb t;
+    Cursor c(t.db(), table);
+    c.open();
+    auto add = [&](const QVariant& name) {
+        c.append();
+        c.setValue(key, name.typeId() == QMetaType::Nullptr ? QVariant() : name);
+        c.post();
+    };
+    if (first.isValid())
+        add(first);
+    const int rows = c.recordCount();
+    // through a cursor: refused, and the new row stays in editing
+    QVERIFY_THROWS_EXCEPTION(Error, add(second));
+    QCOMPARE(c.state(), State::Insert);
+    c.cancel();
+    // through SQL as well
+    Statement st = t.db().connection().prepare(
+        QString("INSERT INTO %1 (%2) VALUES (?)").arg(quoteIdent(table), quoteIdent(key)));
+    st.bind(1, second.typeId() == QMetaType::Nullptr ? QVariant() : second);
+    QVERIFY_THROWS_EXCEPTION(Error, st.exec());
+    c.refresh();
+    QCOMPARE(c.recordCount(), rows);
+    // named sets still differ by their names alone
+    add(QString("Şube"));
+    QVERIFY_THROWS_EXCEPTION(Error, add(QString("Şube")));
+    c.cancel();
+    add(QString("şube"));
+}
+
+void TestTables::olderFileGetsTheEmptyNameRule() {
+    {
+        // a file made before the rule, with two unnamed layouts: it still opens, nothing lost
+        TempDb t;
+        t.db().connection().exec("DROP INDEX AYARLAR_BosAd");
+        t.db().connection().exec("INSERT INTO AYARLAR (Isim, Kod) VALUES (NULL, 30), (NULL, 31)");
+        t.reopen();
+        Cursor c(t.db(), "AYARLAR");
+        c.open();
+        QCOMPARE(c.recordCount(), 4);
+    }
+    {
+        // one without such rows gets the rule when it is first opened
+        TempDb t;
+        t.db().connection().exec("DROP INDEX AYARLAR_BosAd");
+        t.reopen();
+        Cursor c(t.db(), "AYARLAR");
+        c.open();
+        Connection& conn = t.db().connection();
+        conn.exec("INSERT INTO AYARLAR (Isim, Kod) VALUES (NULL, 30)");
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 conn.exec("INSERT INTO AYARLAR (Isim, Kod) VALUES ('', 31)"));
+    }
 }
 
 void TestTables::countersGiveCard6AndLayout29() {
