@@ -143,6 +143,7 @@ void Cursor::close() {
     readStmt_ = Statement();
     view_.clear();
     viewStale_ = true;
+    placesStale_ = true;
     pos_ = -1;
     rowid_ = 0;
     buf_.fill(QVariant());
@@ -162,6 +163,18 @@ void Cursor::readView() {
     view_.clear();
     while (st.step()) view_.push_back(st.int64(0));
     viewStale_ = false;
+    placesStale_ = true;
+}
+
+int Cursor::placeOf(qint64 rowid) {
+    if (placesStale_) {
+        places_.clear();
+        places_.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i) places_.emplace(view_[i], int(i));
+        placesStale_ = false;
+    }
+    const auto it = places_.find(rowid);
+    return it == places_.end() ? -1 : it->second;
 }
 
 void Cursor::ensureView() {
@@ -402,6 +415,7 @@ void Cursor::remove() {
         st.exec();
     }
     view_.erase(view_.begin() + pos_);
+    placesStale_ = true;
     moveTo(pos_ < int(view_.size()) ? pos_ : pos_ - 1);
     if (!view_.empty())
         setEnds(false, false);
@@ -462,11 +476,11 @@ bool Cursor::locate(const QStringList& fields, const QVariantList& values, Locat
     const qint64 found = st.int64(0);
     endPendingEdit();
     ensureView();
-    auto it = std::find(view_.begin(), view_.end(), found);
-    if (it == view_.end())
+    const int place = placeOf(found);
+    if (place < 0)
         return false;
     fire(Event::BeforeScroll);
-    moveTo(int(it - view_.begin()));
+    moveTo(place);
     setEnds(false, false);
     fire(Event::AfterScroll);
     return true;

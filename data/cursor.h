@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <optional>
+#include <unordered_map>
 
 namespace data {
 
@@ -77,6 +78,9 @@ private:
     void moveTo(int index0);
     QString orderClause() const;
     void endPendingEdit();
+    /// Place of a row in the view, or -1: a map built at the first look-up after the view was
+    /// read, so that locating one card after another does not walk the whole view each time.
+    int placeOf(qint64 rowid);
 
     Database& db_;
     const TableDef* def_;
@@ -87,6 +91,8 @@ private:
 
     std::vector<qint64> view_;
     bool viewStale_ = true;
+    std::unordered_map<qint64, int> places_;
+    bool placesStale_ = true;
     int pos_ = -1;  ///< 0-based place in the view, -1 when empty
     qint64 rowid_ = 0;
     QVector<QVariant> buf_;

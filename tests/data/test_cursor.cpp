@@ -22,6 +22,7 @@ private slots:
     void editOfRecordLeavingView();
     void locateExactAndPrefix_data();
     void locateExactAndPrefix();
+    void locateByKodFollowsTheView();
     void eventsRunInOrderAndAbortKeepsEdit();
     void editOnEmptyViewAppends();
     void setValueNeedsEditing();
@@ -188,6 +189,43 @@ void TestCursor::locateExactAndPrefix() {
     const bool ok = c_->locate("Isim", value, {caseInsensitive, partial});
     QCOMPARE(ok, !found.isEmpty());
     QCOMPARE(c_->text("Isim"), found.isEmpty() ? QString("Burak") : found);
+}
+
+// Locating a card by Kod lands on its place in the view after every kind of change to it.
+void TestCursor::locateByKodFollowsTheView() {
+    auto check = [&](const char* step) {
+        QList<int> kods;
+        for (int i = 1; i <= c_->recordCount(); ++i) kods << c_->recordAt(i)[0].toInt();
+        // in both directions, so that no look-up only finds its card by walking on
+        for (int i = kods.size() - 1; i >= 0; --i) {
+            QVERIFY2(c_->locate("Kod", kods[i]), step);
+            QVERIFY2(c_->recNo() == i + 1, step);
+            QVERIFY2(c_->value("Kod").toInt() == kods[i], step);
+        }
+        QVERIFY2(!c_->locate("Kod", 9999), step);
+        QVERIFY2(!c_->locate("Kod", 1), step);  // a reserved row outside the filter
+    };
+    check("opened");
+    QVERIFY(c_->locate("Isim", "Burak"));
+    c_->remove();
+    check("after a delete");
+    add("Aaa", "M");
+    add("Zeki", "F");
+    check("after appends");
+    QVERIFY(c_->locate("Isim", "Deniz"));
+    c_->edit();
+    c_->setValue("Isim", "Ahu");
+    c_->post();
+    check("after a card moved in the order");
+    c_->setIndexName("");
+    check("in the primary order");
+    c_->setFilter("MF='M'");
+    check("under another filter");
+    c_->setFiltered(false);
+    QVERIFY(c_->locate("Kod", 1));
+    c_->refresh();
+    QVERIFY(c_->locate("Kod", 5));
+    QCOMPARE(c_->text("MF"), QString("F"));
 }
 
 void TestCursor::eventsRunInOrderAndAbortKeepsEdit() {
