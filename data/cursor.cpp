@@ -168,11 +168,27 @@ void Cursor::readView() {
 
 int Cursor::placeOf(qint64 rowid) {
     if (placesStale_) {
+        // row ids are mostly dense (the contact key is the row id): a plain array from row id
+        // to place then costs about one walk of the view; sparse ids take a hash map
         places_.clear();
-        places_.reserve(view_.size());
-        for (size_t i = 0; i < view_.size(); ++i) places_.emplace(view_[i], int(i));
+        densePlaces_.clear();
+        qint64 top = 0;
+        bool positive = true;
+        for (qint64 id : view_) {
+            top = std::max(top, id);
+            positive = positive && id > 0;
+        }
+        if (positive && top <= 4 * qint64(view_.size()) + 4096) {
+            densePlaces_.assign(size_t(top) + 1, -1);
+            for (size_t i = 0; i < view_.size(); ++i) densePlaces_[size_t(view_[i])] = int(i);
+        } else {
+            places_.reserve(view_.size());
+            for (size_t i = 0; i < view_.size(); ++i) places_.emplace(view_[i], int(i));
+        }
         placesStale_ = false;
     }
+    if (!densePlaces_.empty() || places_.empty())
+        return rowid >= 0 && rowid < qint64(densePlaces_.size()) ? densePlaces_[size_t(rowid)] : -1;
     const auto it = places_.find(rowid);
     return it == places_.end() ? -1 : it->second;
 }

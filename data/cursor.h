@@ -91,6 +91,7 @@ private:
 
     std::vector<qint64> view_;
     bool viewStale_ = true;
+    std::vector<int> densePlaces_;  ///< place by row id, -1 where not in the view
     std::unordered_map<qint64, int> places_;
     bool placesStale_ = true;
     int pos_ = -1;  ///< 0-based place in the view, -1 when empty

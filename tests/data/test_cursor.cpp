@@ -219,6 +219,11 @@ void TestCursor::locateByKodFollowsTheView() {
     check("after a card moved in the order");
     c_->setIndexName("");
     check("in the primary order");
+    c_->append();
+    c_->setValue("Kod", 1000000);  // far apart keys
+    c_->setValue("Isim", "Uzak");
+    c_->post();
+    check("with a key far from the others");
     c_->setFilter("MF='M'");
     check("under another filter");
     c_->setFiltered(false);

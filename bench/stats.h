@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+inline double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+/// The value as programs read it: a decimal point whatever the locale, four significant
+/// digits, no exponent for large values.
+inline QString number(double v) {
+    return std::fabs(v) >= 1e4 ? QString::number(v, 'f', 0) : QString::number(v, 'g', 4);
+}
+
+/// Prints one line "name: value".
+inline void printLine(const QString& name, double v) {
+    std::fputs(qPrintable(name + QStringLiteral(": ") + number(v) + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace bench
