@@ -1,6 +1,8 @@
 // Speed of the report engine on generated cards: preparing a three-column card report over the
-// contact cursor, and writing it as PDF, against QPdfWriter painting the same texts directly.
+// contact cursor, and writing it as PDF, against the least painting that gives the same pages
+// on a QPdfWriter. Timings are medians of repeats, run interleaved.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "report/export.h"
@@ -20,12 +22,7 @@
 namespace {
 
 void line(int k, const char* name, double v) {
-    std::printf("report_%dk_%s: %.4g\n", k, name, v);
-    std::fflush(stdout);
-}
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
+    bench::printLine(QStringLiteral("report_%1k_%2").arg(k).arg(QLatin1String(name)), v);
 }
 
 void buildReport(report::Report& r, data::DataSet* ds) {
@@ -61,7 +58,8 @@ void buildReport(report::Report& r, data::DataSet* ds) {
                       << Control::hline(QStringLiteral("Alt"), QRect(0, 62, 230, 1));
 }
 
-// The limit: the same texts, lines and fonts painted straight onto a PDF writer.
+// The limit: the same texts, lines and fonts painted straight onto a PDF writer, the font set
+// only where it changes.
 void paintDirect(const report::PreparedReport& r, const QString& file) {
     QFile f(file);
     f.open(QIODevice::WriteOnly);
@@ -71,13 +69,17 @@ void paintDirect(const report::PreparedReport& r, const QString& file) {
     QPainter p(&pdf);
     QVector<QFont> fonts;
     for (const report::FontSpec& s : r.fonts) fonts << s.font();
+    int current = -1;  // a new page keeps the painter's font
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i)
             pdf.newPage();
         const report::Page& pg = r.pages[i];
         for (const report::LineShape& l : pg.lines) p.drawLine(l.line);
         for (const report::TextRun& t : pg.texts) {
-            p.setFont(fonts[t.font]);
+            if (t.font != current) {
+                p.setFont(fonts[t.font]);
+                current = t.font;
+            }
             p.drawText(QPointF(t.x, t.baseline), t.text);
         }
     }
@@ -85,15 +87,11 @@ void paintDirect(const report::PreparedReport& r, const QString& file) {
 }
 
 template <typename F>
-double best(int times, F f) {
-    double b = 1e18;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        b = std::min(b, ms(t));
-    }
-    return b;
+double timed(F f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return bench::ms(t);
 }
 
 void run(int n) {
@@ -109,19 +107,23 @@ void run(int n) {
     report::Report r;
     buildReport(r, &c);
     report::PreparedReport prepared;
-    const double prepareMs = best(3, [&] { prepared = r.prepare(); });
+    const int repeats = n >= 10000 ? 5 : 15;
+    std::vector<double> prepare;
+    for (int i = 0; i < repeats; ++i) prepare.push_back(timed([&] { prepared = r.prepare(); }));
+    const double prepareMs = bench::median(prepare);
     line(k, "pages", prepared.pageCount());
     line(k, "prepare_ms", prepareMs);
     line(k, "prepare_pages_per_s", prepared.pageCount() / (prepareMs / 1000.0));
 
     const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
     const QString direct = dir.filePath(QStringLiteral("direct.pdf"));
-    // interleaved, best of three each, so that both see the same machine
-    double pdfMs = 1e18, directMs = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        pdfMs = std::min(pdfMs, best(1, [&] { report::exportPdf(prepared, pdf); }));
-        directMs = std::min(directMs, best(1, [&] { paintDirect(prepared, direct); }));
+    // interleaved, so that both see the same machine
+    std::vector<double> pdfTimes, directTimes;
+    for (int i = 0; i < repeats; ++i) {
+        pdfTimes.push_back(timed([&] { report::exportPdf(prepared, pdf); }));
+        directTimes.push_back(timed([&] { paintDirect(prepared, direct); }));
     }
+    const double pdfMs = bench::median(pdfTimes), directMs = bench::median(directTimes);
     line(k, "pdf_ms", pdfMs);
     line(k, "pdf_ms_per_page", pdfMs / prepared.pageCount());
     line(k, "qpdfwriter_ms", directMs);
@@ -131,6 +133,9 @@ void run(int n) {
     if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
         QFile::copy(pdf, qEnvironmentVariable("TIZGEN_BENCH_KEEP") +
                              QStringLiteral("/report_%1k.pdf").arg(k));
+    if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
+        QFile::copy(direct, qEnvironmentVariable("TIZGEN_BENCH_KEEP") +
+                                QStringLiteral("/qpdfwriter_%1k.pdf").arg(k));
 }
 
 }  // namespace
