@@ -4,7 +4,8 @@
 //   else than getting the same rows;
 // - for opening, also the sqlite3 shell running the browser's SELECT: what a user of the shell
 //   waits (it starts a process and, having no Turkish collation, sorts the whole table).
-// Small timings are the median of many repeats.
+// Small timings are the median of many repeats, in CPU time of this thread (the shell's figure
+// is wall time: the wait of its user).
 #include "bench/gen.h"
 #include "bench/stats.h"
 #include "data/collation.h"
@@ -131,8 +132,7 @@ void run(int n) {
     std::vector<double> open, openLimit;
     std::vector<qint64> rows;
     for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
+        bench::CpuTimer t;
         {
             data::Database db(dir.path());
             data::Cursor c(db, QStringLiteral("Mustfirmadata"));
@@ -141,13 +141,13 @@ void run(int n) {
             c.open();
             if (c.text(QStringLiteral("Isim")).isEmpty())
                 std::fprintf(stderr, "no first card\n");
-            open.push_back(bench::ms(t));
+            open.push_back(t.ms());
         }
         t.restart();
         {
             Raw raw(file);
             raw.view(mode0, rows);
-            openLimit.push_back(bench::ms(t));
+            openLimit.push_back(t.ms());  // both before their connection closes
         }
     }
     const double openMs = bench::median(open), openLimitMs = bench::median(openLimit);
@@ -172,10 +172,9 @@ void run(int n) {
     for (int r = 0; r < 51; ++r) {
         if (c.recNo() + 100 >= c.recordCount())
             c.first();
-        QElapsedTimer t;
-        t.start();
+        bench::CpuTimer t;
         for (int i = 0; i < 100; ++i) c.next();
-        next.push_back(bench::ms(t) / 100.0);
+        next.push_back(t.ms() / 100.0);
     }
     line("next_record", k, "ms", bench::median(next));
 
@@ -183,13 +182,12 @@ void run(int n) {
     std::vector<double> sw, swLimit;
     for (int i = 0; i < repeats; ++i) {
         c.setFilter(QString::fromLatin1(kMode0));
-        QElapsedTimer t;
-        t.start();
+        bench::CpuTimer t;
         c.setFilter(QStringLiteral("MF='M'"));
-        sw.push_back(bench::ms(t));
+        sw.push_back(t.ms());
         t.restart();
         raw.view(modeM, rows);
-        swLimit.push_back(bench::ms(t));
+        swLimit.push_back(t.ms());
     }
     const double swMs = bench::median(sw), swLimitMs = bench::median(swLimit);
     line("filter_switch", k, "ms", swMs);
@@ -207,10 +205,9 @@ void run(int n) {
     int missing = 0;
     for (int i = 0; i < 301; ++i) {
         const int kod = 6 + int(rng() % unsigned(n));
-        QElapsedTimer t;
-        t.start();
+        bench::CpuTimer t;
         const bool found = c.locate(QStringLiteral("Kod"), kod);
-        loc.push_back(bench::ms(t));
+        loc.push_back(t.ms());
         t.restart();
         Raw::bind(find, mode0.binds);
         sqlite3_bind_int64(find, mode0.binds.size() + 1, kod);
@@ -218,7 +215,7 @@ void run(int n) {
         if (rawFound)
             raw.readRow(sqlite3_column_int64(find, 0));
         sqlite3_reset(find);
-        locLimit.push_back(bench::ms(t));
+        locLimit.push_back(t.ms());
         if (found != rawFound)
             ++missing;
     }

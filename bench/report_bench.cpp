@@ -1,6 +1,6 @@
 // Speed of the report engine on generated cards: preparing a three-column card report over the
 // contact cursor, and writing it as PDF, against the least painting that gives the same pages
-// on a QPdfWriter. Timings are medians of repeats, run interleaved.
+// on a QPdfWriter. Timings are medians of repeats, run interleaved, in CPU time of this thread.
 #include "bench/gen.h"
 #include "bench/stats.h"
 #include "data/cursor.h"
@@ -88,10 +88,9 @@ void paintDirect(const report::PreparedReport& r, const QString& file) {
 
 template <typename F>
 double timed(F f) {
-    QElapsedTimer t;
-    t.start();
+    bench::CpuTimer t;
     f();
-    return bench::ms(t);
+    return t.ms();
 }
 
 void run(int n) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -12,6 +13,24 @@ namespace bench {
 inline double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+/// Time this thread spent running (user and system), so that other work on a shared machine
+/// does not enter the figures of work done in this process; the data is in the system's
+/// cache, so nothing waits for the disk.
+class CpuTimer {
+public:
+    CpuTimer() { restart(); }
+    void restart() { start_ = now(); }
+    double ms() const { return (now() - start_) / 1e6; }
+
+private:
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    }
+    double start_ = 0;
+};
 
 inline double median(std::vector<double> v) {
     if (v.empty())

@@ -141,6 +141,8 @@ void Cursor::close() {
     if (isEditing())
         cancel();
     readStmt_ = Statement();
+    locateStmt_ = Statement();
+    locateSql_.clear();
     view_.clear();
     viewStale_ = true;
     placesStale_ = true;
@@ -483,13 +485,24 @@ bool Cursor::locate(const QStringList& fields, const QVariantList& values, Locat
             binds << c;
         }
     }
-    Statement st = db_.connection().prepare(
+    // the look-up of one card after another keeps its statement
+    const QString sql =
         QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
-            .arg(quoteIdent(def_->name), conds.join(QStringLiteral(" AND ")), orderClause()));
+            .arg(quoteIdent(def_->name), conds.join(QStringLiteral(" AND ")), orderClause());
+    if (sql != locateSql_ || !locateStmt_.valid()) {
+        locateStmt_ = Statement();
+        locateSql_.clear();
+        locateStmt_ = db_.connection().prepare(sql);
+        locateSql_ = sql;
+    }
+    Statement& st = locateStmt_;
+    st.reset();
     for (int i = 0; i < binds.size(); ++i) st.bind(i + 1, binds[i]);
-    if (!st.step())
+    const bool any = st.step();
+    const qint64 found = any ? st.int64(0) : 0;
+    st.reset();
+    if (!any)
         return false;
-    const qint64 found = st.int64(0);
     endPendingEdit();
     ensureView();
     const int place = placeOf(found);

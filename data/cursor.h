@@ -100,6 +100,8 @@ private:
     QVector<QVariant> orig_;
     QVector<bool> changed_;
     Statement readStmt_;
+    Statement locateStmt_;  ///< the last look-up's statement, kept for the next one
+    QString locateSql_;
 };
 
 }  // namespace data
