@@ -67,14 +67,25 @@ void paintDirect(const report::PreparedReport& r, const QString& file) {
     pdf.setResolution(96);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPainter p(&pdf);
+    // lines as the report draws them: its widths and flat ends, without smoothing
+    p.setRenderHint(QPainter::Antialiasing, false);
     QVector<QFont> fonts;
     for (const report::FontSpec& s : r.fonts) fonts << s.font();
-    int current = -1;  // a new page keeps the painter's font
+    int current = -1;  // a new page keeps the painter's font and pen
+    QColor penColor;
+    double penWidth = -1;
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i)
             pdf.newPage();
         const report::Page& pg = r.pages[i];
-        for (const report::LineShape& l : pg.lines) p.drawLine(l.line);
+        for (const report::LineShape& l : pg.lines) {
+            if (l.color != penColor || l.width != penWidth) {
+                penColor = l.color;
+                penWidth = l.width;
+                p.setPen(QPen(penColor, penWidth, Qt::SolidLine, Qt::FlatCap));
+            }
+            p.drawLine(l.line);
+        }
         for (const report::TextRun& t : pg.texts) {
             if (t.font != current) {
                 p.setFont(fonts[t.font]);
