@@ -16,6 +16,11 @@ int runImport(const CommandArgs& a) {
         printLine(stderr, QString::fromUtf8("%1 okunamadı: %2").arg(a.args[0], file.errorString()));
         return 2;
     }
+    const QString damaged = refuseDamaged(a.folder);
+    if (!damaged.isEmpty()) {
+        printLine(stderr, damaged);
+        return 2;
+    }
     const QString text = QString::fromUtf8(file.readAll());
     try {
         TDMKuvPro dm(a.folder);

@@ -46,6 +46,8 @@ private:
     void createTable(const TableDef& def);
     void seedTable(const TableDef& def);
     void ensureInfoTable();
+    /// Rebuilds the Turkish indexes when the file was indexed under another collator version.
+    void checkCollationVersion();
 
     QString folder_;
     std::unique_ptr<Connection> conn_;
