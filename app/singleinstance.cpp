@@ -54,9 +54,7 @@ bool SingleInstance::handOver(int timeoutMs) {
     if (!s.waitForConnected(timeoutMs))
         return false;
     s.write("one\n");
-    s.flush();
-    if (!s.waitForBytesWritten(timeoutMs))
-        return false;
+    s.waitForBytesWritten(timeoutMs);  // false when flushed already
     return s.waitForReadyRead(timeoutMs) && s.readAll().contains("tamam");
 }
 
