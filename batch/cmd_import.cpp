@@ -19,6 +19,11 @@ int runImport(const CommandArgs& a) {
         printLine(stderr, QString::fromUtf8("%1 okunamadı: %2").arg(a.args[0], file.errorString()));
         return 2;
     }
+    const QString damaged = refuseDamaged(a.folder);
+    if (!damaged.isEmpty()) {
+        printLine(stderr, damaged);
+        return 2;
+    }
     QString text;
     try {
         text = decodeText(file.readAll());
