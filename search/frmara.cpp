@@ -169,6 +169,11 @@ void TFrmAra::setDialTimeout(int ms) {
 
 void TFrmAra::setTall(bool tall) {
     setFixedSize(kWidth, tall ? tallHeight : shortHeight);
+    // hidden, not only cut off, so that Tab never lands in a field nobody sees
+    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label4),
+                       static_cast<QWidget*>(Label5), static_cast<QWidget*>(DBEdit1),
+                       static_cast<QWidget*>(DBEdit2), static_cast<QWidget*>(DBEdit3)})
+        w->setVisible(tall);
 }
 
 void TFrmAra::setInputColour(QWidget* w, bool focused) {
