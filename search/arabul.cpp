@@ -231,6 +231,15 @@ void TAraBul::BitBtn3Click() {
 int TAraBul::selectedKod() const {
     if (!Query1->isOpen() || Query1->recordCount() == 0)
         return 0;
+    // the row current in the grid: the grid moves the query a moment after a click or a key,
+    // and the window may close before that (a double click, Ctrl+G right after an arrow key)
+    const int row = NewDBGrid1->currentIndex().row();
+    if (row >= 0 && row < Query1->recordCount()) {
+        const QVector<QVariant> r = Query1->recordAt(row + 1);
+        const int k = Query1->fieldIndex(QStringLiteral("Kod"));
+        if (k >= 0 && k < r.size())
+            return r[k].toInt();
+    }
     return Query1->value(QStringLiteral("Kod")).toInt();
 }
 

@@ -114,6 +114,7 @@ void TestFrmAra::open(int kod) {
     QVERIFY(dm_->MustFirmaTanTbl->locate(QStringLiteral("Kod"), kod));
     frm_->setKod(kod);
     frm_->show();
+    frm_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frm_.get()));
 }
 
@@ -128,6 +129,13 @@ void TestFrmAra::listsTheNumbersOfTheCard() {
     QCOMPARE(items, (QStringList{"0312 123 45 67/12 İş", "0532 111 22 33 TurkCell",
                                  "0312 765 43 21 Ev", "0312 000 11 22 Fax"}));
     QCOMPARE(tel->currentText(), items[0]);
+    const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");  // a folder for screenshots
+    if (!shots.isEmpty()) {
+        frm_->grab().save(shots + QStringLiteral("/frmara.png"));
+        frm_->SpeedButton3Click();
+        frm_->grab().save(shots + QStringLiteral("/frmara_tall.png"));
+        frm_->SpeedButton3Click();
+    }
     QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("12"));
     QVERIFY(child<QLineEdit>("Edit1")->isVisible());
     QVERIFY(child<QLineEdit>("Edit2")->isVisible());  // Hat is set
