@@ -109,7 +109,13 @@ void run(int n, int repeats) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    run(10000, 21);
-    run(100000, 9);
+    QList<int> sizes = {10, 100};  // thousands of cards
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i) sizes << QString::fromLatin1(argv[i]).toInt();
+    }
+    for (int k : sizes)
+        if (k > 0)
+            run(k * 1000, k >= 100 ? 9 : 21);
     return 0;
 }

@@ -161,7 +161,11 @@ TFrmAra::TFrmAra(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     setTall(false);
 }
 
-TFrmAra::~TFrmAra() = default;
+TFrmAra::~TFrmAra() {
+    // the modem goes before the window's own parts: no answer may reach them now
+    modem_->disconnect(this);
+    delete modem_;
+}
 
 void TFrmAra::setDialTimeout(int ms) {
     Timer1->setInterval(ms);

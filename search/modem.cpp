@@ -11,6 +11,7 @@ ModemLink::ModemLink(QObject* parent) : QObject(parent), port_(new QSerialPort(t
 }
 
 ModemLink::~ModemLink() {
+    blockSignals(true);
     hangUp();
 }
 
@@ -64,9 +65,13 @@ bool ModemLink::dial(const QString& device, const QString& dialString) {
 void ModemLink::hangUp() {
     if (!port_->isOpen())
         return;
+    // answers that arrive while hanging up belong to the call that ends: they are not read
+    const bool blocked = port_->blockSignals(true);
     port_->write("ATH\r");
     port_->waitForBytesWritten(1000);
     port_->close();
+    port_->blockSignals(blocked);
+    buffer_.clear();
 }
 
 void ModemLink::readAnswers() {

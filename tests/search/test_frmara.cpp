@@ -34,6 +34,7 @@ private slots:
     void enterDialsThePickedNumberAndKapatHangsUp();
     void escHangsUpAndCloses();
     void busyLineIsReported();
+    void deactivationHangsUpAndActivationRefills();
     void silentModemTimesOut();
     void missingPortGivesItsMessage();
     void noModemHandsTheNumberToTheTelephoneProgram();
@@ -193,6 +194,29 @@ void TestFrmAra::busyLineIsReported() {
     QTRY_COMPARE(label3(), QStringLiteral("Aranan numara meşgul."));
     // the failed call closes the port
     QTRY_VERIFY(!frm_->modem()->isOpen());
+}
+
+void TestFrmAra::deactivationHangsUpAndActivationRefills() {
+    const int kod = addCard(QStringLiteral("0322 123 45 67\r\n0532 111 22 33"), QString(),
+                            QString());
+    open(kod);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(far_->commands.size(), 1);
+    auto* tel = child<QComboBox>("Telefon");
+    tel->setEditText(QStringLiteral("0216 111 11 11"));
+    // another window comes in front (the calculator, say): the call is hung up
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_COMPARE(far_->commands.size(), 2);
+    QCOMPARE(far_->commands[1], QStringLiteral("ATH"));
+    // coming back rebuilds the list and drops what was typed
+    frm_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frm_.get()));
+    QCOMPARE(tel->count(), 2);
+    QCOMPARE(tel->currentText(), QStringLiteral("0322 123 45 67 İş"));
 }
 
 void TestFrmAra::silentModemTimesOut() {
