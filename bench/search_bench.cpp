@@ -93,8 +93,7 @@ void run(int n, int repeats) {
         limit.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     if (oursHits != limitHits) {
-        std::fprintf(stderr, "search24_%dk: %d hits, the limit found %d\n", k, oursHits,
-                     limitHits);
+        std::fprintf(stderr, "search24_%dk: %d hits, the limit found %d\n", k, oursHits, limitHits);
         std::exit(1);
     }
     const double m = median(ours);

@@ -69,8 +69,7 @@ void containsFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int n = sqlite3_value_bytes(argv[0]);
     thread_local std::string hay;
     turkishFoldUtf8(p, n, hay);
-    const void* hit =
-        memmem(hay.data(), hay.size(), needle->text.data(), needle->text.size());
+    const void* hit = memmem(hay.data(), hay.size(), needle->text.data(), needle->text.size());
     sqlite3_result_int(ctx, hit ? 1 : 0);
 }
 
@@ -121,8 +120,8 @@ bool turkishContains(const QString& text, const QString& needle) {
 }
 
 void registerTurkishFold(sqlite3* db) {
-    sqlite3_create_function(db, "TR_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            foldFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "TR_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunc,
+                            nullptr, nullptr);
     sqlite3_create_function(db, "TR_CONTAINS", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             containsFunc, nullptr, nullptr);
 }

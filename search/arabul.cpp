@@ -163,8 +163,7 @@ void TAraBul::setAllTicks(bool all) {
 
 QVector<bool> TAraBul::ticks() const {
     QVector<bool> t(Bakilan->count());
-    for (int i = 0; i < Bakilan->count(); ++i)
-        t[i] = Bakilan->item(i)->checkState() == Qt::Checked;
+    for (int i = 0; i < Bakilan->count(); ++i) t[i] = Bakilan->item(i)->checkState() == Qt::Checked;
     return t;
 }
 

@@ -278,8 +278,8 @@ void TFrmAra::SpeedButton2Click() {
         }
     }
     const QString number = Telefon->currentText();
-    lastDial_ = dialString(number, setting("YerelKod"), setting("Hat"), Edit1->text(),
-                           Edit2->text());
+    lastDial_ =
+        dialString(number, setting("YerelKod"), setting("Hat"), Edit1->text(), Edit2->text());
     const int port = setting("ComPort").toInt();
     if (port <= 0) {
         handOff(number);
@@ -329,8 +329,8 @@ void TFrmAra::closeEvent(QCloseEvent* e) {
 
 bool TFrmAra::eventFilter(QObject* o, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(o);
-    const bool input = w == Telefon || w == Edit1 || w == Edit2 || w == DBEdit1 ||
-                       w == DBEdit2 || w == DBEdit3;
+    const bool input =
+        w == Telefon || w == Edit1 || w == Edit2 || w == DBEdit1 || w == DBEdit2 || w == DBEdit3;
     if (input && e->type() == QEvent::FocusIn)
         setInputColour(w, true);
     else if (input && e->type() == QEvent::FocusOut)
@@ -348,8 +348,8 @@ bool TFrmAra::eventFilter(QObject* o, QEvent* e) {
             e->accept();  // the window takes these keys before the field's own shortcuts
         return false;
     }
-    if (key == Qt::Key_Down && mods == Qt::NoModifier && w != Telefon &&
-        w != Telefon->lineEdit() && !Telefon->view()->isAncestorOf(w)) {
+    if (key == Qt::Key_Down && mods == Qt::NoModifier && w != Telefon && w != Telefon->lineEdit() &&
+        !Telefon->view()->isAncestorOf(w)) {
         Telefon->setFocus();
         return false;
     }

@@ -32,15 +32,15 @@ bool ModemLink::dial(const QString& device, const QString& dialString) {
     if (!port_->open(QIODevice::ReadWrite)) {
         QString why;
         switch (port_->error()) {
-        case QSerialPort::DeviceNotFoundError:
-            why = QStringLiteral("böyle bir aygıt yok");
-            break;
-        case QSerialPort::PermissionError:
-            why = QStringLiteral("izin yok ya da başka bir program kullanıyor");
-            break;
-        default:
-            why = port_->errorString();
-            break;
+            case QSerialPort::DeviceNotFoundError:
+                why = QStringLiteral("böyle bir aygıt yok");
+                break;
+            case QSerialPort::PermissionError:
+                why = QStringLiteral("izin yok ya da başka bir program kullanıyor");
+                break;
+            default:
+                why = port_->errorString();
+                break;
         }
         setStatus(QStringLiteral("Modem portu açılamadı: %1 (%2).").arg(device, why));
         return false;

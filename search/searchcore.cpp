@@ -6,32 +6,34 @@ namespace search {
 
 const QStringList& searchCaptions() {
     static const QStringList c = {
-        QStringLiteral("İsim"),          QStringLiteral("Meslek"),
-        QStringLiteral("Makam"),         QStringLiteral("Firma"),
-        QStringLiteral("İş Adresi"),     QStringLiteral("İş Semti"),
-        QStringLiteral("İş İlçesi"),     QStringLiteral("İş İli"),
+        QStringLiteral("İsim"),           QStringLiteral("Meslek"),
+        QStringLiteral("Makam"),          QStringLiteral("Firma"),
+        QStringLiteral("İş Adresi"),      QStringLiteral("İş Semti"),
+        QStringLiteral("İş İlçesi"),      QStringLiteral("İş İli"),
         QStringLiteral("İş Telefonları"), QStringLiteral("EMail"),
-        QStringLiteral("Vergi Dairesi"), QStringLiteral("Hitap"),
-        QStringLiteral("Ev Adresi"),     QStringLiteral("Ev Semti"),
-        QStringLiteral("Ev İlçesi"),     QStringLiteral("Ev İli"),
+        QStringLiteral("Vergi Dairesi"),  QStringLiteral("Hitap"),
+        QStringLiteral("Ev Adresi"),      QStringLiteral("Ev Semti"),
+        QStringLiteral("Ev İlçesi"),      QStringLiteral("Ev İli"),
         QStringLiteral("Ev Telefonları"), QStringLiteral("Eşi"),
-        QStringLiteral("Çocukları"),     QStringLiteral("Tanıtan"),
-        QStringLiteral("Doğum Yeri"),    QStringLiteral("Annesinin Kızlık Soyadı"),
-        QStringLiteral("Baba Adı"),      QStringLiteral("İstihbarat Bilgileri")};
+        QStringLiteral("Çocukları"),      QStringLiteral("Tanıtan"),
+        QStringLiteral("Doğum Yeri"),     QStringLiteral("Annesinin Kızlık Soyadı"),
+        QStringLiteral("Baba Adı"),       QStringLiteral("İstihbarat Bilgileri")};
     return c;
 }
 
 const QStringList& searchFields() {
-    static const QStringList f = {
-        QStringLiteral("Isim"),      QStringLiteral("Meslek"),    QStringLiteral("Kariyer"),
-        QStringLiteral("Firma"),     QStringLiteral("Adres"),     QStringLiteral("Semt"),
-        QStringLiteral("ilce"),      QStringLiteral("ili"),       QStringLiteral("Telefon"),
-        QStringLiteral("EMail"),     QStringLiteral("VergiD"),    QStringLiteral("Hitap"),
-        QStringLiteral("EvAdres"),   QStringLiteral("EvSemt"),    QStringLiteral("EvIlce"),
-        QStringLiteral("EvIl"),      QStringLiteral("EvTelefon"), QStringLiteral("Esi"),
-        QStringLiteral("Cocuklari"), QStringLiteral("Tanitan"),   QStringLiteral("DogumYeri"),
-        QStringLiteral("AnneKizlikSoyadi"), QStringLiteral("BabaAdi"),
-        QStringLiteral("Istihbarat")};
+    static const QStringList f = {QStringLiteral("Isim"),      QStringLiteral("Meslek"),
+                                  QStringLiteral("Kariyer"),   QStringLiteral("Firma"),
+                                  QStringLiteral("Adres"),     QStringLiteral("Semt"),
+                                  QStringLiteral("ilce"),      QStringLiteral("ili"),
+                                  QStringLiteral("Telefon"),   QStringLiteral("EMail"),
+                                  QStringLiteral("VergiD"),    QStringLiteral("Hitap"),
+                                  QStringLiteral("EvAdres"),   QStringLiteral("EvSemt"),
+                                  QStringLiteral("EvIlce"),    QStringLiteral("EvIl"),
+                                  QStringLiteral("EvTelefon"), QStringLiteral("Esi"),
+                                  QStringLiteral("Cocuklari"), QStringLiteral("Tanitan"),
+                                  QStringLiteral("DogumYeri"), QStringLiteral("AnneKizlikSoyadi"),
+                                  QStringLiteral("BabaAdi"),   QStringLiteral("Istihbarat")};
     return f;
 }
 
@@ -99,12 +101,12 @@ QString labelFor(const QString& run, int kind) {
     if (run.startsWith(QLatin1String("0512")))
         return QStringLiteral(" Çağrı");
     switch (kind) {
-    case FaxNumber:
-        return QStringLiteral(" Fax");
-    case EvNumber:
-        return QStringLiteral(" Ev");
-    default:
-        return QStringLiteral(" İş");
+        case FaxNumber:
+            return QStringLiteral(" Fax");
+        case EvNumber:
+            return QStringLiteral(" Ev");
+        default:
+            return QStringLiteral(" İş");
     }
 }
 

@@ -43,8 +43,8 @@ public:
         return t;
     }
 
-    QString device;            ///< the slave's path, which the program opens
-    QStringList commands;      ///< every command line received, without its CR
+    QString device;                ///< the slave's path, which the program opens
+    QStringList commands;          ///< every command line received, without its CR
     QByteArray dialAnswer = "OK";  ///< answer to ATD...; empty: stay silent
     bool echo = true;
 

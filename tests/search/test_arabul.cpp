@@ -68,8 +68,8 @@ void TestAraBul::cleanup() {
 }
 
 int TestAraBul::addCard(const QString& isim, const QString& firma, const QString& mf) {
-    data::Statement st = tmp_->db().connection().prepare(QStringLiteral(
-        "INSERT INTO Mustfirmadata (Kod, Isim, Firma, MF) VALUES (?,?,?,?)"));
+    data::Statement st = tmp_->db().connection().prepare(
+        QStringLiteral("INSERT INTO Mustfirmadata (Kod, Isim, Firma, MF) VALUES (?,?,?,?)"));
     const int kod = 100 + kod_.size();
     st.bind(1, kod).bind(2, isim).bind(3, firma).bind(4, mf);
     st.exec();
@@ -178,7 +178,8 @@ void TestAraBul::hepsiAndIsimler() {
     QCOMPARE(list->count(), 24);
     QCOMPARE(list->item(0)->text(), QStringLiteral("İsim"));
     QCOMPARE(list->visualItemRect(list->item(12)).top(), list->visualItemRect(list->item(0)).top());
-    QVERIFY(list->visualItemRect(list->item(12)).left() > list->visualItemRect(list->item(11)).left());
+    QVERIFY(list->visualItemRect(list->item(12)).left() >
+            list->visualItemRect(list->item(11)).left());
     QVERIFY(list->visualItemRect(list->item(23)).bottom() <= list->viewport()->height());
     // ticking with the keyboard
     list->setFocus();

@@ -101,8 +101,7 @@ int TestFrmAra::addCard(const QString& tel, const QString& ev, const QString& fa
     return c->value(QStringLiteral("Kod")).toInt();
 }
 
-void TestFrmAra::setSettings(const QVariant& comPort, const QString& hat,
-                             const QString& yerelKod) {
+void TestFrmAra::setSettings(const QVariant& comPort, const QString& hat, const QString& yerelKod) {
     data::Cursor* a = dm_->AyarTbl;
     a->edit();
     a->setValue(QStringLiteral("ComPort"), comPort);
@@ -150,8 +149,8 @@ void TestFrmAra::listsTheNumbersOfTheCard() {
 }
 
 void TestFrmAra::enterDialsThePickedNumberAndKapatHangsUp() {
-    const int kod = addCard(QStringLiteral("0312 123 45 67/12\r\n0532 111 22 33"), QString(),
-                            QString());
+    const int kod =
+        addCard(QStringLiteral("0312 123 45 67/12\r\n0532 111 22 33"), QString(), QString());
     open(kod);
     // the first item, as listed: the worked example
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -197,8 +196,8 @@ void TestFrmAra::busyLineIsReported() {
 }
 
 void TestFrmAra::deactivationHangsUpAndActivationRefills() {
-    const int kod = addCard(QStringLiteral("0322 123 45 67\r\n0532 111 22 33"), QString(),
-                            QString());
+    const int kod =
+        addCard(QStringLiteral("0322 123 45 67\r\n0532 111 22 33"), QString(), QString());
     open(kod);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(far_->commands.size(), 1);

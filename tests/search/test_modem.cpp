@@ -90,9 +90,9 @@ void TestModem::missingDevice() {
     QVERIFY(!link.dial(QStringLiteral("/dev/ttyTizgenYok7"), QStringLiteral("4445566")));
     QVERIFY(t.elapsed() < 2000);
     QVERIFY(!link.isOpen());
-    QVERIFY2(link.lastStatus().startsWith(
-                 QStringLiteral("Modem portu açılamadı: /dev/ttyTizgenYok7")),
-             qPrintable(link.lastStatus()));
+    QVERIFY2(
+        link.lastStatus().startsWith(QStringLiteral("Modem portu açılamadı: /dev/ttyTizgenYok7")),
+        qPrintable(link.lastStatus()));
 }
 
 QTEST_GUILESS_MAIN(TestModem)

@@ -56,11 +56,18 @@ void TestSearchCore::statementWithAllTicked() {
     QCOMPARE(s.lines.size(), 49);
     QCOMPARE(s.lines.first(), searchOpeningLine());
     QCOMPARE(s.lines.last(), searchClosingLine());
-    const QStringList fields = {"Isim", "Meslek", "Kariyer", "Firma", "Adres", "Semt",
-                                "ilce", "ili", "Telefon", "EMail", "VergiD", "Hitap",
-                                "EvAdres", "EvSemt", "EvIlce", "EvIl", "EvTelefon", "Esi",
-                                "Cocuklari", "Tanitan", "DogumYeri", "AnneKizlikSoyadi",
-                                "BabaAdi", "Istihbarat"};
+    const QStringList fields = {"Isim",      "Meslek",
+                                "Kariyer",   "Firma",
+                                "Adres",     "Semt",
+                                "ilce",      "ili",
+                                "Telefon",   "EMail",
+                                "VergiD",    "Hitap",
+                                "EvAdres",   "EvSemt",
+                                "EvIlce",    "EvIl",
+                                "EvTelefon", "Esi",
+                                "Cocuklari", "Tanitan",
+                                "DogumYeri", "AnneKizlikSoyadi",
+                                "BabaAdi",   "Istihbarat"};
     for (int i = 0; i < 24; ++i) {
         QCOMPARE(s.lines[1 + 2 * i], QStringLiteral("TR_CONTAINS(%1, ?1) ").arg(fields[i]));
         if (i < 23)
@@ -107,8 +114,8 @@ void TestSearchCore::addNumbers_data() {
     QTest::addColumn<QStringList>("numbers");
     const QString fourteen = QStringLiteral("0312 123 45 67");  // 14 characters
     QTest::newRow("empty") << "" << 0 << QStringList{};
-    QTest::newRow("one business number") << "0312 123 45 67" << 0
-                                         << QStringList{"0312 123 45 67 İş"};
+    QTest::newRow("one business number")
+        << "0312 123 45 67" << 0 << QStringList{"0312 123 45 67 İş"};
     QTest::newRow("two numbers joined by a blank: one run of 29, dropped")
         << fourteen + " " + fourteen << 0 << QStringList{};
     QTest::newRow("two numbers joined by a comma: dropped")
@@ -121,28 +128,28 @@ void TestSearchCore::addNumbers_data() {
         << QStringList{"0312 123 45 67 Ev", "0312 765 43 21 Ev"};
     QTest::newRow("7 characters kept") << "1234567" << 0 << QStringList{"1234567 İş"};
     QTest::newRow("6 characters dropped") << "123456" << 0 << QStringList{};
-    QTest::newRow("19 characters kept") << "0312 123 45 67 1234" << 0
-                                        << QStringList{"0312 123 45 67 1234 İş"};
+    QTest::newRow("19 characters kept")
+        << "0312 123 45 67 1234" << 0 << QStringList{"0312 123 45 67 1234 İş"};
     QTest::newRow("20 characters dropped") << "0312 123 45 67 12345" << 0 << QStringList{};
     QTest::newRow("length counted before trimming: 6 digits and a blank kept")
         << "x 123456y" << 0 << QStringList{"123456 İş"};
     QTest::newRow("blanks only add nothing") << "a         b" << 0 << QStringList{};
-    QTest::newRow("trailing slash removed") << "0312 123 45 67/" << 1
-                                            << QStringList{"0312 123 45 67 Fax"};
-    QTest::newRow("extension after a slash stays") << "0312 123 45 67/12" << 0
-                                                   << QStringList{"0312 123 45 67/12 İş"};
-    QTest::newRow("054 TelSim in the home field") << "0542 111 22 33" << 2
-                                                  << QStringList{"0542 111 22 33 TelSim"};
-    QTest::newRow("055 AVEA in the fax field") << "0555 111 22 33" << 1
-                                               << QStringList{"0555 111 22 33 AVEA"};
+    QTest::newRow("trailing slash removed")
+        << "0312 123 45 67/" << 1 << QStringList{"0312 123 45 67 Fax"};
+    QTest::newRow("extension after a slash stays")
+        << "0312 123 45 67/12" << 0 << QStringList{"0312 123 45 67/12 İş"};
+    QTest::newRow("054 TelSim in the home field")
+        << "0542 111 22 33" << 2 << QStringList{"0542 111 22 33 TelSim"};
+    QTest::newRow("055 AVEA in the fax field")
+        << "0555 111 22 33" << 1 << QStringList{"0555 111 22 33 AVEA"};
     QTest::newRow("0512 Çağrı") << "0512 111 22 33" << 0 << QStringList{"0512 111 22 33 Çağrı"};
-    QTest::newRow("0516 is not a mobile prefix") << "0516 111 22 33" << 0
-                                                 << QStringList{"0516 111 22 33 İş"};
+    QTest::newRow("0516 is not a mobile prefix")
+        << "0516 111 22 33" << 0 << QStringList{"0516 111 22 33 İş"};
     QTest::newRow("parentheses, dots and plus are number characters")
         << "(0312) 123.45.67" << 0 << QStringList{"(0312) 123.45.67 İş"};
-    QTest::newRow("non-ASCII letter separates") << "0312 123 45 67ş0312 765 43 21" << 0
-                                               << QStringList{"0312 123 45 67 İş",
-                                                              "0312 765 43 21 İş"};
+    QTest::newRow("non-ASCII letter separates")
+        << "0312 123 45 67ş0312 765 43 21" << 0
+        << QStringList{"0312 123 45 67 İş", "0312 765 43 21 İş"};
 }
 
 void TestSearchCore::addNumbers() {
@@ -166,11 +173,16 @@ void TestSearchCore::addNumbersAppends() {
 void TestSearchCore::extension_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("ext");
-    QTest::newRow("no slash") << "0312 123 45 67 İş" << "";
-    QTest::newRow("slash and 12") << "0312 123 45 67/12 İş" << "12";
-    QTest::newRow("blanks after the slash") << "0312 123 45 67/ 345 İş" << "345";
-    QTest::newRow("only the leading digits") << "0312 123 45 67/12-13" << "12";
-    QTest::newRow("nothing after the slash") << "0312 123 45 67/" << "";
+    QTest::newRow("no slash") << "0312 123 45 67 İş"
+                              << "";
+    QTest::newRow("slash and 12") << "0312 123 45 67/12 İş"
+                                  << "12";
+    QTest::newRow("blanks after the slash") << "0312 123 45 67/ 345 İş"
+                                            << "345";
+    QTest::newRow("only the leading digits") << "0312 123 45 67/12-13"
+                                             << "12";
+    QTest::newRow("nothing after the slash") << "0312 123 45 67/"
+                                             << "";
 }
 
 void TestSearchCore::extension() {
@@ -187,24 +199,61 @@ void TestSearchCore::dialString_data() {
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<QString>("dial");
     // the worked example: the slash cuts the label off, so only the blank after the code stays
-    QTest::newRow("worked example, picked item with /12")
-        << "0312 123 45 67/12 İş" << "0312" << "9" << "12" << "" << "9W 123 45 67,,,12";
+    QTest::newRow("worked example, picked item with /12") << "0312 123 45 67/12 İş"
+                                                          << "0312"
+                                                          << "9"
+                                                          << "12"
+                                                          << ""
+                                                          << "9W 123 45 67,,,12";
     // the blank before the label stays when the extension was typed by the user
-    QTest::newRow("label cut leaves its blank")
-        << "0312 123 45 67 İş" << "0312" << "9" << "12" << "" << "9W 123 45 67 ,,,12";
-    QTest::newRow("other area code kept") << "0322 123 45 67 İş" << "0312" << "" << "" << ""
+    QTest::newRow("label cut leaves its blank") << "0312 123 45 67 İş"
+                                                << "0312"
+                                                << "9"
+                                                << "12"
+                                                << ""
+                                                << "9W 123 45 67 ,,,12";
+    QTest::newRow("other area code kept") << "0322 123 45 67 İş"
+                                          << "0312"
+                                          << ""
+                                          << ""
+                                          << ""
                                           << "0322 123 45 67 ";
-    QTest::newRow("no settings") << "0532 111 22 33 TurkCell" << "" << "" << "" << ""
+    QTest::newRow("no settings") << "0532 111 22 33 TurkCell"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << ""
                                  << "0532 111 22 33 ";
-    QTest::newRow("transfer") << "0312 123 45 67 İş" << "0312" << "0" << "" << "205"
+    QTest::newRow("transfer") << "0312 123 45 67 İş"
+                              << "0312"
+                              << "0"
+                              << ""
+                              << "205"
                               << "0W 123 45 67 ,!205,Z";
-    QTest::newRow("extension and transfer")
-        << "0312 123 45 67/12 İş" << "0312" << "9" << "12" << "3" << "9W 123 45 67,,,12,!3,Z";
-    QTest::newRow("typed number without label") << "  444 55 66  " << "0312" << "" << ""
-                                                << "" << "444 55 66";
-    QTest::newRow("empty number") << "" << "0312" << "9" << "" << "" << "9W";
-    QTest::newRow("code compared exactly, not by digits")
-        << "0312-123 45 67 İş" << "0312-" << "" << "" << "" << "123 45 67 ";
+    QTest::newRow("extension and transfer") << "0312 123 45 67/12 İş"
+                                            << "0312"
+                                            << "9"
+                                            << "12"
+                                            << "3"
+                                            << "9W 123 45 67,,,12,!3,Z";
+    QTest::newRow("typed number without label") << "  444 55 66  "
+                                                << "0312"
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "444 55 66";
+    QTest::newRow("empty number") << ""
+                                  << "0312"
+                                  << "9"
+                                  << ""
+                                  << ""
+                                  << "9W";
+    QTest::newRow("code compared exactly, not by digits") << "0312-123 45 67 İş"
+                                                          << "0312-"
+                                                          << ""
+                                                          << ""
+                                                          << ""
+                                                          << "123 45 67 ";
 }
 
 void TestSearchCore::dialString() {
@@ -222,23 +271,46 @@ void TestSearchCore::telUri_data() {
     QTest::addColumn<QString>("yerelKod");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("uri");
-    QTest::newRow("mobile with label") << "0532 111 22 33 TurkCell" << "0312" << ""
+    QTest::newRow("mobile with label") << "0532 111 22 33 TurkCell"
+                                       << "0312"
+                                       << ""
                                        << "tel:+905321112233";
-    QTest::newRow("local number gets the area code") << "444 55 66" << "0312-" << ""
+    QTest::newRow("local number gets the area code") << "444 55 66"
+                                                     << "0312-"
+                                                     << ""
                                                      << "tel:+903124445566";
-    QTest::newRow("other city") << "(0322) 123-45-67 İş" << "0312" << ""
+    QTest::newRow("other city") << "(0322) 123-45-67 İş"
+                                << "0312"
+                                << ""
                                 << "tel:+903221234567";
-    QTest::newRow("extension") << "0312 123 45 67/12 İş" << "0312" << "12"
+    QTest::newRow("extension") << "0312 123 45 67/12 İş"
+                               << "0312"
+                               << "12"
                                << "tel:+903121234567;ext=12";
-    QTest::newRow("international 00") << "0049 30 1234567" << "0312" << ""
-                                       << "tel:+49301234567";
-    QTest::newRow("international plus") << "+49 30 1234567" << "" << "" << "tel:+49301234567";
-    QTest::newRow("ten digits without the 0") << "532 111 22 33" << "0312" << ""
+    QTest::newRow("international 00") << "0049 30 1234567"
+                                      << "0312"
+                                      << ""
+                                      << "tel:+49301234567";
+    QTest::newRow("international plus") << "+49 30 1234567"
+                                        << ""
+                                        << ""
+                                        << "tel:+49301234567";
+    QTest::newRow("ten digits without the 0") << "532 111 22 33"
+                                              << "0312"
+                                              << ""
                                               << "tel:+905321112233";
-    QTest::newRow("local number, no area code known") << "444 55 66" << "" << "9"
+    QTest::newRow("local number, no area code known") << "444 55 66"
+                                                      << ""
+                                                      << "9"
                                                       << "tel:4445566;ext=9;phone-context=+90";
-    QTest::newRow("no digits") << " İş" << "0312" << "" << "";
-    QTest::newRow("empty") << "" << "0312" << "" << "";
+    QTest::newRow("no digits") << " İş"
+                               << "0312"
+                               << ""
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "0312"
+                           << ""
+                           << "";
 }
 
 void TestSearchCore::telUri() {
@@ -253,12 +325,18 @@ void TestSearchCore::modemDevice_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("device");
-    QTest::newRow("COM1 is ttyS0") << 1 << "/dev/ttyS%1" << "/dev/ttyS0";
-    QTest::newRow("COM3 is ttyS2") << 3 << "/dev/ttyS%1" << "/dev/ttyS2";
-    QTest::newRow("USB pattern") << 1 << "/dev/ttyUSB%1" << "/dev/ttyUSB0";
-    QTest::newRow("ACM pattern") << 2 << "/dev/ttyACM%1" << "/dev/ttyACM1";
-    QTest::newRow("fixed device") << 4 << "/dev/ttyACM0" << "/dev/ttyACM0";
-    QTest::newRow("no port") << 0 << "/dev/ttyS%1" << "";
+    QTest::newRow("COM1 is ttyS0") << 1 << "/dev/ttyS%1"
+                                   << "/dev/ttyS0";
+    QTest::newRow("COM3 is ttyS2") << 3 << "/dev/ttyS%1"
+                                   << "/dev/ttyS2";
+    QTest::newRow("USB pattern") << 1 << "/dev/ttyUSB%1"
+                                 << "/dev/ttyUSB0";
+    QTest::newRow("ACM pattern") << 2 << "/dev/ttyACM%1"
+                                 << "/dev/ttyACM1";
+    QTest::newRow("fixed device") << 4 << "/dev/ttyACM0"
+                                  << "/dev/ttyACM0";
+    QTest::newRow("no port") << 0 << "/dev/ttyS%1"
+                             << "";
 }
 
 void TestSearchCore::modemDevice() {

@@ -38,15 +38,24 @@ void TestTurkishMatch::initTestCase() {
         const char* mf;
     };
     const Row rows[] = {
-        {100, "ALİ VELİ", "", "M"},          {101, "Ali Can", "", "M"},
-        {102, "ALI KORKMAZ", "", "M"},        {103, "IŞIK Ltd", "", "F"},
-        {104, "Ahmet Işık", "", "M"},         {105, "İSTANBUL Ticaret", "", "F"},
-        {106, "İstanbul Gıda", "", "F"},      {107, "Ilgaz Otel", "", "F"},
-        {108, "İlgaz Pansiyon", "", "F"},     {109, "O'Brien Pub", "", "F"},
-        {110, "Yüzde 100% Pamuk", "", "F"},   {111, "100 Pamuk", "", "F"},
-        {112, "a_b Firması", "", "F"},        {113, "axb Firması", "", "F"},
-        {114, "Kasa Müdürü", "", "E"},        {115, "Kasa Kontrol", "", "H"},
-        {116, "Çağla ÖZTÜRK", "ŞEKER Gıda", "A"}, {117, "Back\\slash", "", "M"},
+        {100, "ALİ VELİ", "", "M"},
+        {101, "Ali Can", "", "M"},
+        {102, "ALI KORKMAZ", "", "M"},
+        {103, "IŞIK Ltd", "", "F"},
+        {104, "Ahmet Işık", "", "M"},
+        {105, "İSTANBUL Ticaret", "", "F"},
+        {106, "İstanbul Gıda", "", "F"},
+        {107, "Ilgaz Otel", "", "F"},
+        {108, "İlgaz Pansiyon", "", "F"},
+        {109, "O'Brien Pub", "", "F"},
+        {110, "Yüzde 100% Pamuk", "", "F"},
+        {111, "100 Pamuk", "", "F"},
+        {112, "a_b Firması", "", "F"},
+        {113, "axb Firması", "", "F"},
+        {114, "Kasa Müdürü", "", "E"},
+        {115, "Kasa Kontrol", "", "H"},
+        {116, "Çağla ÖZTÜRK", "ŞEKER Gıda", "A"},
+        {117, "Back\\slash", "", "M"},
     };
     for (const Row& r : rows) {
         st.reset();
@@ -79,11 +88,16 @@ static QVector<bool> nameOnly() {
 void TestTurkishMatch::fold_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("folded");
-    QTest::newRow("dotted capital") << "İSTANBUL" << "istanbul";
-    QTest::newRow("dotless capital") << "ILGAZ" << "ılgaz";
-    QTest::newRow("Turkish letters") << "ÇĞÖŞÜ çğöşü" << "çğöşü çğöşü";
-    QTest::newRow("dotless small stays") << "ışık" << "ışık";
-    QTest::newRow("punctuation kept") << "O'Brien 100%_" << "o'brien 100%_";
+    QTest::newRow("dotted capital") << "İSTANBUL"
+                                    << "istanbul";
+    QTest::newRow("dotless capital") << "ILGAZ"
+                                     << "ılgaz";
+    QTest::newRow("Turkish letters") << "ÇĞÖŞÜ çğöşü"
+                                     << "çğöşü çğöşü";
+    QTest::newRow("dotless small stays") << "ışık"
+                                         << "ışık";
+    QTest::newRow("punctuation kept") << "O'Brien 100%_"
+                                      << "o'brien 100%_";
 }
 
 void TestTurkishMatch::fold() {
@@ -156,9 +170,9 @@ void TestTurkishMatch::firmFieldAndOr() {
 
 void TestTurkishMatch::registeredOnEveryConnection() {
     data::Connection other(tmp_->folder() + QStringLiteral("/ANA.db"));
-    data::Statement st = other.prepare(QStringLiteral(
-        "SELECT TR_CONTAINS('İSTANBUL', 'istanbul'), TR_CONTAINS('Ilgaz', 'İLGAZ'), "
-        "TR_FOLD('IĞDIR'), TR_CONTAINS(NULL, 'a'), TR_CONTAINS('a', NULL) IS NULL"));
+    data::Statement st = other.prepare(
+        QStringLiteral("SELECT TR_CONTAINS('İSTANBUL', 'istanbul'), TR_CONTAINS('Ilgaz', 'İLGAZ'), "
+                       "TR_FOLD('IĞDIR'), TR_CONTAINS(NULL, 'a'), TR_CONTAINS('a', NULL) IS NULL"));
     QVERIFY(st.step());
     QCOMPARE(st.int64(0), 1);
     QCOMPARE(st.int64(1), 0);
