@@ -1,5 +1,7 @@
 #include "data/collation.h"
 
+#include "data/turkishfold.h"
+
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -108,6 +110,7 @@ void registerTurkish(sqlite3* db) {
                             upperFunc, nullptr, nullptr);
     sqlite3_create_function(db, "TR_LOWER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             lowerFunc, nullptr, nullptr);
+    registerTurkishFold(db);
 }
 
 }  // namespace data
