@@ -35,10 +35,10 @@ bool formatOf(const QString& path, report::Format& f) {
     static const struct {
         const char* ext;
         report::Format format;
-    } known[] = {{"pdf", report::Format::Pdf}, {"htm", report::Format::Html},
+    } known[] = {{"pdf", report::Format::Pdf},   {"htm", report::Format::Html},
                  {"html", report::Format::Html}, {"xls", report::Format::Xls},
-                 {"doc", report::Format::Rtf},  {"rtf", report::Format::Rtf},
-                 {"csv", report::Format::Csv},  {"qrp", report::Format::Native}};
+                 {"doc", report::Format::Rtf},   {"rtf", report::Format::Rtf},
+                 {"csv", report::Format::Csv},   {"qrp", report::Format::Native}};
     for (const auto& k : known)
         if (ext == QLatin1String(k.ext)) {
             f = k.format;
@@ -71,10 +71,10 @@ int runLabels(const CommandArgs& a) {
                 startGiven = true;
             } else {
                 if (!labels::parseOffset(value, offset))
-                    return refuse(QString::fromUtf8(
-                                      "Kayma “%1” okunamadı: sağa,aşağı milimetre olarak yazın "
-                                      "(ör. 2,-1 veya 0.5,-1.5; en çok ±100 mm).")
-                                      .arg(value));
+                    return refuse(
+                        QString::fromUtf8("Kayma “%1” okunamadı: sağa,aşağı milimetre olarak yazın "
+                                          "(ör. 2,-1 veya 0.5,-1.5; en çok ±100 mm).")
+                            .arg(value));
                 offsetGiven = true;
             }
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -126,8 +126,8 @@ int runLabels(const CommandArgs& a) {
         cards.open();
         const int count = cards.recordCount();
         if (count == 0) {
-            printLine(stderr, QString::fromUtf8("Koşullara uyan kart yok; “%1” yazılmadı.")
-                                  .arg(output));
+            printLine(stderr,
+                      QString::fromUtf8("Koşullara uyan kart yok; “%1” yazılmadı.").arg(output));
             return 1;
         }
         labels::PrintOptions o;

@@ -23,7 +23,7 @@ namespace {
 
 QPointer<TFrmEtiket> theWindow;
 
-const char* const kSheetFields[9] = {"Yanyana", "Altalta", "Sol",    "Ust",       "Yatay",
+const char* const kSheetFields[9] = {"Yanyana", "Altalta", "Sol",   "Ust",       "Yatay",
                                      "En",      "Boy",     "Dikey", "Sütun (mm)"};
 
 data::Cursor* etiketCursor(const QString& table, const QString& filter, QObject* parent) {
@@ -103,6 +103,8 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
         sheetEdits_ << edits[i];
     }
     setSheetEditable(false, false);
+    ui_->Cizim->setAccessibleName(QString::fromUtf8("Etiket kâğıdının ölçüleri"));
+    ui_->OrnekEtiket->setAccessibleName(QString::fromUtf8("Örnek etiket"));
     QWidget::setTabOrder(ui_->DBEdit3, ui_->DBEdit2);
     QWidget::setTabOrder(ui_->DBEdit2, ui_->DBEdit5);
     QWidget::setTabOrder(ui_->DBEdit5, ui_->DBEdit4);
@@ -143,9 +145,10 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     for (int n = 1; n <= kSlots; ++n) {
         for (int k = 0; k < 2; ++k) {
             auto* l = new QLabel(ui_->Panel1);
-            l->setObjectName(QStringLiteral("%1%2").arg(k ? QStringLiteral("OrnekVeri")
-                                                          : QStringLiteral("OrnekBaslik"))
-                                 .arg(n));
+            l->setObjectName(
+                QStringLiteral("%1%2")
+                    .arg(k ? QStringLiteral("OrnekVeri") : QStringLiteral("OrnekBaslik"))
+                    .arg(n));
             l->setAutoFillBackground(true);
             l->setPalette(white);
             l->setForegroundRole(QPalette::Text);
@@ -246,8 +249,8 @@ void TFrmEtiket::applySheet() {
                                                : SheetSettings::seed());
     ui_->OrnekEtiket->resize(geometry_.sampleOutline);
     ui_->IlkEtiket->setMaximum(geometry_.labelsPerSheet());
-    ui_->IlkEtiketBilgi->setText(QString::fromUtf8("/ %1  (sütun sütun, yukarıdan aşağı)")
-                                     .arg(geometry_.labelsPerSheet()));
+    ui_->IlkEtiketBilgi->setText(
+        QString::fromUtf8("/ %1  (sütun sütun, yukarıdan aşağı)").arg(geometry_.labelsPerSheet()));
 }
 
 QVector<LabelItem> TFrmEtiket::currentItems() {
@@ -411,8 +414,8 @@ void TFrmEtiket::BitBtn5Click() {
         return;
     if (!filter_.ok()) {
         dialogs::service().message({QString::fromUtf8("Koşul Uygulanamıyor"),
-                                    filter_.refused.join(QLatin1Char('\n')),
-                                    dialogs::Icon::Warning, dialogs::Ok, dialogs::Ok});
+                                    filter_.refused.join(QLatin1Char('\n')), dialogs::Icon::Warning,
+                                    dialogs::Ok, dialogs::Ok});
         return;
     }
     try {
@@ -424,9 +427,9 @@ void TFrmEtiket::BitBtn5Click() {
         PrintOptions o;
         o.startLabel = ui_->IlkEtiket->value();
         o.offsetMm = QPointF(ui_->KaymaX->value(), ui_->KaymaY->value());
-        report_.setUp(sheet_->isOpen() ? SheetSettings::fromDataSet(*sheet_)
-                                       : SheetSettings::seed(),
-                      currentItems(), &printed, o);
+        report_.setUp(
+            sheet_->isOpen() ? SheetSettings::fromDataSet(*sheet_) : SheetSettings::seed(),
+            currentItems(), &printed, o);
         report_.report().title = windowTitle();
         report::TQRStandardPreview::preview(report_.report(), this);
         report_.report().dataSet = nullptr;
@@ -438,9 +441,9 @@ void TFrmEtiket::BitBtn5Click() {
 
 void TFrmEtiket::AyarSayfasiClick() {
     try {
-        calibration_.setUp(sheet_->isOpen() ? SheetSettings::fromDataSet(*sheet_)
-                                            : SheetSettings::seed(),
-                           QPointF(ui_->KaymaX->value(), ui_->KaymaY->value()));
+        calibration_.setUp(
+            sheet_->isOpen() ? SheetSettings::fromDataSet(*sheet_) : SheetSettings::seed(),
+            QPointF(ui_->KaymaX->value(), ui_->KaymaY->value()));
         report::TQRStandardPreview::preview(calibration_.report(), this);
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
@@ -451,9 +454,9 @@ void TFrmEtiket::offsetChanged() {
     if (loadingOffset_)
         return;
     if (!setPrinterOffset(QPointF(ui_->KaymaX->value(), ui_->KaymaY->value())))
-        dialogs::warn(QString::fromUtf8("Kaydedilemedi"),
-                      QString::fromUtf8("Yazıcı kayması “%1” dosyasına yazılamadı.")
-                          .arg(settingsFile()));
+        dialogs::warn(
+            QString::fromUtf8("Kaydedilemedi"),
+            QString::fromUtf8("Yazıcı kayması “%1” dosyasına yazılamadı.").arg(settingsFile()));
 }
 
 void TFrmEtiket::DBISAMDBGrid1DblClick() {

@@ -42,8 +42,10 @@ const Slot kSlotTable[kSlots] = {
     {QStringLiteral("Fax"), QStringLiteral("Fax"), QStringLiteral("(312) 418 22 31")},
     {QStringLiteral("Eşi"), QStringLiteral("Esi"), QStringLiteral("Ayşe Yılmaz")},
     {QStringLiteral("Dönemi"), QStringLiteral("Donem"), QStringLiteral("2024")},
-    {QStringLiteral("Cari Aldıkları"), QStringLiteral("CariAldiToplam"), QStringLiteral("1.250,00")},
-    {QStringLiteral("Cari Verdikleri"), QStringLiteral("CariVerdiToplam"), QStringLiteral("980,50")},
+    {QStringLiteral("Cari Aldıkları"), QStringLiteral("CariAldiToplam"),
+     QStringLiteral("1.250,00")},
+    {QStringLiteral("Cari Verdikleri"), QStringLiteral("CariVerdiToplam"),
+     QStringLiteral("980,50")},
 };
 
 struct DataField {
@@ -53,17 +55,28 @@ struct DataField {
 
 // Item names whose field is spelt otherwise; every other name is its field's own.
 const DataField kDataFields[] = {
-    {"İş Adresi", "Adres"},         {"İş Telefon", "Telefon"},
-    {"Ev Adresi", "EvAdres"},       {"İş Semti", "Semt"},
-    {"Ev Semti", "EvSemt"},         {"Kategori", "MF"},
-    {"İş İlçe", "Ilce"},            {"Ev İlçe", "EvIlce"},
-    {"İş Şehir", "Ili"},            {"Ev Şehir", "EvIl"},
-    {"Ev Telefon", "EvTelefon"},    {"e-Mail Adresi", "EMail"},
-    {"Web Adresi", "Genel"},        {"İş Posta Kodu", "PostaKodu"},
-    {"Ev Posta Kodu", "EvPostaKodu"}, {"Vergi Dairesi", "VergiD"},
-    {"Vergi Numarası", "VergiNo"},  {"Ticaret Sicil N", "TicaretSicilNo"},
-    {"Eşi", "Esi"},                 {"Dönemi", "Donem"},
-    {"Cari Aldıkları", "CariAldiToplam"}, {"Cari Verdikleri", "CariVerdiToplam"},
+    {"İş Adresi", "Adres"},
+    {"İş Telefon", "Telefon"},
+    {"Ev Adresi", "EvAdres"},
+    {"İş Semti", "Semt"},
+    {"Ev Semti", "EvSemt"},
+    {"Kategori", "MF"},
+    {"İş İlçe", "Ilce"},
+    {"Ev İlçe", "EvIlce"},
+    {"İş Şehir", "Ili"},
+    {"Ev Şehir", "EvIl"},
+    {"Ev Telefon", "EvTelefon"},
+    {"e-Mail Adresi", "EMail"},
+    {"Web Adresi", "Genel"},
+    {"İş Posta Kodu", "PostaKodu"},
+    {"Ev Posta Kodu", "EvPostaKodu"},
+    {"Vergi Dairesi", "VergiD"},
+    {"Vergi Numarası", "VergiNo"},
+    {"Ticaret Sicil N", "TicaretSicilNo"},
+    {"Eşi", "Esi"},
+    {"Dönemi", "Donem"},
+    {"Cari Aldıkları", "CariAldiToplam"},
+    {"Cari Verdikleri", "CariVerdiToplam"},
 };
 
 QString quoted(const QString& text) {

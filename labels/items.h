@@ -32,12 +32,12 @@ QString notEmptyCondition();  // "Boş ise Basma"
 
 /// One item row of Etiket (every row whose Data is not "Ayar").
 struct LabelItem {
-    QString data;             ///< the item's name; names the field its condition tests
-    double satir = 0;         ///< line: mm from the label's top; below 1 it is not printed
-    double sutun = 0;         ///< column: mm from the label's left
-    QString eleme;            ///< slot 1: the salutation; others: the condition
+    QString data;      ///< the item's name; names the field its condition tests
+    double satir = 0;  ///< line: mm from the label's top; below 1 it is not printed
+    double sutun = 0;  ///< column: mm from the label's left
+    QString eleme;     ///< slot 1: the salutation; others: the condition
     QString baslik = QStringLiteral("Yok");  ///< "Yok": no heading (slot 1: no frame)
-    int slot = 0;             ///< Sol: 1 to 26
+    int slot = 0;                            ///< Sol: 1 to 26
 };
 
 /// The item rows of a data set over Etiket, in its order (rows whose Data is "Ayar" left out).
@@ -82,8 +82,8 @@ struct PlacedText {
 struct LabelLayout {
     std::array<PlacedText, kSlots + 1> heading;  ///< index = slot; [0] unused
     std::array<PlacedText, kSlots + 1> data;
-    QString salutation;        ///< the text slot 1 prints
-    bool frameVisible = false; ///< slot 1's Başlık is not "Yok"
+    QString salutation;         ///< the text slot 1 prints
+    bool frameVisible = false;  ///< slot 1's Başlık is not "Yok"
     int fontSize = 12;
 };
 

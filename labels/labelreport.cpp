@@ -109,7 +109,8 @@ void LabelReport::setUp(const SheetSettings& sheet, const QVector<LabelItem>& it
 
     report::Band band;
     band.height = geometry_.bandHeightPx;
-    report::Control frame = report::Control::rect(frameName(), QRect(QPoint(0, 0), geometry_.frame));
+    report::Control frame =
+        report::Control::rect(frameName(), QRect(QPoint(0, 0), geometry_.frame));
     frame.pen = Qt::black;
     frame.enabled = layout_.frameVisible;
     band.controls << frame;
@@ -134,9 +135,9 @@ void LabelReport::setUp(const SheetSettings& sheet, const QVector<LabelItem>& it
         h.onPrint = blankOut;
         band.controls << h;
         report::Control d =
-            n == 1 ? report::Control::label(dataName(n), layout_.data[n].geometry,
-                                            layout_.salutation)
-                   : report::Control::field(dataName(n), layout_.data[n].geometry, sl->field);
+            n == 1
+                ? report::Control::label(dataName(n), layout_.data[n].geometry, layout_.salutation)
+                : report::Control::field(dataName(n), layout_.data[n].geometry, sl->field);
         style(d);
         d.enabled = layout_.data[n].visible;
         if (n == 1)
@@ -156,7 +157,8 @@ void LabelReport::setUp(const SheetSettings& sheet, const QVector<LabelItem>& it
     report_.dataSet = cards ? &blanks_ : nullptr;
 }
 
-CalibrationReport::CalibrationReport() : frames_(std::make_unique<report::ListDataSet>(QStringList{QStringLiteral("No")})) {
+CalibrationReport::CalibrationReport()
+    : frames_(std::make_unique<report::ListDataSet>(QStringList{QStringLiteral("No")})) {
     report_.title = QStringLiteral("Ayar Sayfası");
 }
 
@@ -170,7 +172,8 @@ void CalibrationReport::setUp(const SheetSettings& sheet, const QPointF& offsetM
     report_.pageHeader.enabled = false;
     report::Band band;
     band.height = g.bandHeightPx;
-    report::Control frame = report::Control::rect(LabelReport::frameName(), QRect(QPoint(0, 0), g.frame));
+    report::Control frame =
+        report::Control::rect(LabelReport::frameName(), QRect(QPoint(0, 0), g.frame));
     frame.pen = Qt::black;
     band.controls << frame;
     report_.detail = band;

@@ -110,7 +110,8 @@ QPointF bandOrigin(const SheetGeometry& g, int label, const QPointF& offset) {
 QString checkStartLabel(const SheetGeometry& g, int startLabel) {
     if (startLabel >= 1 && startLabel <= g.labelsPerSheet())
         return {};
-    return QString::fromUtf8("İlk etiket 1 ile %1 arasında olmalı (bir sayfada %2 × %3 etiket var).")
+    return QString::fromUtf8(
+               "İlk etiket 1 ile %1 arasında olmalı (bir sayfada %2 × %3 etiket var).")
         .arg(g.labelsPerSheet())
         .arg(g.columns)
         .arg(g.rows);

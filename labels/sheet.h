@@ -22,15 +22,15 @@ int mmPx(double mm);
 
 /// The measures of the label sheet, as the sheet row ("Ayar") of Etiket holds them.
 struct SheetSettings {
-    int sol = 3;          ///< left (and right) margin, mm
-    int ust = 0;          ///< top margin, mm
-    int en = 77;          ///< label width, mm
-    int boy = 35;         ///< label height, mm
-    int yatay = 3;        ///< gap between labels side by side, mm
-    int dikey = 3;        ///< gap between labels one above the other, mm
-    int yanyana = 2;      ///< labels across
-    int altalta = 7;      ///< labels down
-    double punto = 12;    ///< font size ("Sütun (mm)" of the sheet row)
+    int sol = 3;        ///< left (and right) margin, mm
+    int ust = 0;        ///< top margin, mm
+    int en = 77;        ///< label width, mm
+    int boy = 35;       ///< label height, mm
+    int yatay = 3;      ///< gap between labels side by side, mm
+    int dikey = 3;      ///< gap between labels one above the other, mm
+    int yanyana = 2;    ///< labels across
+    int altalta = 7;    ///< labels down
+    double punto = 12;  ///< font size ("Sütun (mm)" of the sheet row)
 
     /// The sheet of a new database.
     static SheetSettings seed() { return {}; }

@@ -135,12 +135,12 @@ void TestBatchLabels::refusals_data() {
     QTest::newRow("no output") << QStringList{"labels"} << "Kullanım";
     QTest::newRow("unknown extension") << QStringList{"labels", "OUT/etiket.txt"} << "uzantı";
     QTest::newRow("start 0") << QStringList{"labels", "--start", "0", out} << "1 ile 14";
-    QTest::newRow("start past the sheet") << QStringList{"labels", "--start", "15", out}
-                                          << "1 ile 14";
-    QTest::newRow("start not a number") << QStringList{"labels", "--start", "beş", out}
-                                        << "tam sayı";
-    QTest::newRow("offset unreadable") << QStringList{"labels", "--offset", "2;1", out}
-                                       << "okunamadı";
+    QTest::newRow("start past the sheet")
+        << QStringList{"labels", "--start", "15", out} << "1 ile 14";
+    QTest::newRow("start not a number")
+        << QStringList{"labels", "--start", "beş", out} << "tam sayı";
+    QTest::newRow("offset unreadable")
+        << QStringList{"labels", "--offset", "2;1", out} << "okunamadı";
     QTest::newRow("offset missing") << QStringList{"labels", out, "--offset"} << "eksik";
     QTest::newRow("unknown option") << QStringList{"labels", "--renk", out} << "Bilinmeyen";
     QTest::newRow("folder cannot be written")

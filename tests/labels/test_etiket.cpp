@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -238,7 +239,8 @@ void TestEtiket::sheetEditCycle() {
     QCOMPARE(w.sheetCursor()->state(), data::State::Edit);
     // the box with the focus takes the window colour, the others the button face
     en->setFocus();
-    QTRY_COMPARE(en->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QTRY_COMPARE(en->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::Base));
     en->selectAll();
     testsupport::typeText(en, "60");
     child<controls::DBEdit>(w, "DBEdit4")->setFocus();
@@ -262,7 +264,7 @@ void TestEtiket::sheetEditCycle() {
     QVERIFY(child<controls::DBEdit>(w, "DBEdit0")->isReadOnly());
     punto->setFocus();
     punto->selectAll();
-    testsupport::typeText(punto, "9,7");
+    testsupport::typeText(punto, QLocale().toString(9.7));  // as the desktop writes it
     QTest::mouseClick(child<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
     QVERIFY(punto->isReadOnly());
     QCOMPARE(w.sheetCursor()->state(), data::State::Browse);

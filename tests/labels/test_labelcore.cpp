@@ -3,6 +3,7 @@
 #include "labels/sheet.h"
 #include "tests/support/tempdb.h"
 
+#include <QDate>
 #include <QTest>
 
 using namespace labels;
@@ -26,8 +27,8 @@ SheetSettings sheet(int sol, int ust, int en, int boy, int yatay, int dikey, int
     return s;
 }
 
-LabelItem item(const QString& data, double satir, double sutun, int slot,
-               const QString& eleme = {}, const QString& baslik = QStringLiteral("Yok")) {
+LabelItem item(const QString& data, double satir, double sutun, int slot, const QString& eleme = {},
+               const QString& baslik = QStringLiteral("Yok")) {
     LabelItem it;
     it.data = data;
     it.satir = satir;
@@ -54,6 +55,8 @@ private slots:
     void filterRefusals();
     void filterListsCards_data();
     void filterListsCards();
+
+    void likeOnOtherFields();
 
     void workedExample();
     void layoutEdges();
@@ -135,8 +138,8 @@ void TestLabelCore::geometry_data() {
         << sheet(3, 0, 77, 35, 3, 3, 0, 0, 0) << 83.0 << 39.0 << 1 << 144 << QSize(292, 133)
         << QSize(291, 133) << 12;
     QTest::newRow("negative margins and gaps")
-        << sheet(-3, -5, 77, 35, -3, -3, 2, 7, 12) << 154.0 << 246.0 << 2 << 133
-        << QSize(292, 133) << QSize(291, 133) << 12;
+        << sheet(-3, -5, 77, 35, -3, -3, 2, 7, 12) << 154.0 << 246.0 << 2 << 133 << QSize(292, 133)
+        << QSize(291, 133) << 12;
     QTest::newRow("zero-sized label and huge font")
         << sheet(3, 0, 0, -4, 3, 3, 2, 7, 300) << 11.0 << 29.0 << 2 << 15 << QSize(3, 3)
         << QSize(3, 4) << 255;
@@ -207,18 +210,27 @@ void TestLabelCore::filterText_data() {
     QTest::addColumn<QString>("eleme");
     QTest::addColumn<QString>("filter");
     QTest::newRow("seed") << QString() << QString() << "Adres<>''";
-    QTest::newRow("Ank on İş Şehir, in item order")
-        << "İş Şehir" << "Ank" << "Adres<>'' And Ili Like 'Ank%'";
-    QTest::newRow("apostrophe is a value")
-        << "isim" << "O'N" << "Isim Like 'O''N%' And Adres<>''";
-    QTest::newRow("number field compares its text")
-        << "İş Posta Kodu" << "34" << "Adres<>'' And PostaKodu Like '34%'";
-    QTest::newRow("empty number field")
-        << "İş Posta Kodu" << "Boş ise Basma" << "Adres<>'' And PostaKodu Is Not Null";
-    QTest::newRow("not-empty in another case")
-        << "Firma" << " boş ise basma " << "Adres<>'' And Firma<>''";
-    QTest::newRow("salutation row adds nothing") << "Hitap / Çerçeve" << "Bay" << "Adres<>''";
-    QTest::newRow("a name of no fixed table is the field") << "Fax" << "0312" << "Adres<>'' And Fax Like '0312%'";
+    QTest::newRow("Ank on İş Şehir, in item order") << "İş Şehir"
+                                                    << "Ank"
+                                                    << "Adres<>'' And Ili Like 'Ank%'";
+    QTest::newRow("apostrophe is a value") << "isim"
+                                           << "O'N"
+                                           << "Isim Like 'O''N%' And Adres<>''";
+    QTest::newRow("number field compares its text") << "İş Posta Kodu"
+                                                    << "34"
+                                                    << "Adres<>'' And PostaKodu Like '34%'";
+    QTest::newRow("empty number field") << "İş Posta Kodu"
+                                        << "Boş ise Basma"
+                                        << "Adres<>'' And PostaKodu Is Not Null";
+    QTest::newRow("not-empty in another case") << "Firma"
+                                               << " boş ise basma "
+                                               << "Adres<>'' And Firma<>''";
+    QTest::newRow("salutation row adds nothing") << "Hitap / Çerçeve"
+                                                 << "Bay"
+                                                 << "Adres<>''";
+    QTest::newRow("a name of no fixed table is the field") << "Fax"
+                                                           << "0312"
+                                                           << "Adres<>'' And Fax Like '0312%'";
 }
 
 void TestLabelCore::filterText() {
@@ -239,9 +251,9 @@ void TestLabelCore::filterRefusals() {
     QVector<LabelItem> items = seedItems();
     items[5].data = "Firmaa";  // "Firma" renamed by hand
     items[5].eleme = "Yıl";
-    items << item(QString(), 3, 3, 2, "x")      // no name
-          << item("Firma", 3, 3, 0, "x")        // no slot
-          << item("Firma", 3, 3, 27, "x");      // beyond the slots
+    items << item(QString(), 3, 3, 2, "x")  // no name
+          << item("Firma", 3, 3, 0, "x")    // no slot
+          << item("Firma", 3, 3, 27, "x");  // beyond the slots
     const ListFilter f = buildFilter(items);
     QCOMPARE(f.text, QString("Adres<>''"));
     QCOMPARE(f.refused.size(), 1);
@@ -253,18 +265,19 @@ void TestLabelCore::filterListsCards_data() {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("eleme");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("seed: work address") << QString() << QString()
-                                        << QStringList{"Ali Ankaralı", "Berna İstanbullu",
-                                                       "Cem Isparta", "Orhan Vural"};
-    QTest::newRow("ist finds İSTANBUL, not ISPARTA")
-        << "İş Şehir" << "ist" << QStringList{"Berna İstanbullu"};
-    QTest::newRow("İST finds istanbul")
-        << "İş Şehir" << "İST" << QStringList{"Berna İstanbullu"};
-    QTest::newRow("post code by its digits") << "İş Posta Kodu" << "34"
-                                             << QStringList{"Berna İstanbullu"};
-    QTest::newRow("apostrophe matched literally") << "isim" << "O'N" << QStringList{};
-    QTest::newRow("apostrophe with the address cleared")
-        << "İş Adresi" << "" << QStringList{};
+    QTest::newRow("seed: work address")
+        << QString() << QString()
+        << QStringList{"Ali Ankaralı", "Berna İstanbullu", "Cem Isparta", "Orhan Vural"};
+    QTest::newRow("ist finds İSTANBUL, not ISPARTA") << "İş Şehir"
+                                                     << "ist" << QStringList{"Berna İstanbullu"};
+    QTest::newRow("İST finds istanbul") << "İş Şehir"
+                                        << "İST" << QStringList{"Berna İstanbullu"};
+    QTest::newRow("post code by its digits") << "İş Posta Kodu"
+                                             << "34" << QStringList{"Berna İstanbullu"};
+    QTest::newRow("apostrophe matched literally") << "isim"
+                                                  << "O'N" << QStringList{};
+    QTest::newRow("apostrophe with the address cleared") << "İş Adresi"
+                                                         << "" << QStringList{};
 }
 
 void TestLabelCore::filterListsCards() {
@@ -288,6 +301,27 @@ void TestLabelCore::filterListsCards() {
         return;
     }
     QCOMPARE(listed(f.text), names);
+}
+
+void TestLabelCore::likeOnOtherFields() {
+    // Like compares what a card shows: numbers by their text (decimal comma), dates as
+    // dd.mm.yyyy, texts by Turkish case rules
+    {
+        data::Cursor c(t_->db(), "Mustfirmadata");
+        c.open();
+        QVERIFY(c.locate("Isim", QString::fromUtf8("Ali Ankaralı")));
+        c.edit();
+        c.setValue("DogumT", QDate(1980, 5, 1));
+        c.setValue("CariAldiToplam", 12.5);
+        c.post();
+    }
+    QCOMPARE(listed("DogumT Like '01.05%'"), QStringList{"Ali Ankaralı"});
+    QCOMPARE(listed("CariAldiToplam Like '12,5'"), QStringList{"Ali Ankaralı"});
+    QCOMPARE(listed("PostaKodu Like '64%'"), (QStringList{"Ali Ankaralı", "Orhan Vural"}));
+    QCOMPARE(listed("Ili Like 'ısp%'"), QStringList{"Cem Isparta"});
+    QCOMPARE(listed("Isim Like 'berna i%'"), QStringList{"Berna İstanbullu"});
+    QCOMPARE(listed("Isim Not Like '%a%'"),
+             (QStringList{"", " Hepsi", "Dilek Boş", "O'Neil Brown"}));
 }
 
 void TestLabelCore::workedExample() {
@@ -326,17 +360,17 @@ void TestLabelCore::layoutEdges() {
     s.lineHeight = 18;
     // two items on one line: the left one ends 3 px before the right one and takes its height;
     // the right one reaches to 6 px inside the frame, the lowest line to 5 px above its bottom
-    LabelLayout l = layoutItems({item("Firma", 10, 2, 6), item("isim", 10, 40, 2),
-                                 item("İş Telefon", 0, 30, 4), item("Hitap / Çerçeve", 0, 0, 1,
-                                                                     "Sayın", "Var")},
-                                s, 12);
+    LabelLayout l =
+        layoutItems({item("Firma", 10, 2, 6), item("isim", 10, 40, 2), item("İş Telefon", 0, 30, 4),
+                     item("Hitap / Çerçeve", 0, 0, 1, "Sayın", "Var")},
+                    s, 12);
     QCOMPARE(l.data[2].geometry, QRect(152, 38, 291 - 6 - 152, 128 - 38));
     QCOMPARE(l.data[6].geometry, QRect(7, 38, 152 - 3 - 7, 128 - 38));
     QVERIFY(!l.data[4].visible);  // line 0: not printed, whatever its column
     QVERIFY(!l.heading[4].visible);
-    QVERIFY(l.frameVisible);       // slot 1 with "Var" draws the frame
+    QVERIFY(l.frameVisible);  // slot 1 with "Var" draws the frame
     QVERIFY(!l.heading[1].visible);
-    QVERIFY(!l.data[1].visible);   // slot 1 at line 0 prints no salutation
+    QVERIFY(!l.data[1].visible);  // slot 1 at line 0 prints no salutation
 
     // a heading whose line is below 1 shows alone near the top at its column, one line high
     l = layoutItems({item("Firma", 0.5, 10, 6, {}, "Var"), item("isim", 5, 2, 2, {}, "Var")}, s,
@@ -372,8 +406,8 @@ void TestLabelCore::sampleSurface() {
             it.baslik = "Var";
     const LabelLayout l = layoutItems(items, s, 12);
     QCOMPARE(l.heading[2].geometry.topLeft(), QPoint(56 + 53, 32 + 30));
-    QCOMPARE(l.data[2].geometry, QRect(56 + 53 + 54, 62, 56 + 292 - 6 - (56 + 53 + 54),
-                                       32 + 57 - 3 - 62));
+    QCOMPARE(l.data[2].geometry,
+             QRect(56 + 53 + 54, 62, 56 + 292 - 6 - (56 + 53 + 54), 32 + 57 - 3 - 62));
     QCOMPARE(l.data[3].geometry, QRect(63, 89, 56 + 292 - 6 - 63, 32 + 133 - 5 - 89));
 }
 

@@ -93,8 +93,8 @@ void TestLabelPrint::checkPlaces(const QString& pdf, int startLabel, const QPoin
             QPoint px;  // the data text's top-left on the band
         };
         // the worked example: the firm at 7, 7; the name at 53, 30; the address at 7, 57
-        const Expect expects[] = {{"Firma" + n, {7, 7}}, {"Ad" + n, {53, 30}},
-                                  {"Adres" + n, {7, 57}}};
+        const Expect expects[] = {
+            {"Firma" + n, {7, 7}}, {"Ad" + n, {53, 30}}, {"Adres" + n, {7, 57}}};
         for (const Expect& e : expects) {
             const Word* w = nullptr;
             for (const Word& x : words)
@@ -105,9 +105,14 @@ void TestLabelPrint::checkPlaces(const QString& pdf, int startLabel, const QPoin
             const double left = report::pxToMm(band.x() + e.px.x());
             const double top = report::pxToMm(band.y() + e.px.y());
             QVERIFY2(qAbs(w->left - left) < 0.5,
-                     qPrintable(QStringLiteral("%1 left %2 mm, computed %3").arg(e.text).arg(w->left).arg(left)));
-            QVERIFY2(qAbs(w->top - top) < 0.5,
-                     qPrintable(QStringLiteral("%1 top %2 mm, computed %3").arg(e.text).arg(w->top).arg(top)));
+                     qPrintable(QStringLiteral("%1 left %2 mm, computed %3")
+                                    .arg(e.text)
+                                    .arg(w->left)
+                                    .arg(left)));
+            QVERIFY2(
+                qAbs(w->top - top) < 0.5,
+                qPrintable(
+                    QStringLiteral("%1 top %2 mm, computed %3").arg(e.text).arg(w->top).arg(top)));
         }
     }
 }
@@ -200,14 +205,15 @@ void TestLabelPrint::calibrationSheet() {
     const SheetGeometry g = sheetGeometry(SheetSettings::seed());
     for (int i = 0; i < 14; ++i)
         QCOMPARE(pages.pages[0].rects[i].rect.topLeft(), bandOrigin(g, i + 1, QPointF(2, -1)));
+    if (qEnvironmentVariableIsSet("TIZGEN_KEEP_OUTPUT"))
+        report::exportPdf(pages, out_.filePath("ayar-sayfasi.pdf"));
 }
 
 void TestLabelPrint::textsInsideRealSheet() {
     // the labels of a real 2 × 7 sheet as cut: 3 mm margin, 77 × 35 mm, 3 mm gaps
     QVector<QRectF> sheet;
     for (int col = 0; col < 2; ++col)
-        for (int row = 0; row < 7; ++row)
-            sheet << QRectF(3 + col * 80, row * 38, 77, 35);
+        for (int row = 0; row < 7; ++row) sheet << QRectF(3 + col * 80, row * 38, 77, 35);
     QVector<LabelItem> its = items();
     for (LabelItem& it : its)
         if (it.slot == 1)
@@ -223,8 +229,8 @@ void TestLabelPrint::textsInsideRealSheet() {
     QCOMPARE(p.texts.size(), 14 * 4);
     QVector<int> perLabel(14);
     for (const report::TextRun& t : p.texts) {
-        const QRectF mm(report::pxToMm(t.x), report::pxToMm(t.box.top()),
-                        report::pxToMm(t.width), report::pxToMm(t.box.height()));
+        const QRectF mm(report::pxToMm(t.x), report::pxToMm(t.box.top()), report::pxToMm(t.width),
+                        report::pxToMm(t.box.height()));
         int inside = -1;
         for (int i = 0; i < sheet.size(); ++i)
             if (sheet[i].contains(mm))
