@@ -1,7 +1,7 @@
 #include "batch/commands.h"
 
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 namespace batch {
 
@@ -41,8 +41,7 @@ const CommandEntry commands[] = {
 
 int usage() {
     QString text = QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] KOMUT ...\nKomutlar:");
-    for (const auto& c : commands)
-        text += QStringLiteral("\n  ") + QString::fromUtf8(c.usage);
+    for (const auto& c : commands) text += QStringLiteral("\n  ") + QString::fromUtf8(c.usage);
     batch::printLine(stderr, text);
     return 2;
 }

@@ -397,9 +397,11 @@ private:
         const Operand b = operand();
         if (a.kind != Operand::Field && b.kind != Operand::Field)
             fail(QString::fromUtf8("karşılaştırmanın bir yanı alan adı olmalı"), a.pos);
-        if (like)
-            return QStringLiteral("(TR_LOWER(%1) %2 TR_LOWER(%3))")
-                .arg(likeSide(a), op, likeSide(b));
+        if (like) {
+            const QString l = likeSide(a);  // binds in the order of the text
+            const QString r = likeSide(b);
+            return QStringLiteral("(TR_LOWER(%1) %2 TR_LOWER(%3))").arg(l, op, r);
+        }
         const bool text = isText(a) && isText(b);
         const QString l = side(a, b, text);
         const QString r = side(b, a, text);
