@@ -41,7 +41,8 @@ const CommandEntry commands[] = {
 
 int usage() {
     QString text = QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] KOMUT ...\nKomutlar:");
-    for (const auto& c : commands) text += QStringLiteral("\n  ") + QString::fromUtf8(c.usage);
+    for (const auto& c : commands)
+        text += QStringLiteral("\n  ") + QString::fromUtf8(c.usage);
     batch::printLine(stderr, text);
     return 2;
 }
