@@ -8,6 +8,7 @@
 #include "data/errors.h"
 #include "dialogs/qt/qtdialogs.h"
 #include "search/doors.h"
+#include "labels/etiket.h"
 
 #include <QDir>
 #include <QLocale>
@@ -95,6 +96,7 @@ int runTizgen(TizgenApplication& app) {
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
     calc::installCalculator();
     search::installDoors();
+    labels::installDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;

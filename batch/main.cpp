@@ -1,7 +1,7 @@
 #include "batch/commands.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 namespace batch {
 
@@ -31,7 +31,7 @@ const CommandEntry commands[] = {
     {"import", batch::runImport, "import DOSYA.csv"},
     {"export", batch::runExport, "export DOSYA.vcf|DOSYA.csv"},
     {"print", batch::runPrint, "print ÇIKTI"},
-    {"labels", batch::runLabels, "labels ÇIKTI"},
+    {"labels", batch::runLabels, "labels [--start N] [--offset X,Y] ÇIKTI"},
     {"mail", batch::runMail, "mail ADRES"},
     {"check", batch::runCheck, "check"},
     {"sql", batch::runSql, "sql \"SELECT ...\""},
@@ -50,7 +50,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // printing measures text with the real fonts: a GUI application, without a screen
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     batch::CommandArgs a;
     a.folder = QDir::currentPath();

@@ -330,6 +330,29 @@ private:
         return QStringLiteral("?");
     }
 
+    // Like matches texts by Turkish case rules ("ist" finds "İSTANBUL"); a number is matched
+    // by the text it prints as (whole numbers without decimals, a decimal comma otherwise) and
+    // a date as dd.mm.yyyy, so "34%" finds the post code 34100.
+    QString likeSide(const Operand& o) {
+        if (o.kind != Operand::Field) {
+            binds_ << (o.kind == Operand::Null ? QString() : o.text);
+            return QStringLiteral("?");
+        }
+        const QString col = quoteIdent(t_.fields[o.field].name);
+        switch (t_.fields[o.field].type) {
+            case FieldType::Text:
+                return QStringLiteral("coalesce(%1,'')").arg(col);
+            case FieldType::Date:
+                return QStringLiteral("coalesce(strftime('%d.%m.%Y',%1),'')").arg(col);
+            default:
+                return QStringLiteral(
+                           "(CASE WHEN %1 IS NULL THEN '' WHEN %1=CAST(%1 AS INTEGER) THEN "
+                           "CAST(CAST(%1 AS INTEGER) AS TEXT) ELSE "
+                           "replace(CAST(%1 AS TEXT),'.',',') END)")
+                    .arg(col);
+        }
+    }
+
     QString comparison() {
         const Operand a = operand();
         if (cur_.kind == Tok::Is) {
@@ -374,11 +397,14 @@ private:
         const Operand b = operand();
         if (a.kind != Operand::Field && b.kind != Operand::Field)
             fail(QString::fromUtf8("karşılaştırmanın bir yanı alan adı olmalı"), a.pos);
-        const bool text = like || (isText(a) && isText(b));
+        if (like) {
+            const QString l = likeSide(a);  // binds in the order of the text
+            const QString r = likeSide(b);
+            return QStringLiteral("(TR_LOWER(%1) %2 TR_LOWER(%3))").arg(l, op, r);
+        }
+        const bool text = isText(a) && isText(b);
         const QString l = side(a, b, text);
         const QString r = side(b, a, text);
-        if (like)
-            return QStringLiteral("(%1 %2 %3)").arg(l, op, r);
         if (text) {
             const bool order = op != QLatin1String("=") && op != QLatin1String("<>");
             if (order && t_.turkish)
