@@ -1,6 +1,6 @@
 #include "batch/commands.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 namespace batch {
@@ -50,7 +50,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // printouts lay their text out with fonts, which need a GUI application; no window shows
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     batch::CommandArgs a;
     a.folder = QDir::currentPath();
