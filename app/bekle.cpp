@@ -55,9 +55,9 @@ TBekle::TBekle(QWidget* parent) : QWidget(parent) {
 void TBekle::FormCreate() {
     folderName_ = app::folderName();
     // the menu entries, or with "Sil" the uninstaller, which ends the process
-    if (app::shortcutsOnStart(QCoreApplication::arguments(), QCoreApplication::applicationFilePath(),
-                              QCoreApplication::applicationPid(),
-                              app::Places::current()) == app::StartAction::Halt) {
+    if (app::shortcutsOnStart(
+            QCoreApplication::arguments(), QCoreApplication::applicationFilePath(),
+            QCoreApplication::applicationPid(), app::Places::current()) == app::StartAction::Halt) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -115,21 +115,29 @@ QVector<Entry> entries(const QString& executable, const Places& places) {
     const QString menu = places.menuFolder() + QLatin1Char('/');
     const QString program = folderName();
     QVector<Entry> e;
-    e.push_back({menu + program + QStringLiteral(".desktop"), program, execArgument(exe), work, {}});
-    e.push_back({places.desktop + QLatin1Char('/') + program + QStringLiteral(".desktop"), program,
-                 execArgument(exe), work, {}});
-    e.push_back({menu + QStringLiteral("Orvu web sitesi.desktop"), QStringLiteral("Orvu web sitesi"),
-                 QStringLiteral("xdg-open ") + execArgument(producerSite()), work, {}});
-    e.push_back({menu + QStringLiteral("Programı Kaldır.desktop"), QStringLiteral("Programı Kaldır"),
-                 execArgument(exe) + QStringLiteral(" Sil"), work,
-                 QStringLiteral("Program ve Dataları Kaldırır.")});
+    e.push_back(
+        {menu + program + QStringLiteral(".desktop"), program, execArgument(exe), work, {}});
+    e.push_back({places.desktop + QLatin1Char('/') + program + QStringLiteral(".desktop"),
+                 program,
+                 execArgument(exe),
+                 work,
+                 {}});
+    e.push_back({menu + QStringLiteral("Orvu web sitesi.desktop"),
+                 QStringLiteral("Orvu web sitesi"),
+                 QStringLiteral("xdg-open ") + execArgument(producerSite()),
+                 work,
+                 {}});
+    e.push_back({menu + QStringLiteral("Programı Kaldır.desktop"),
+                 QStringLiteral("Programı Kaldır"), execArgument(exe) + QStringLiteral(" Sil"),
+                 work, QStringLiteral("Program ve Dataları Kaldırır.")});
     return e;
 }
 
 QByteArray desktopFile(const Entry& e) {
-    QByteArray out = "[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Version=1.0\n";
+    QByteArray out =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Version=1.0\n";
     out += "Name=" + e.name.toUtf8() + "\n";
     if (!e.comment.isEmpty())
         out += "Comment=" + e.comment.toUtf8() + "\n";
@@ -169,7 +177,8 @@ QString removeShortcuts(const Places& places) {
         QDir().rmdir(menu);  // only an empty folder goes
         folder = menu + QLatin1Char('/');
     }
-    const QString desk = places.desktop + QLatin1Char('/') + folderName() + QStringLiteral(".desktop");
+    const QString desk =
+        places.desktop + QLatin1Char('/') + folderName() + QStringLiteral(".desktop");
     if (QFileInfo::exists(desk))
         QFile::remove(desk);
     return folder;
@@ -192,7 +201,8 @@ QByteArray uninstallScript(const QString& executable, qint64 pid, const QString&
         if (f.endsWith(QLatin1Char('/')))
             f.chop(1);
         for (const char* name : {"DISKID.DLL", "ZIPDLL.DLL", "UNZDLL.DLL"})
-            l << QStringLiteral("rm -f ") + shellQuote(f + QLatin1Char('/') + QString::fromLatin1(name));
+            l << QStringLiteral("rm -f ") +
+                     shellQuote(f + QLatin1Char('/') + QString::fromLatin1(name));
         l << QStringLiteral("rmdir ") + shellQuote(f) + QStringLiteral(" 2>/dev/null");
     }
     l << QStringLiteral("rm -f \"$0\"");
@@ -214,8 +224,8 @@ void writeUninstallScript(const QString& path, const QByteArray& text) {
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-StartAction shortcutsOnStart(const QStringList& arguments, const QString& executable,
-                             qint64 pid, const Places& places) {
+StartAction shortcutsOnStart(const QStringList& arguments, const QString& executable, qint64 pid,
+                             const Places& places) {
     if (arguments.value(1) != QLatin1String("Sil")) {
         installShortcuts(executable, places);
         return StartAction::Go;
@@ -226,7 +236,8 @@ StartAction shortcutsOnStart(const QStringList& arguments, const QString& execut
     const QString menu = removeShortcuts(places);
     const QString script = uninstallScriptPath(places);
     try {
-        writeUninstallScript(script, uninstallScript(QFileInfo(executable).absoluteFilePath(), pid, menu));
+        writeUninstallScript(script,
+                             uninstallScript(QFileInfo(executable).absoluteFilePath(), pid, menu));
     } catch (const std::exception& e) {
         // the entries are gone already; the program starts as usual
         dialogs::showException(e);

@@ -74,7 +74,7 @@ enum class StartAction { Go, Halt };
 /// question, the removal of the entries and the uninstall script (Halt; a script that cannot
 /// be written is shown and the start goes on); otherwise the entries are made when the menu
 /// folder is missing (Go).
-StartAction shortcutsOnStart(const QStringList& arguments, const QString& executable,
-                             qint64 pid, const Places& places);
+StartAction shortcutsOnStart(const QStringList& arguments, const QString& executable, qint64 pid,
+                             const Places& places);
 
 }  // namespace app

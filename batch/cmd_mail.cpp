@@ -116,7 +116,8 @@ report::PreparedReport mailPrintout(TDMKuvPro& dm, const QString& form, const Ca
         if (cards.kind == CardChoice::Category &&
             cardText(ds, "MF").compare(cards.category, Qt::CaseInsensitive) != 0)
             return false;
-        if (cards.kind == CardChoice::Card && ds->value(QStringLiteral("Kod")).toLongLong() != cards.kod)
+        if (cards.kind == CardChoice::Card &&
+            ds->value(QStringLiteral("Kod")).toLongLong() != cards.kod)
             return false;
         return !(cardText(ds, "Telefon").isEmpty() && cardText(ds, "EvTelefon").isEmpty() &&
                  cardText(ds, "Fax").isEmpty());
@@ -185,12 +186,11 @@ int runMail(const CommandArgs& a) {
     bool delivered = false;
     bool ended = false;
     QEventLoop loop;
-    QObject::connect(sender, &report::TeMailF::finished, &loop,
-                     [&](bool ok, const QString&) {
-                         delivered = ok;
-                         ended = true;
-                         loop.quit();
-                     });
+    QObject::connect(sender, &report::TeMailF::finished, &loop, [&](bool ok, const QString&) {
+        delivered = ok;
+        ended = true;
+        loop.quit();
+    });
     sender->SendReport(address, title, html);
     if (!ended)
         loop.exec();

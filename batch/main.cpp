@@ -1,7 +1,7 @@
 #include "batch/commands.h"
 
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 namespace batch {
 

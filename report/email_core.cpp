@@ -129,8 +129,9 @@ SettingsRead readSettings(const QString& path) {
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
         if (errno != ENOENT) {
-            r.refusal = problemFileText(path, QStringLiteral("okunamadı: %1")
-                                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            r.refusal = problemFileText(
+                path,
+                QStringLiteral("okunamadı: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
             return r;
         }
         // a new file, readable by its owner only, with the keys to fill in
@@ -301,8 +302,9 @@ QByteArray quotedPrintable(const QByteArray& bytes) {
             col = 0;
             continue;
         }
-        const bool atLineEnd = i + 1 == bytes.size() || bytes[i + 1] == '\n' ||
-                               (bytes[i + 1] == '\r' && i + 2 < bytes.size() && bytes[i + 2] == '\n');
+        const bool atLineEnd =
+            i + 1 == bytes.size() || bytes[i + 1] == '\n' ||
+            (bytes[i + 1] == '\r' && i + 2 < bytes.size() && bytes[i + 2] == '\n');
         const bool blank = c == ' ' || c == '\t';
         if ((c >= 33 && c <= 126 && c != '=') || (blank && !atLineEnd)) {
             put(QByteArray(1, char(c)));
@@ -386,8 +388,7 @@ QByteArray webMailBody(const QString& email, const QString& recipient, const QSt
     lines << "From: \"" + senderName.toUtf8() + "\" <" + email.toUtf8() + ">";
     lines << "To: <" + recipient.toUtf8() + ">";
     lines << "Subject: " + title.toUtf8();
-    lines << "Date: " +
-                 locale.toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toUtf8() +
+    lines << "Date: " + locale.toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toUtf8() +
                  " -6000";
     lines << "";
     // the HTML lines as they stand in the file
@@ -448,8 +449,8 @@ struct Transfer {
     QByteArray upload;
     qsizetype sent = 0;
     QByteArray received;
-    QByteArrayList pending;       // an SMTP reply being read, line by line
-    QByteArrayList lastReply;     // the last complete SMTP reply
+    QByteArrayList pending;    // an SMTP reply being read, line by line
+    QByteArrayList lastReply;  // the last complete SMTP reply
     bool anyReply = false;
     char error[CURL_ERROR_SIZE] = {};
 };
@@ -531,19 +532,19 @@ Outcome sendSmtp(const SmtpJob& job, const std::atomic<bool>* cancel) {
     t.cancel = cancel;
     t.upload = job.message;
     const Settings& s = job.settings;
-    const QString helo =
-        job.heloName.isEmpty() ? QSysInfo::machineHostName() : job.heloName;
-    const QByteArray url = (s.port == 465 ? QByteArray("smtps://") : QByteArray("smtp://")) +
-                           s.smtp.trimmed().toUtf8() + ":" + QByteArray::number(s.port) + "/" +
-                           QUrl::toPercentEncoding(helo.isEmpty() ? QStringLiteral("localhost")
-                                                                  : helo);
+    const QString helo = job.heloName.isEmpty() ? QSysInfo::machineHostName() : job.heloName;
+    const QByteArray url =
+        (s.port == 465 ? QByteArray("smtps://") : QByteArray("smtp://")) +
+        s.smtp.trimmed().toUtf8() + ":" + QByteArray::number(s.port) + "/" +
+        QUrl::toPercentEncoding(helo.isEmpty() ? QStringLiteral("localhost") : helo);
     common(e, t);
     curl_easy_setopt(e.h, CURLOPT_URL, url.constData());
     const QByteArray user = s.email.toUtf8(), pass = s.pass.toUtf8();
     curl_easy_setopt(e.h, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(e.h, CURLOPT_PASSWORD, pass.constData());
     // the account's mechanisms that libcurl offers; it takes the strongest the server knows
-    curl_easy_setopt(e.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN;AUTH=CRAM-MD5;AUTH=EXTERNAL;AUTH=PLAIN");
+    curl_easy_setopt(e.h, CURLOPT_LOGIN_OPTIONS,
+                     "AUTH=LOGIN;AUTH=CRAM-MD5;AUTH=EXTERNAL;AUTH=PLAIN");
     // TLS whenever the server offers it, so that the password does not cross in clear
     curl_easy_setopt(e.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     const QByteArray ca = QFile::encodeName(s.caFile);
@@ -551,7 +552,8 @@ Outcome sendSmtp(const SmtpJob& job, const std::atomic<bool>* cancel) {
         curl_easy_setopt(e.h, CURLOPT_CAINFO, ca.constData());
     const QByteArray from = "<" + user + ">";
     curl_easy_setopt(e.h, CURLOPT_MAIL_FROM, from.constData());
-    e.list1 = curl_slist_append(e.list1, ("<" + job.recipient.trimmed().toUtf8() + ">").constData());
+    e.list1 =
+        curl_slist_append(e.list1, ("<" + job.recipient.trimmed().toUtf8() + ">").constData());
     curl_easy_setopt(e.h, CURLOPT_MAIL_RCPT, e.list1);
     curl_easy_setopt(e.h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(e.h, CURLOPT_READFUNCTION, readCb);
@@ -587,7 +589,8 @@ Outcome sendSmtp(const SmtpJob& job, const std::atomic<bool>* cancel) {
     o.kind = Outcome::Failed;
     o.text = head + QLatin1Char('\n') + curlText(code, t);
     if (!t.lastReply.isEmpty())
-        o.text += QStringLiteral("\nSunucunun cevabı: ") + QString::fromUtf8(t.lastReply.join('\n'));
+        o.text +=
+            QStringLiteral("\nSunucunun cevabı: ") + QString::fromUtf8(t.lastReply.join('\n'));
     return o;
 }
 
@@ -679,9 +682,8 @@ Outcome sendWebMail(const WebMailJob& job, const std::atomic<bool>* cancel) {
     const QByteArray body = webMailBody(s.email, job.recipient, job.senderName, job.title,
                                         job.now.isValid() ? job.now : QDateTime::currentDateTime(),
                                         job.locale, job.html);
-    const HttpReply posted =
-        httpRequest("POST", target, s,
-                    {"SAVEINSENT: t", "Content-Type: message/rfc821"}, body, cancel);
+    const HttpReply posted = httpRequest(
+        "POST", target, s, {"SAVEINSENT: t", "Content-Type: message/rfc821"}, body, cancel);
     if (posted.code != CURLE_OK || posted.status >= 400)
         return httpFailure(posted);
     o.kind = Outcome::Delivered;

@@ -72,9 +72,9 @@ struct Message {
     QString from;      ///< the sender's address
     QString to;        ///< the recipient
     QString subject;
-    QByteArray html;   ///< the printout as an HTML file (UTF-8)
+    QByteArray html;  ///< the printout as an HTML file (UTF-8)
     QString fileName = QStringLiteral("Dosya.HTM");
-    QDateTime date;    ///< the Date header; the current time when invalid
+    QDateTime date;       ///< the Date header; the current time when invalid
     QByteArray boundary;  ///< made when empty
 };
 

@@ -49,8 +49,7 @@ void TeMailF::joinWorker() {
         worker_.join();
 }
 
-void TeMailF::SendReport(const QString& recipient, const QString& title,
-                         const QString& htmlPath) {
+void TeMailF::SendReport(const QString& recipient, const QString& title, const QString& htmlPath) {
     if (recipient.trimmed().isEmpty()) {
         dialogs::service().message({QStringLiteral("e-mail adresi boş"),
                                     QStringLiteral("Gönderilecek e-Posta adresini yazmalısınız."),
@@ -98,8 +97,8 @@ void TeMailF::Timer1Timer() {
                 true);
 }
 
-void TeMailF::SendByWebMail(const QString& recipient, const QString& title,
-                            const QString& sender, const QByteArray& html) {
+void TeMailF::SendByWebMail(const QString& recipient, const QString& title, const QString& sender,
+                            const QByteArray& html) {
     mail::WebMailJob job;
     job.settings = settings_;
     job.recipient = recipient;
@@ -113,8 +112,7 @@ void TeMailF::SendByWebMail(const QString& recipient, const QString& title,
                 false);
 }
 
-void TeMailF::startWorker(std::function<mail::Outcome(const std::atomic<bool>*)> work,
-                          bool smtp) {
+void TeMailF::startWorker(std::function<mail::Outcome(const std::atomic<bool>*)> work, bool smtp) {
     joinWorker();
     busy_ = true;
     const quint64 number = jobNumber_;
@@ -125,8 +123,7 @@ void TeMailF::startWorker(std::function<mail::Outcome(const std::atomic<bool>*)>
             return;
         // back on the window's thread; dropped when the sender is gone by then
         QMetaObject::invokeMethod(
-            this, [this, number, smtp, o] { attemptEnded(number, smtp, o); },
-            Qt::QueuedConnection);
+            this, [this, number, smtp, o] { attemptEnded(number, smtp, o); }, Qt::QueuedConnection);
     });
 }
 

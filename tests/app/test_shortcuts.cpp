@@ -148,9 +148,9 @@ void TestShortcuts::cleanup() {
 
 void TestShortcuts::expectEntries(bool present) {
     const QString menu = path("veri/applications/Tizgen Programı/");
-    for (const QString& f : {menu + "Tizgen Programı.desktop", menu + "Orvu web sitesi.desktop",
-                             menu + "Programı Kaldır.desktop",
-                             desktop_ + "/Tizgen Programı.desktop"})
+    for (const QString& f :
+         {menu + "Tizgen Programı.desktop", menu + "Orvu web sitesi.desktop",
+          menu + "Programı Kaldır.desktop", desktop_ + "/Tizgen Programı.desktop"})
         QVERIFY2(QFile::exists(f) == present, qPrintable(f));
 }
 
@@ -171,7 +171,8 @@ void TestShortcuts::firstStartMakesFourEntries() {
     const QList<Want> want = {
         {menu + "Tizgen Programı.desktop", "Tizgen Programı", exe, ""},
         {desktop_ + "/Tizgen Programı.desktop", "Tizgen Programı", exe, ""},
-        {menu + "Orvu web sitesi.desktop", "Orvu web sitesi", "xdg-open http://www.orvu.com.tr", ""},
+        {menu + "Orvu web sitesi.desktop", "Orvu web sitesi", "xdg-open http://www.orvu.com.tr",
+         ""},
         {menu + "Programı Kaldır.desktop", "Programı Kaldır", exe + " Sil",
          "Program ve Dataları Kaldırır."},
     };
@@ -235,7 +236,8 @@ void TestShortcuts::installedProgramWorksInDataFolder() {
     QDir().mkpath(path("kurulu"));
     QFile::setPermissions(path("kurulu"), QFile::ReadOwner | QFile::ExeOwner);
     const Places places = Places::current();
-    QVERIFY(installShortcuts(root ? QStringLiteral("/proc/sys/tizgen") : path("kurulu/tizgen"), places));
+    QVERIFY(installShortcuts(root ? QStringLiteral("/proc/sys/tizgen") : path("kurulu/tizgen"),
+                             places));
     QCOMPARE(readEntry(desktop_ + "/Tizgen Programı.desktop").value("Path"), path("veri/tizgen"));
     QVERIFY(QFileInfo(path("veri/tizgen")).isDir());
     QFile::setPermissions(path("kurulu"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -252,8 +254,8 @@ void TestShortcuts::scriptWaitsRemovesProgramAndItself() {
     running.start(path("prog/tizgen'li"), {"1"});
     QVERIFY(running.waitForStarted());
     const QString script = uninstallScriptPath(Places::current());
-    writeUninstallScript(script, uninstallScript(path("prog/tizgen'li"), running.processId(),
-                                                 path("menü/")));
+    writeUninstallScript(
+        script, uninstallScript(path("prog/tizgen'li"), running.processId(), path("menü/")));
     QProcess sh;
     sh.start(QStringLiteral("/bin/sh"), {script});
     QVERIFY(sh.waitForStarted());
@@ -312,8 +314,10 @@ void TestShortcuts::silAnsweredNoHaltsWithoutDeleting() {
     QVERIFY(installShortcuts(exe, Places::current()));
     const Run r = runProgram(exe, {"Sil"}, "No");
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral(
-                        "MESSAGE \\Tizgen Programı|Program ve datalar bilgisayarınızdan kaldırılsın mı?\n"));
+    QCOMPARE(
+        r.out,
+        QStringLiteral(
+            "MESSAGE \\Tizgen Programı|Program ve datalar bilgisayarınızdan kaldırılsın mı?\n"));
     expectEntries(true);
     QTest::qWait(1500);
     QVERIFY(QFile::exists(exe));

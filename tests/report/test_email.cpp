@@ -51,12 +51,14 @@ private:
     QString html_;
     QByteArray htmlBytes_;
 
-    QString settingsFile() const { return dir_->filePath(QStringLiteral("config/tizgen/eposta.ini")); }
+    QString settingsFile() const {
+        return dir_->filePath(QStringLiteral("config/tizgen/eposta.ini"));
+    }
     void settings(const QString& smtp, int port, const QString& pass = kPass,
                   const QByteArray& extra = {}) {
         writeSettings(settingsFile(), "EMail=" + kUser.toUtf8() + "\nPass=" + pass.toUtf8() +
-                                         "\nSMTP=" + smtp.toUtf8() + "\nPort=" +
-                                         QByteArray::number(port) + "\n" + extra);
+                                          "\nSMTP=" + smtp.toUtf8() +
+                                          "\nPort=" + QByteArray::number(port) + "\n" + extra);
     }
     bool startSmtp(Server& s, int port, const QStringList& extra = {}) {
         return s.start(QStringLiteral("test_email_smtpd.py"),
@@ -92,9 +94,10 @@ void TestEmail::init() {
     outdir_ = dir_->filePath(QStringLiteral("gelen"));
     QDir().mkpath(outdir_);
     html_ = dir_->filePath(QStringLiteral("Dosya.HTM"));
-    htmlBytes_ = QStringLiteral("<!DOCTYPE html>\n<html lang=\"tr\">\n<head><meta charset=\"utf-8\">"
-                                "</head>\n<body>\n<p>Ağaoğlu İnşaat = 0212 555 1234</p>\n"
-                                "<p>.</p>\n<p>%1</p>\n</body>\n</html>\n")
+    htmlBytes_ = QStringLiteral(
+                     "<!DOCTYPE html>\n<html lang=\"tr\">\n<head><meta charset=\"utf-8\">"
+                     "</head>\n<body>\n<p>Ağaoğlu İnşaat = 0212 555 1234</p>\n"
+                     "<p>.</p>\n<p>%1</p>\n</body>\n</html>\n")
                      .arg(QString("Çok uzun satır ").repeated(40))
                      .toUtf8();
     QFile f(html_);
@@ -124,8 +127,9 @@ void TestEmail::smtpDeliversWithSettingsAccount() {
     const QList<QVariant> done = sendAndWait();
     QVERIFY2(!done.isEmpty(), qPrintable(smtp.errors()));
     QCOMPARE(done.at(0).toBool(), true);
-    QVERIFY2(dlg_->messages.isEmpty(), qPrintable(dlg_->texts_shown().join('|')));  // success is silent
-    QVERIFY(findChildren<TeMailF*>().isEmpty());  // the sender is gone after the attempt
+    QVERIFY2(dlg_->messages.isEmpty(),
+             qPrintable(dlg_->texts_shown().join('|')));  // success is silent
+    QVERIFY(findChildren<TeMailF*>().isEmpty());          // the sender is gone after the attempt
 
     QCOMPARE(received().size(), 1);
     const QJsonObject facts = readJson(outdir_ + "/001.json");
@@ -215,8 +219,8 @@ void TestEmail::creationRefusals_data() {
                                << "Ayarlarda kendi SMTP adresinizi yazmamışsınız.";
     QTest::newRow("no file yet") << QByteArray() << -1
                                  << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
-    QTest::newRow("others may read") << QByteArray("EMail=a@b\nPass=p\nSMTP=s\n") << 0644
-                                     << "chmod 600";
+    QTest::newRow("others may read")
+        << QByteArray("EMail=a@b\nPass=p\nSMTP=s\n") << 0644 << "chmod 600";
 }
 
 void TestEmail::creationRefusals() {
@@ -233,7 +237,8 @@ void TestEmail::creationRefusals() {
     QCOMPARE(dlg_->messages.size(), 1);
     QCOMPARE(dlg_->messages.first().caption, QStringLiteral("E-Posta gönderemezsiniz."));
     QCOMPARE(dlg_->messages.first().buttons, dialogs::Ok);
-    QVERIFY2(dlg_->messages.first().text.contains(message), qPrintable(dlg_->messages.first().text));
+    QVERIFY2(dlg_->messages.first().text.contains(message),
+             qPrintable(dlg_->messages.first().text));
     QVERIFY(findChildren<TeMailF*>().isEmpty());
     QVERIFY(QFile::exists(settingsFile()));
 }
@@ -257,10 +262,9 @@ QString TestEmail::makeCertificate() {
     const QString cert = dir_->filePath(QStringLiteral("sunucu.pem"));
     const QString key = dir_->filePath(QStringLiteral("sunucu.key"));
     QProcess p;
-    p.start(QStringLiteral("openssl"),
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-             "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-             "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    p.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                        key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                                        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     p.waitForFinished(30000);
     return p.exitCode() == 0 ? cert : QString();
 }
@@ -333,7 +337,8 @@ void TestEmail::webMail() {
         QVERIFY(dlg_->messages.isEmpty());
     } else {
         QCOMPARE(dlg_->messages.size(), 1);
-        QVERIFY2(dlg_->messages.first().text.contains(shown), qPrintable(dlg_->messages.first().text));
+        QVERIFY2(dlg_->messages.first().text.contains(shown),
+                 qPrintable(dlg_->messages.first().text));
         if (shown == QStringLiteral("Posta gönderildi"))
             QCOMPARE(dlg_->messages.first().caption, QStringLiteral("e-Mail"));
         if (refusePost)

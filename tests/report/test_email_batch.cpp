@@ -43,11 +43,12 @@ void TestEmailBatch::initTestCase() {
     const QString csv = dir_.filePath(QStringLiteral("kartlar.csv"));
     QFile f(csv);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Isim,Firma,Telefon,EvTelefon,Fax,MF\n"
-            "Ayşe Yılmaz,Ağaoğlu İnşaat,0212 555 1234,0216 444 5566,,A\n"
-            "Çağrı Öztürk,,0312 222 3344,,0312 222 3345,M\n"
-            ",Şişli Belediyesi,0212 333 4455,,,F\n"
-            "İsmail Işık,Numarasız Ltd,,,,A\n");
+    f.write(
+        "Isim,Firma,Telefon,EvTelefon,Fax,MF\n"
+        "Ayşe Yılmaz,Ağaoğlu İnşaat,0212 555 1234,0216 444 5566,,A\n"
+        "Çağrı Öztürk,,0312 222 3344,,0312 222 3345,M\n"
+        ",Şişli Belediyesi,0212 333 4455,,,F\n"
+        "İsmail Işık,Numarasız Ltd,,,,A\n");
     f.close();
     const Result r = batch({"import", csv});
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -66,16 +67,17 @@ void TestEmailBatch::mail_data() {
     QTest::addColumn<QStringList>("printed");  // fragments of standard output and error
     QTest::addColumn<QStringList>("inMail");   // texts of the mailed printout ("!x": not there)
 
-    QTest::newRow("address book")
-        << QStringList{"mail", "ali@ornek.com"} << "ok" << 0
-        << QStringList{"ali@ornek.com adresine gönderildi"}
-        << QStringList{"Ayşe Yılmaz", "Ağaoğlu İnşaat", "0216 444 5566", "Şişli Belediyesi",
-                       "Çağrı Öztürk", "!İsmail Işık"};
+    QTest::newRow("address book") << QStringList{"mail", "ali@ornek.com"} << "ok" << 0
+                                  << QStringList{"ali@ornek.com adresine gönderildi"}
+                                  << QStringList{"Ayşe Yılmaz",   "Ağaoğlu İnşaat",
+                                                 "0216 444 5566", "Şişli Belediyesi",
+                                                 "Çağrı Öztürk",  "!İsmail Işık"};
     QTest::newRow("one category") << QStringList{"mail", "ali@ornek.com", "--cards", "category:M"}
                                   << "ok" << 0 << QStringList{}
                                   << QStringList{"Çağrı Öztürk", "!Ayşe Yılmaz"};
-    QTest::newRow("seeded form named") << QStringList{"mail", "ali@ornek.com", "--form", "Tizgen Formu"}
-                                       << "ok" << 0 << QStringList{} << QStringList{"Ayşe Yılmaz"};
+    QTest::newRow("seeded form named")
+        << QStringList{"mail", "ali@ornek.com", "--form", "Tizgen Formu"} << "ok" << 0
+        << QStringList{} << QStringList{"Ayşe Yılmaz"};
     QTest::newRow("wrong password")
         << QStringList{"mail", "ali@ornek.com"} << "wrong password" << 1
         << QStringList{"535", "Authentication credentials invalid"} << QStringList{};
@@ -106,13 +108,14 @@ void TestEmailBatch::mail() {
     const int port = freePort();
     if (settings != QLatin1String("nobody listens"))
         QVERIFY(smtp.start(QStringLiteral("test_email_smtpd.py"),
-                           {"--port", QString::number(port), "--outdir", out, "--user", "ofis@ornek.com",
-                            "--password", "doğru"}));
+                           {"--port", QString::number(port), "--outdir", out, "--user",
+                            "ofis@ornek.com", "--password", "doğru"}));
     if (settings != QLatin1String("none"))
-        writeSettings(run_->filePath(QStringLiteral("ayar/tizgen/eposta.ini")),
-                      "EMail=ofis@ornek.com\nPass=" +
-                          QByteArray(settings == QLatin1String("wrong password") ? "yanlış" : "doğru") +
-                          "\nSMTP=127.0.0.1\nPort=" + QByteArray::number(port) + "\n");
+        writeSettings(
+            run_->filePath(QStringLiteral("ayar/tizgen/eposta.ini")),
+            "EMail=ofis@ornek.com\nPass=" +
+                QByteArray(settings == QLatin1String("wrong password") ? "yanlış" : "doğru") +
+                "\nSMTP=127.0.0.1\nPort=" + QByteArray::number(port) + "\n");
 
     const Result r = batch(args);
     QVERIFY2(r.code == code, qPrintable(QString("%1\n%2%3").arg(r.code).arg(r.out, r.err)));

@@ -77,26 +77,44 @@ void TestEmailCore::parseSettings_data() {
     QTest::addColumn<QString>("smtp");
     QTest::addColumn<int>("port");
 
-    QTest::newRow("plain keys") << QByteArray("EMail=ali@ornek.com\nPass=gizli\nSMTP=posta.ornek.com\n")
-                                << "ali@ornek.com" << "gizli" << "posta.ornek.com" << 25;
+    QTest::newRow("plain keys") << QByteArray(
+                                       "EMail=ali@ornek.com\nPass=gizli\nSMTP=posta.ornek.com\n")
+                                << "ali@ornek.com"
+                                << "gizli"
+                                << "posta.ornek.com" << 25;
     QTest::newRow("any letter case, blanks, CR LF, section, comments")
-        << QByteArray("[eposta]\r\n; açıklama\r\n# başka\r\n  email = ali@ornek.com \r\n"
-                      "PASS=  a=b;c  \r\nsmtp=posta\r\nport = 587\r\n")
-        << "ali@ornek.com" << "a=b;c" << "posta" << 587;
+        << QByteArray(
+               "[eposta]\r\n; açıklama\r\n# başka\r\n  email = ali@ornek.com \r\n"
+               "PASS=  a=b;c  \r\nsmtp=posta\r\nport = 587\r\n")
+        << "ali@ornek.com"
+        << "a=b;c"
+        << "posta" << 587;
     QTest::newRow("quoted password keeps its blanks")
         << QByteArray("EMail=a@b\nPass=\" iki boşluk \"\nSMTP=s\n") << "a@b"
-        << " iki boşluk " << "s" << 25;
+        << " iki boşluk "
+        << "s" << 25;
     QTest::newRow("UTF-8 with byte-order mark")
-        << QByteArray("\xEF\xBB\xBF" "EMail=a@b\nPass=\xC5\x9F\xC4\xB1\xC4\x9F\xC4\xB0\nSMTP=s\n")
-        << "a@b" << "şığİ" << "s" << 25;
+        << QByteArray(
+               "\xEF\xBB\xBF"
+               "EMail=a@b\nPass=\xC5\x9F\xC4\xB1\xC4\x9F\xC4\xB0\nSMTP=s\n")
+        << "a@b"
+        << "şığİ"
+        << "s" << 25;
     QTest::newRow("Windows-1254")
         << QByteArray("EMail=a@b\r\nPass=\xFE\xFD\xF0\xDD\xDE\xD0\xFC\r\nSMTP=s\r\n") << "a@b"
-        << "şığİŞĞü" << "s" << 25;
-    QTest::newRow("port that is no number") << QByteArray("EMail=a@b\nPass=p\nSMTP=s\nPort=yirmi beş\n")
-                                            << "a@b" << "p" << "s" << 0;
-    QTest::newRow("port out of range") << QByteArray("EMail=a@b\nPass=p\nSMTP=s\nPort=70000\n")
-                                       << "a@b" << "p" << "s" << 0;
-    QTest::newRow("empty file") << QByteArray() << "" << "" << "" << 25;
+        << "şığİŞĞü"
+        << "s" << 25;
+    QTest::newRow("port that is no number")
+        << QByteArray("EMail=a@b\nPass=p\nSMTP=s\nPort=yirmi beş\n") << "a@b"
+        << "p"
+        << "s" << 0;
+    QTest::newRow("port out of range")
+        << QByteArray("EMail=a@b\nPass=p\nSMTP=s\nPort=70000\n") << "a@b"
+        << "p"
+        << "s" << 0;
+    QTest::newRow("empty file") << QByteArray() << ""
+                                << ""
+                                << "" << 25;
 }
 
 void TestEmailCore::parseSettings() {
@@ -175,15 +193,27 @@ void TestEmailCore::creationChecksInOrder_data() {
     QTest::addColumn<QString>("pass");
     QTest::addColumn<QString>("smtp");
     QTest::addColumn<QString>("message");
-    QTest::newRow("all empty") << "" << "" << ""
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
                                << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
-    QTest::newRow("no password") << "a@b" << "" << ""
+    QTest::newRow("no password") << "a@b"
+                                 << ""
+                                 << ""
                                  << "Ayarlarda kendi e-posta şifrenizi yazmamışsınız.";
-    QTest::newRow("no server") << "a@b" << "p" << ""
+    QTest::newRow("no server") << "a@b"
+                               << "p"
+                               << ""
                                << "Ayarlarda kendi SMTP adresinizi yazmamışsınız.";
     QTest::newRow("only server missing after address")
-        << "" << "p" << "s" << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
-    QTest::newRow("complete") << "a@b" << "p" << "s" << "";
+        << ""
+        << "p"
+        << "s"
+        << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
+    QTest::newRow("complete") << "a@b"
+                              << "p"
+                              << "s"
+                              << "";
 }
 
 void TestEmailCore::creationChecksInOrder() {
@@ -222,11 +252,15 @@ void TestEmailCore::subject_data() {
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subject");
-    QTest::newRow("program") << "/usr/bin/tizgen" << "Adres ve Telefon Tizgeni"
+    QTest::newRow("program") << "/usr/bin/tizgen"
+                             << "Adres ve Telefon Tizgeni"
                              << "tizgen Adres ve Telefon Tizgeni";
-    QTest::newRow("name up to the first dot") << "/opt/Tizgen.v2.bin" << "Müşteriler"
+    QTest::newRow("name up to the first dot") << "/opt/Tizgen.v2.bin"
+                                              << "Müşteriler"
                                               << "Tizgen Müşteriler";
-    QTest::newRow("empty title") << "tizgen" << "" << "tizgen ";
+    QTest::newRow("empty title") << "tizgen"
+                                 << ""
+                                 << "tizgen ";
 }
 
 void TestEmailCore::subject() {
@@ -239,8 +273,7 @@ void TestEmailCore::headerEncoding_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("ascii") << "tizgen Adres Listesi";
     QTest::newRow("turkish") << "tizgen Müşteri Listesi: Şişli, Iğdır, Çağrı";
-    QTest::newRow("long turkish")
-        << QString("tizgen ") + QString("ĞÜŞİÖÇğüşıöç ").repeated(12);
+    QTest::newRow("long turkish") << QString("tizgen ") + QString("ĞÜŞİÖÇğüşıöç ").repeated(12);
     QTest::newRow("looks encoded") << "=?UTF-8?B?eA==?=";
 }
 
@@ -348,10 +381,11 @@ void TestEmailCore::discoveryAnswers_data() {
     QTest::addColumn<QString>("target");
     const QString service = QStringLiteral("http://servis.example/httpmail.asp");
     QTest::newRow("multistatus with sendmsg")
-        << QByteArray("<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" "
-                      "xmlns:hm=\"urn:schemas:httpmail:\"><D:response><D:propstat><D:prop>"
-                      "<hm:sendmsg>http://posta.example/gonder</hm:sendmsg></D:prop>"
-                      "</D:propstat></D:response></D:multistatus>")
+        << QByteArray(
+               "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" "
+               "xmlns:hm=\"urn:schemas:httpmail:\"><D:response><D:propstat><D:prop>"
+               "<hm:sendmsg>http://posta.example/gonder</hm:sendmsg></D:prop>"
+               "</D:propstat></D:response></D:multistatus>")
         << true << "http://posta.example/gonder";
     QTest::newRow("relative sendmsg")
         << QByteArray("<a xmlns:hm=\"urn:schemas:httpmail:\"><hm:sendmsg>/gonder</hm:sendmsg></a>")
@@ -359,8 +393,7 @@ void TestEmailCore::discoveryAnswers_data() {
     QTest::newRow("sendmsg of another namespace")
         << QByteArray("<a xmlns:x=\"urn:baska\"><x:sendmsg>/baska</x:sendmsg></a>") << true
         << service;
-    QTest::newRow("html page") << QByteArray("<html><body>Bakım</body></html") << false
-                               << service;
+    QTest::newRow("html page") << QByteArray("<html><body>Bakım</body></html") << false << service;
     QTest::newRow("plain text") << QByteArray("Hata 500") << false << service;
 }
 
