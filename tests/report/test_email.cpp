@@ -5,6 +5,7 @@
 #include "tests/support/scripted.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPointer>
 #include <QSignalSpy>
@@ -43,6 +44,8 @@ private slots:
     void webMail_data();
     void webMail();
     void fromPreviewToServer();
+    void newerMessageReplacesWaitingOne();
+    void silentServerKeepsWindowAliveAndClosingBreaksOff();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -418,6 +421,67 @@ void TestEmail::fromPreviewToServer() {
     QFile scratch(report::TQRStandardPreview::scratchHtmlPath());
     QVERIFY(scratch.open(QIODevice::ReadOnly));
     QCOMPARE(lf(parts[1].toObject()["payload"].toString().toUtf8()), lf(scratch.readAll()));
+}
+
+void TestEmail::newerMessageReplacesWaitingOne() {
+    const int port = freePort();
+    settings(QStringLiteral("127.0.0.1"), port);
+    QObject window;
+    TeMailF* m = TeMailF::of(&window);
+    QVERIFY(m);
+    QSignalSpy waiting(m, &TeMailF::waiting);
+    QSignalSpy done(m, &TeMailF::finished);
+    m->SendReport(QStringLiteral("eski@ornek.com"), kTitle, html_);
+    QVERIFY(waiting.wait(5000));
+    // a second send from the same window takes the same sender and restarts its timer
+    QCOMPARE(TeMailF::of(&window), m);
+    m->SendReport(kTo, QStringLiteral("Yeni"), html_);
+    QCOMPARE(m->Timer1->interval(), 100);
+    Server smtp;
+    QVERIFY(startSmtp(smtp, port));
+    QVERIFY(done.wait(12000));
+    QTest::qWait(300);
+    QCOMPARE(received().size(), 1);
+    QCOMPARE(readJson(outdir_ + "/001.json")["rcpt_tos"].toArray(), QJsonArray({kTo}));
+    QCOMPARE(parseMessage(outdir_ + "/001.eml")["subject"].toString(),
+             QStringLiteral("test_email Yeni"));
+}
+
+void TestEmail::silentServerKeepsWindowAliveAndClosingBreaksOff() {
+    // a server that takes the connection and never says a word
+    QProcess silent;
+    silent.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import socket,sys\n"
+                  "s=socket.socket(); s.bind(('127.0.0.1',0)); s.listen(5)\n"
+                  "print('PORT %d' % s.getsockname()[1], flush=True)\n"
+                  "c=s.accept(); sys.stdin.read()\n"});
+    QVERIFY(silent.waitForReadyRead(5000));
+    const int port = silent.readAllStandardOutput().mid(5).trimmed().toInt();
+    settings(QStringLiteral("127.0.0.1"), port);
+    auto window = std::make_unique<QObject>();
+    TeMailF* m = TeMailF::of(window.get());
+    QVERIFY(m);
+    m->SendReport(kTo, kTitle, html_);
+    QTRY_VERIFY(m->busy());
+    // the event loop goes on while the attempt waits for the server
+    QElapsedTimer t;
+    t.start();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QTest::qWait(1000);
+    QVERIFY(ticks >= 10);
+    QVERIFY(m->busy());
+    // closing the window drops the send at once
+    t.restart();
+    window.reset();
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QTest::qWait(100);
+    QVERIFY(dlg_->messages.isEmpty());
+    silent.closeWriteChannel();
+    silent.waitForFinished(3000);
 }
 
 QTEST_MAIN(TestEmail)
