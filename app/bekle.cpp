@@ -1,5 +1,6 @@
 #include "app/bekle.h"
 
+#include "app/shortcuts.h"
 #include "card/firmatan.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
 
 TBekle* Bekle = nullptr;
 TForm1* Form1 = nullptr;
@@ -50,8 +53,14 @@ TBekle::TBekle(QWidget* parent) : QWidget(parent) {
 }
 
 void TBekle::FormCreate() {
-    // the desktop shortcuts are installed here once the shell integration exists
-    folderName_ = QString::fromUtf8("Tizgen Programı");
+    folderName_ = app::folderName();
+    // the menu entries, or with "Sil" the uninstaller, which ends the process
+    if (app::shortcutsOnStart(
+            QCoreApplication::arguments(), QCoreApplication::applicationFilePath(),
+            QCoreApplication::applicationPid(), app::Places::current()) == app::StartAction::Halt) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 void TBekle::showEvent(QShowEvent* e) {

@@ -1,5 +1,6 @@
 #include "report/preview.h"
 
+#include "report/emailf.h"
 #include "report/error.h"
 #include "report/report.h"
 #include "report/searchdlg.h"
@@ -374,6 +375,12 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
     updateCaption();
     installFilters();
     setPrepared(PreparedReport());
+    // the window's e-mail sender, made on the first send; it goes with the window
+    connect(this, &TQRStandardPreview::emailRequested, this,
+            [this](const QString& address, const QString& html, const QString& title) {
+                if (TeMailF* sender = TeMailF::of(this))
+                    sender->SendReport(address, title, html);
+            });
 }
 
 TQRStandardPreview::~TQRStandardPreview() = default;

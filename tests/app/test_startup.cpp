@@ -39,6 +39,9 @@ private:
 
 void TestStartup::init() {
     dir_ = std::make_unique<QTemporaryDir>();
+    // the start-up window makes its menu entries: in the test's own folders
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(v, dir_->filePath(QString::fromLatin1(v)).toUtf8());
     dlg_ = std::make_unique<testsupport::ScriptedDialogs>();
     dm_ = new TDMKuvPro(dir_->path());
 }

@@ -92,6 +92,7 @@ private:
 void TestPreview::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CACHE_HOME", dir_->filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
     dialogs_ = std::make_unique<testsupport::ScriptedDialogs>();
     w_ = std::make_unique<TQRStandardPreview>();
     w_->setPrepared(pages(100));  // 36, 36 and 28 records

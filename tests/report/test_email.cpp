@@ -1,0 +1,488 @@
+#include "report/emailf.h"
+#include "report/preview.h"
+#include "tests/report/fixture.h"
+#include "tests/report/test_email_servers.h"
+#include "tests/support/scripted.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using report::TeMailF;
+using namespace emailtest;
+
+namespace {
+const QString kUser = QStringLiteral("ayse@ornek.com");
+const QString kPass = QStringLiteral("gizli şifre");
+const QString kTo = QStringLiteral("ali@ornek.com");
+const QString kTitle = QStringLiteral("Müşteri Listesi — Şişli, Iğdır");
+QByteArray lf(QByteArray b) {
+    return b.replace("\r\n", "\n");
+}
+}  // namespace
+
+class TestEmail : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void smtpDeliversWithSettingsAccount_data();
+    void smtpDeliversWithSettingsAccount();
+    void wrongPasswordShowsServerRefusal();
+    void unreachableServerRetriesOnTimer();
+    void creationRefusals_data();
+    void creationRefusals();
+    void emptyRecipient();
+    void starttlsBeforePassword();
+    void starttlsWithUntrustedCertificateSendsNoPassword();
+    void webMail_data();
+    void webMail();
+    void fromPreviewToServer();
+    void newerMessageReplacesWaitingOne();
+    void silentServerKeepsWindowAliveAndClosingBreaksOff();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
+    QString outdir_;
+    QString html_;
+    QByteArray htmlBytes_;
+
+    QString settingsFile() const {
+        return dir_->filePath(QStringLiteral("config/tizgen/eposta.ini"));
+    }
+    void settings(const QString& smtp, int port, const QString& pass = kPass,
+                  const QByteArray& extra = {}) {
+        writeSettings(settingsFile(), "EMail=" + kUser.toUtf8() + "\nPass=" + pass.toUtf8() +
+                                          "\nSMTP=" + smtp.toUtf8() +
+                                          "\nPort=" + QByteArray::number(port) + "\n" + extra);
+    }
+    bool startSmtp(Server& s, int port, const QStringList& extra = {}) {
+        return s.start(QStringLiteral("test_email_smtpd.py"),
+                       QStringList{"--port", QString::number(port), "--outdir", outdir_, "--user",
+                                   kUser, "--password", kPass} +
+                           extra);
+    }
+    QStringList received() const {
+        return QDir(outdir_).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    }
+    /// Sends through a new sender and waits until it reports the end of the attempt.
+    QList<QVariant> sendAndWait(int timeoutMs = 20000) {
+        TeMailF* m = TeMailF::create(this, settingsFile());
+        if (!m)
+            return {};
+        QSignalSpy done(m, &TeMailF::finished);
+        QPointer<TeMailF> alive(m);
+        m->SendReport(kTo, kTitle, html_);
+        if (!done.wait(timeoutMs))
+            return {};
+        QTest::qWait(10);  // the deferred removal of the sender
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return done.takeFirst();
+    }
+    QString makeCertificate();
+};
+
+void TestEmail::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", dir_->filePath(QStringLiteral("cache")).toUtf8());
+    dlg_ = std::make_unique<testsupport::ScriptedDialogs>();
+    outdir_ = dir_->filePath(QStringLiteral("gelen"));
+    QDir().mkpath(outdir_);
+    html_ = dir_->filePath(QStringLiteral("Dosya.HTM"));
+    htmlBytes_ = QStringLiteral(
+                     "<!DOCTYPE html>\n<html lang=\"tr\">\n<head><meta charset=\"utf-8\">"
+                     "</head>\n<body>\n<p>Ağaoğlu İnşaat = 0212 555 1234</p>\n"
+                     "<p>.</p>\n<p>%1</p>\n</body>\n</html>\n")
+                     .arg(QString("Çok uzun satır ").repeated(40))
+                     .toUtf8();
+    QFile f(html_);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(htmlBytes_);
+}
+
+void TestEmail::cleanup() {
+    qDeleteAll(findChildren<TeMailF*>());
+    dlg_.reset();
+    dir_.reset();
+}
+
+void TestEmail::smtpDeliversWithSettingsAccount_data() {
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("LOGIN and PLAIN") << "LOGIN,PLAIN";
+    QTest::newRow("LOGIN only") << "LOGIN";
+    QTest::newRow("PLAIN only") << "PLAIN";
+}
+
+void TestEmail::smtpDeliversWithSettingsAccount() {
+    QFETCH(QString, offered);
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort(), {"--mechanisms", offered}));
+    settings(QStringLiteral("127.0.0.1"), smtp.port());
+
+    const QList<QVariant> done = sendAndWait();
+    QVERIFY2(!done.isEmpty(), qPrintable(smtp.errors()));
+    QCOMPARE(done.at(0).toBool(), true);
+    QVERIFY2(dlg_->messages.isEmpty(),
+             qPrintable(dlg_->texts_shown().join('|')));  // success is silent
+    QVERIFY(findChildren<TeMailF*>().isEmpty());          // the sender is gone after the attempt
+
+    QCOMPARE(received().size(), 1);
+    const QJsonObject facts = readJson(outdir_ + "/001.json");
+    QCOMPARE(facts["mail_from"].toString(), kUser);
+    QCOMPARE(facts["rcpt_tos"].toArray(), QJsonArray({kTo}));
+    QVERIFY(facts["authenticated"].toBool());
+    const QJsonObject auth = facts["auth"].toObject();
+    QVERIFY(offered.split(',').contains(auth["mechanism"].toString()));
+    QCOMPARE(auth["login"].toString(), kUser);
+    QCOMPARE(auth["password"].toString(), kPass);
+
+    const QJsonObject msg = parseMessage(outdir_ + "/001.eml");
+    QCOMPARE(msg["subject"].toString(), QStringLiteral("test_email ") + kTitle);
+    const QString from = QStringLiteral("%1 <%2>").arg(report::mail::senderName(), kUser);
+    QCOMPARE(msg["from"].toString(), from);
+    QCOMPARE(msg["sender"].toString(), from);
+    QCOMPARE(msg["to"].toString(), kTo);
+    QCOMPARE(msg["x_mailer"].toString(), QStringLiteral("Orvu"));
+    QCOMPARE(msg["type"].toString(), QStringLiteral("multipart/related"));
+    QCOMPARE(msg["defects"].toInt(), 0);
+    const QJsonArray parts = msg["parts"].toArray();
+    QCOMPARE(parts.size(), 2);
+    const QJsonObject text = parts[0].toObject(), file = parts[1].toObject();
+    QCOMPARE(text["type"].toString(), QStringLiteral("text/html"));
+    QCOMPARE(text["disposition"].toString(), QString());
+    QCOMPARE(lf(text["payload"].toString().toUtf8()), htmlBytes_);
+    QVERIFY(file["content_type"].toString().startsWith(QStringLiteral("plain/html")));
+    QCOMPARE(file["content_id"].toString(), QStringLiteral("Dosya.HTM"));
+    QCOMPARE(file["disposition"].toString(), QStringLiteral("attachment"));
+    QCOMPARE(file["filename"].toString(), QStringLiteral("Dosya.HTM"));
+    QCOMPARE(file["encoding"].toString(), QStringLiteral("quoted-printable"));
+    QCOMPARE(file["payload"].toString(), text["payload"].toString());
+}
+
+void TestEmail::wrongPasswordShowsServerRefusal() {
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), QStringLiteral("yanlış"));
+    const QList<QVariant> done = sendAndWait();
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(done.at(0).toBool(), false);
+    QCOMPARE(dlg_->messages.size(), 1);
+    const dialogs::Message& m = dlg_->messages.first();
+    QCOMPARE(m.icon, dialogs::Icon::Error);
+    QVERIFY2(m.text.contains(QStringLiteral("şifreyi kabul etmedi")), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QStringLiteral("535")), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QStringLiteral("Authentication credentials invalid")),
+             qPrintable(m.text));
+    QVERIFY(received().isEmpty());
+}
+
+void TestEmail::unreachableServerRetriesOnTimer() {
+    const int port = freePort();
+    settings(QStringLiteral("127.0.0.1"), port);
+    TeMailF* m = TeMailF::create(this, settingsFile());
+    QVERIFY(m);
+    QSignalSpy waiting(m, &TeMailF::waiting);
+    QSignalSpy done(m, &TeMailF::finished);
+    m->SendReport(kTo, kTitle, html_);
+    QCOMPARE(m->Timer1->interval(), 100);
+    QVERIFY(m->Timer1->isActive());
+    QVERIFY(waiting.wait(5000));
+    // nobody listens yet: nothing shown, the timer goes on every 8 seconds
+    QVERIFY(dlg_->messages.isEmpty());
+    QVERIFY(m->Timer1->isActive());
+    QCOMPARE(m->Timer1->interval(), 8000);
+    QCOMPARE(done.count(), 0);
+
+    Server smtp;
+    QVERIFY(startSmtp(smtp, port));
+    QVERIFY(done.wait(12000));
+    QCOMPARE(done.first().at(0).toBool(), true);
+    QVERIFY(waiting.count() >= 1);
+    QCOMPARE(received().size(), 1);
+    QVERIFY(dlg_->messages.isEmpty());
+}
+
+void TestEmail::creationRefusals_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no address") << QByteArray("Pass=p\nSMTP=s\n") << 0600
+                                << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
+    QTest::newRow("no password") << QByteArray("EMail=a@b\nSMTP=s\n") << 0600
+                                 << "Ayarlarda kendi e-posta şifrenizi yazmamışsınız.";
+    QTest::newRow("no server") << QByteArray("EMail=a@b\nPass=p\nSMTP=\n") << 0600
+                               << "Ayarlarda kendi SMTP adresinizi yazmamışsınız.";
+    QTest::newRow("no file yet") << QByteArray() << -1
+                                 << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
+    QTest::newRow("others may read")
+        << QByteArray("EMail=a@b\nPass=p\nSMTP=s\n") << 0644 << "chmod 600";
+}
+
+void TestEmail::creationRefusals() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    if (mode >= 0) {
+        writeSettings(settingsFile(), file);
+        QFile::setPermissions(settingsFile(), mode == 0600 ? (QFile::ReadOwner | QFile::WriteOwner)
+                                                           : (QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ReadGroup | QFile::ReadOther));
+    }
+    QVERIFY(!TeMailF::create(this, settingsFile()));
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages.first().caption, QStringLiteral("E-Posta gönderemezsiniz."));
+    QCOMPARE(dlg_->messages.first().buttons, dialogs::Ok);
+    QVERIFY2(dlg_->messages.first().text.contains(message),
+             qPrintable(dlg_->messages.first().text));
+    QVERIFY(findChildren<TeMailF*>().isEmpty());
+    QVERIFY(QFile::exists(settingsFile()));
+}
+
+void TestEmail::emptyRecipient() {
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));
+    settings(QStringLiteral("127.0.0.1"), smtp.port());
+    TeMailF* m = TeMailF::create(this, settingsFile());
+    QVERIFY(m);
+    m->SendReport(QStringLiteral("  "), kTitle, html_);
+    QCOMPARE(dlg_->texts_shown(), QStringList{"Gönderilecek e-Posta adresini yazmalısınız."});
+    QCOMPARE(dlg_->captions(), QStringList{"e-mail adresi boş"});
+    QVERIFY(!m->Timer1->isActive());
+    QTest::qWait(300);
+    QVERIFY(received().isEmpty());
+    delete m;
+}
+
+QString TestEmail::makeCertificate() {
+    const QString cert = dir_->filePath(QStringLiteral("sunucu.pem"));
+    const QString key = dir_->filePath(QStringLiteral("sunucu.key"));
+    QProcess p;
+    p.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                        key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                                        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    p.waitForFinished(30000);
+    return p.exitCode() == 0 ? cert : QString();
+}
+
+void TestEmail::starttlsBeforePassword() {
+    const QString cert = makeCertificate();
+    QVERIFY(!cert.isEmpty());
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort(),
+                      {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))}));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "CAFile=" + cert.toUtf8() + "\n");
+    const QList<QVariant> done = sendAndWait();
+    QVERIFY(!done.isEmpty());
+    QVERIFY2(done.at(0).toBool(), qPrintable(dlg_->texts_shown().join('|')));
+    const QJsonObject facts = readJson(outdir_ + "/001.json");
+    QVERIFY(facts["tls"].toBool());
+    QCOMPARE(facts["auth"].toObject()["password"].toString(), kPass);
+    QVERIFY(facts["auth"].toObject()["tls"].toBool());  // the password came after STARTTLS
+}
+
+void TestEmail::starttlsWithUntrustedCertificateSendsNoPassword() {
+    const QString cert = makeCertificate();
+    QVERIFY(!cert.isEmpty());
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort(),
+                      {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))}));
+    settings(QStringLiteral("127.0.0.1"), smtp.port());  // the certificate is trusted by nobody
+    const QList<QVariant> done = sendAndWait();
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(done.at(0).toBool(), false);
+    QCOMPARE(dlg_->messages.size(), 1);
+    QVERIFY2(dlg_->messages.first().text.contains(QStringLiteral("güvenli bağlantı kurulamadı")),
+             qPrintable(dlg_->messages.first().text));
+    QVERIFY(!QFile::exists(outdir_ + "/auth.log"));  // no password reached the server
+    QVERIFY(received().isEmpty());
+}
+
+void TestEmail::webMail_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("refusePost");
+    QTest::addColumn<QString>("shown");  // "" = nothing shown
+    QTest::addColumn<int>("posts");
+    QTest::newRow("service answers") << "xml" << false << "Posta gönderildi" << 1;
+    QTest::newRow("empty answer") << "empty" << false << "" << 0;
+    QTest::newRow("answer is no XML") << "notxml" << false << "Server' in cevabı geçersiz..." << 0;
+    QTest::newRow("post refused") << "xml" << true << "550" << 1;
+}
+
+void TestEmail::webMail() {
+    QFETCH(QString, mode);
+    QFETCH(bool, refusePost);
+    QFETCH(QString, shown);
+    QFETCH(int, posts);
+    Server http;
+    QStringList args{"--outdir", outdir_, "--mode", mode, "--user", kUser, "--password", kPass};
+    if (refusePost)
+        args << "--refuse-post";
+    QVERIFY(http.start(QStringLiteral("test_email_httpd.py"), args));
+    const QString service = QStringLiteral("http://127.0.0.1:%1/httpmail").arg(http.port());
+    settings(QStringLiteral("smtp.MyNet.com"), 25, kPass, "WebMail=" + service.toUtf8() + "\n");
+
+    TeMailF* m = TeMailF::create(this, settingsFile());
+    QVERIFY(m);
+    QSignalSpy done(m, &TeMailF::finished);
+    m->SendReport(kTo, kTitle, html_);
+    QVERIFY(!m->Timer1->isActive());  // the web-mail way does not use the timer
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().at(0).toBool(), shown == QStringLiteral("Posta gönderildi"));
+    if (shown.isEmpty()) {
+        QVERIFY(dlg_->messages.isEmpty());
+    } else {
+        QCOMPARE(dlg_->messages.size(), 1);
+        QVERIFY2(dlg_->messages.first().text.contains(shown),
+                 qPrintable(dlg_->messages.first().text));
+        if (shown == QStringLiteral("Posta gönderildi"))
+            QCOMPARE(dlg_->messages.first().caption, QStringLiteral("e-Mail"));
+        if (refusePost)
+            QCOMPARE(dlg_->messages.first().icon, dialogs::Icon::Error);
+    }
+    delete m;
+
+    // what the service saw: the challenged request first, then the same one with the login
+    QFile log(outdir_ + "/requests.jsonl");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QList<QJsonObject> authorised;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (!line.isEmpty()) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o["authorised"].toBool())
+                authorised << o;
+        }
+    QCOMPARE(authorised.size(), 1 + posts);
+    const QJsonObject find = authorised[0];
+    QCOMPARE(find["method"].toString(), QStringLiteral("PROPFIND"));
+    QCOMPARE(find["path"].toString(), QStringLiteral("/httpmail"));
+    QCOMPARE(find["headers"].toObject()["user-agent"].toString(),
+             QString::fromLatin1(report::mail::webMailUserAgent()));
+    QCOMPARE(QByteArray::fromBase64(find["body"].toString().toLatin1()),
+             report::mail::propfindDocument());
+    if (!posts)
+        return;
+    const QJsonObject post = authorised[1];
+    QCOMPARE(post["method"].toString(), QStringLiteral("POST"));
+    QCOMPARE(post["path"].toString(), QStringLiteral("/gonder"));  // the announced address
+    const QJsonObject h = post["headers"].toObject();
+    QCOMPARE(h["saveinsent"].toString(), QStringLiteral("t"));
+    QCOMPARE(h["content-type"].toString(), QStringLiteral("message/rfc821"));
+    QCOMPARE(h["user-agent"].toString(), QString::fromLatin1(report::mail::webMailUserAgent()));
+    const QList<QByteArray> lines =
+        QByteArray::fromBase64(post["body"].toString().toLatin1()).split('\n');
+    QStringList head;
+    for (int i = 0; i < 8; ++i) head << QString::fromUtf8(lines[i]).chopped(1);
+    QCOMPARE(head.mid(0, 7),
+             QStringList({"MAIL FROM:<" + kUser + ">", "RCPT TO:<" + kTo + ">", "",
+                          "From: \"" + report::mail::senderName() + "\" <" + kUser + ">",
+                          "To: <" + kTo + ">", "Subject: " + kTitle, head[6]}));
+    QVERIFY(head[6].startsWith("Date: ") && head[6].endsWith(" -6000"));
+    QCOMPARE(head[7], QString());
+    QByteArray rest = lines.mid(8).join('\n');
+    QCOMPARE(rest.replace("\r\n", "\n") + "\n", htmlBytes_);
+}
+
+void TestEmail::fromPreviewToServer() {
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));
+    settings(QStringLiteral("127.0.0.1"), smtp.port());
+
+    auto ds = fixture::people(60);
+    report::Report r;
+    fixture::buildReport(r, ds.get());
+    report::TQRStandardPreview w;
+    w.setPrepared(r.prepare());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    dlg_->texts << kTo;
+    w.findChild<QToolButton*>(QStringLiteral("ToolButton7"))->click();
+    auto* sender = w.findChild<TeMailF*>();
+    QVERIFY(sender);  // made by the window, owned by it
+    QTRY_VERIFY_WITH_TIMEOUT(received().size() == 1, 20000);
+    QTRY_VERIFY(!w.findChild<TeMailF*>());
+    QVERIFY(dlg_->messages.isEmpty());
+
+    const QJsonObject msg = parseMessage(outdir_ + "/001.eml");
+    QCOMPARE(msg["subject"].toString(), QStringLiteral("test_email Deneme Raporu"));
+    const QJsonArray parts = msg["parts"].toArray();
+    QCOMPARE(parts.size(), 2);
+    const QString body = parts[0].toObject()["payload"].toString();
+    QVERIFY(body.contains(QStringLiteral("Müşteri Listesi")));
+    QVERIFY(body.contains(QStringLiteral("Kişi 001")));
+    QVERIFY(body.contains(QStringLiteral("Kişi 060")));
+    QFile scratch(report::TQRStandardPreview::scratchHtmlPath());
+    QVERIFY(scratch.open(QIODevice::ReadOnly));
+    QCOMPARE(lf(parts[1].toObject()["payload"].toString().toUtf8()), lf(scratch.readAll()));
+}
+
+void TestEmail::newerMessageReplacesWaitingOne() {
+    const int port = freePort();
+    settings(QStringLiteral("127.0.0.1"), port);
+    QObject window;
+    TeMailF* m = TeMailF::of(&window);
+    QVERIFY(m);
+    QSignalSpy waiting(m, &TeMailF::waiting);
+    QSignalSpy done(m, &TeMailF::finished);
+    m->SendReport(QStringLiteral("eski@ornek.com"), kTitle, html_);
+    QVERIFY(waiting.wait(5000));
+    // a second send from the same window takes the same sender and restarts its timer
+    QCOMPARE(TeMailF::of(&window), m);
+    m->SendReport(kTo, QStringLiteral("Yeni"), html_);
+    QCOMPARE(m->Timer1->interval(), 100);
+    Server smtp;
+    QVERIFY(startSmtp(smtp, port));
+    QVERIFY(done.wait(12000));
+    QTest::qWait(300);
+    QCOMPARE(received().size(), 1);
+    QCOMPARE(readJson(outdir_ + "/001.json")["rcpt_tos"].toArray(), QJsonArray({kTo}));
+    QCOMPARE(parseMessage(outdir_ + "/001.eml")["subject"].toString(),
+             QStringLiteral("test_email Yeni"));
+}
+
+void TestEmail::silentServerKeepsWindowAliveAndClosingBreaksOff() {
+    // a server that takes the connection and never says a word
+    QProcess silent;
+    silent.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import socket,sys\n"
+                  "s=socket.socket(); s.bind(('127.0.0.1',0)); s.listen(5)\n"
+                  "print('PORT %d' % s.getsockname()[1], flush=True)\n"
+                  "c=s.accept(); sys.stdin.read()\n"});
+    QVERIFY(silent.waitForReadyRead(5000));
+    const int port = silent.readAllStandardOutput().mid(5).trimmed().toInt();
+    settings(QStringLiteral("127.0.0.1"), port);
+    auto window = std::make_unique<QObject>();
+    TeMailF* m = TeMailF::of(window.get());
+    QVERIFY(m);
+    m->SendReport(kTo, kTitle, html_);
+    QTRY_VERIFY(m->busy());
+    // the event loop goes on while the attempt waits for the server
+    QElapsedTimer t;
+    t.start();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QTest::qWait(1000);
+    QVERIFY(ticks >= 10);
+    QVERIFY(m->busy());
+    // closing the window drops the send at once
+    t.restart();
+    window.reset();
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QTest::qWait(100);
+    QVERIFY(dlg_->messages.isEmpty());
+    silent.closeWriteChannel();
+    silent.waitForFinished(3000);
+}
+
+QTEST_MAIN(TestEmail)
+#include "test_email.moc"
