@@ -261,8 +261,8 @@ void TFirmaTan::buildMenu() {
         auto* a = PopupMenu1->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromUtf8(name));
         a->setShortcut(key);
-        a->setVisible(false);
-        // an invisible item carries its shortcut only when the window holds it
+        // the menu never pops up, so its items are never seen; a hidden QAction would be
+        // disabled with its shortcut. An item carries its shortcut only when the window holds it.
         if (active) {
             a->setShortcutContext(Qt::WindowShortcut);
             addAction(a);
