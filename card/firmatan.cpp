@@ -42,8 +42,13 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // tab captions in red italics, as the card always had them
-    ui->TabbedNotebook1->setStyleSheet(
+    ui->TabbedNotebook1->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { color: #c01818; font-style: italic; padding: 3px 12px; }"));
+    // the list buttons stand at the right end of their fields: the text stops before them
+    for (QLineEdit* e : {static_cast<QLineEdit*>(ui->IsimEDT), static_cast<QLineEdit*>(ui->FirmaEDT),
+                         static_cast<QLineEdit*>(ui->MakamEDT), static_cast<QLineEdit*>(ui->MeslekEDT),
+                         static_cast<QLineEdit*>(ui->HitapEDT), static_cast<QLineEdit*>(ui->DBEdit6)})
+        e->setTextMargins(0, 0, 22, 0);
     ui->Kategor->hide();
     for (const card::Category& c : card::categories()) ui->Kategor->addItem(c.text);
     ui->DBRadioGroup1->setItems({QString::fromUtf8("Kişi"), QString::fromUtf8("Kurum")},
@@ -550,7 +555,6 @@ void TFirmaTan::EkleClick() {
             applyStates();
             reopenQueries();
             if (startAction_ > 0) {
-                closingByGuard_ = true;
                 done(QDialog::Accepted);
                 return;
             }
@@ -719,7 +723,6 @@ bool TFirmaTan::guard(bool closing, bool escOnList) {
         ShowCard();
     }
     if (close) {
-        closingByGuard_ = true;
         printFlag_ = false;
         QDialog::done(QDialog::Rejected);
     }
@@ -731,17 +734,13 @@ void TFirmaTan::reject() {
 }
 
 void TFirmaTan::closeEvent(QCloseEvent* e) {
-    if (closingByGuard_) {
-        closingByGuard_ = false;
-        QDialog::closeEvent(e);
-        return;
-    }
     if (!guard(true)) {
         e->ignore();
         return;
     }
     printFlag_ = false;
-    QDialog::closeEvent(e);
+    e->accept();
+    QDialog::done(QDialog::Rejected);
 }
 
 /// Asks the guard's question before the card is left during an add or a change; true when the

@@ -142,7 +142,6 @@ private:
     QString savedFilter_;
     bool filterSaved_ = false;
     int kodBeforeAdd_ = 0;
-    bool closingByGuard_ = false;
     bool refreshing_ = false;
     QPointer<QWidget> lastField_;
     QList<QWidget*> fields_;

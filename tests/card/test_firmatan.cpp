@@ -666,6 +666,7 @@ void TestFirmaTan::screenshots() {
         QApplication::processEvents();
         QVERIFY(w_->grab().save(out + "/" + name + ".png"));
     };
+    dm_->MustFirmaTanTbl->locate("Kod", 5);
     shot("browse_page0");
     dm_->MustFirmaTanTbl->locate("Isim", "Ayşe Işıkçı");
     shot("browse_page1");
