@@ -2,6 +2,7 @@
 
 #include "ui_firmatan.h"
 
+#include "card/cardlookup.h"
 #include "calc/calculator.h"
 #include "controls/dbgridmodel.h"
 #include "data/datamodule.h"
@@ -485,16 +486,13 @@ void TFirmaTan::applyStates(bool v) {
 // ---------------------------------------------------------------- add, change, delete
 
 void TFirmaTan::openPickQueries() {
-    for (data::Query* q : {HitapQ, MeslekQ, MakamQ})
-        if (!q->isOpen())
-            q->open();
+    // The pick lists read the whole table (a distinct scan); they are read when a list first
+    // drops down, so starting an add or a change costs nothing at 100,000 cards.
 }
 
 void TFirmaTan::reopenQueries() {
-    for (data::Query* q : {MakamQ, HitapQ, MeslekQ}) {
-        q->close();
-        q->open();
-    }
+    // closed now, read again when next dropped down: a value just saved is offered at once
+    for (data::Query* q : {MakamQ, HitapQ, MeslekQ}) q->close();
     // the firm list reads its rows when it is next shown
     firmaisimleriQ->close();
     firmaisimleriQ->open();
@@ -789,11 +787,12 @@ void TFirmaTan::CheckBox1Click() {
         CardRefresh();
         return;
     }
+    // read before the edit starts: the card refresh sets the box from the stored category
+    const bool ticked = ui->CheckBox1->isChecked();
     try {
         if (cursor_->state() == data::State::Browse)
             cursor_->edit();
-        cursor_->setValue(QStringLiteral("MF"), ui->CheckBox1->isChecked() ? QStringLiteral("I")
-                                                                          : QStringLiteral("F"));
+        cursor_->setValue(QStringLiteral("MF"), ticked ? QStringLiteral("I") : QStringLiteral("F"));
         if (state_ == card::CardState::Browse)
             cursor_->post();
     } catch (const data::Abort&) {
@@ -842,7 +841,13 @@ void TFirmaTan::closeCategoryList() {
 void TFirmaTan::IsimLCBDropDown() {
     const QString t = ui->IsimEDT->text();
     try {
-        if (!t.isEmpty())
+        bool found = false;
+        // the index answers at once; only when it cannot decide is the view looked through
+        for (qint64 id : card::prefixCandidates(DMKuvPro->Tizgen().connection(),
+                                                QStringLiteral("Isim"), t))
+            if ((found = locateKod(int(id))))
+                break;
+        if (!found && !t.isEmpty())
             cursor_->locate(QStringLiteral("Isim"), t, {true, true});
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
@@ -855,7 +860,14 @@ void TFirmaTan::FirmaLCBDropDown() {
     try {
         if (!firmaisimleriQ->isOpen())
             firmaisimleriQ->open();
-        if (!t.isEmpty() && firmaisimleriQ->locate(QStringLiteral("Firma"), t, {true, true}))
+        bool found = false;
+        for (qint64 id : card::prefixCandidates(DMKuvPro->Tizgen().connection(),
+                                                QStringLiteral("Firma"), t))
+            if ((found = firmaisimleriQ->locate(QStringLiteral("Kod"), int(id))))
+                break;
+        if (!found && !t.isEmpty())
+            found = firmaisimleriQ->locate(QStringLiteral("Firma"), t, {true, true});
+        if (found)
             ui->FirmaLCB->setCurrentRow(firmaisimleriQ->recNo() - 1);
     } catch (const std::exception& ex) {
         dialogs::showException(ex);

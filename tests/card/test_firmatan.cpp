@@ -11,6 +11,8 @@
 #include <QAccessible>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QListView>
 #include <QListWidget>
@@ -56,6 +58,10 @@ private slots:
     void showCardDoorShowsThatCard();
     void accessibleNames();
     void shortcutsWinOverFieldKeys();
+    void cardRefreshShowsPackedChoices();
+    void choicesPackIntoAy();
+    void importerInFirmMode();
+    void printFormChosenFromList();
     void screenshots();
 
 private:
@@ -653,6 +659,81 @@ void TestFirmaTan::shortcutsWinOverFieldKeys() {
     QCOMPARE(dlg_->messages[0].text, QString("Silinecek, Emin misiniz?"));
 }
 
+void TestFirmaTan::cardRefreshShowsPackedChoices() {
+    const int a = addCard({{"Isim", "Aa Kan"}, {"MF", "M"}, {"Donem", "0 Rh+"}, {"Ay", 323},
+                           {"KisiKurum", false}});
+    const int b = addCard({{"Isim", "Bb Kurum"}, {"MF", "M"}, {"KisiKurum", true}});
+    const int e = addCard({{"Isim", "Cc Boş"}, {"MF", "M"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", a));
+    QCOMPARE(c<QLabel>("LblMakamEDT")->text(), QString("Kan Gr."));
+    QCOMPARE(c<QComboBox>("Ay")->currentText(), QString("Kadın"));
+    QCOMPARE(c<QComboBox>("MV")->currentText(), QString("Aylık"));
+    QCOMPARE(c<QComboBox>("SC")->currentText(), QString("02- Emekli"));
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 1);  // a person
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", b));
+    QCOMPARE(c<QLabel>("LblMakamEDT")->text(), QString("Makam"));
+    QCOMPARE(c<QComboBox>("Ay")->currentIndex(), 0);
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);  // an institution
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", e));
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 2);  // no choice: page unchanged
+}
+
+void TestFirmaTan::choicesPackIntoAy() {
+    const int kod = addCard({{"Isim", "Paketli"}, {"MF", "P"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    QVERIFY(!c("Ay")->isEnabled());  // the unbound choices wait for an add or a change
+    key(Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(c("Ay")->isEnabled());
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+    c("Ay")->setFocus();
+    key(Qt::Key_Down);  // "Erkek"
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(0);
+    c("MV")->setFocus();
+    key(Qt::Key_Down);  // "Aylık"
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(stored(kod, "Ay").toInt(), 122);
+}
+
+void TestFirmaTan::importerInFirmMode() {
+    const int kod = addCard({{"Isim", "Firma Sahibi"}, {"MF", "F"}, {"Firma", "İthal A.Ş."}});
+    open(20);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    QVERIFY(c("FirmaPaneli")->isVisible());
+    QVERIFY(!c<QCheckBox>("CheckBox1")->isChecked());
+    QTest::mouseClick(c<QCheckBox>("CheckBox1"), Qt::LeftButton);  // posted at once
+    QCOMPARE(stored(kod, "MF").toString(), QString("I"));
+    QCOMPARE(dm_->MustFirmaTanTbl->state(), data::State::Browse);
+    delete w_;
+    w_ = nullptr;
+    // start action 2: a new importer at once; saving it closes the window
+    open(22);
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QVERIFY(c<QCheckBox>("CheckBox1")->isChecked());
+    type("yeni ithalatçı");
+    key(Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!w_->isVisible());
+    QCOMPARE(count("Isim='Yeni İthalatçı' AND MF='I'"), 1);
+}
+
+void TestFirmaTan::printFormChosenFromList() {
+    open(0);
+    QCOMPARE(shown("DBEdit6"), QString("Tizgen Formu"));
+    auto* list = c<controls::LookupList>("TekSec");
+    list->dropDown();
+    QTRY_VERIFY(list->isDroppedDown());
+    QCOMPARE(list->displayedText(), QString("Tizgen Formu"));  // opens at the form in use
+    list->listView()->setCurrentIndex(list->listView()->model()->index(0, 0));
+    QTest::keyClick(list->listView(), Qt::Key_Return);
+    QCOMPARE(shown("DBEdit6"), QString("Etiket Formu"));
+    data::Statement st = dm_->Tizgen().connection().prepare(
+        "SELECT TizgenSec FROM Datanames WHERE \"Default\"=1");
+    QVERIFY(st.step());
+    QCOMPARE(st.value(0).toString(), QString("Etiket Formu"));
+}
+
 void TestFirmaTan::screenshots() {
     const QString out = qEnvironmentVariable("TIZGEN_SCREENSHOTS");
     if (out.isEmpty())
@@ -681,6 +762,28 @@ void TestFirmaTan::screenshots() {
     key(Qt::Key_E, Qt::ControlModifier);
     type("yeni kart");
     shot("adding");
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    delete w_;
+    w_ = nullptr;
+    // a dark desktop theme: the focused field must still stand out
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(58, 58, 62));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    QApplication::setPalette(dark);
+    open(0);
+    key(Qt::Key_D, Qt::ControlModifier);
+    c("Semt")->setFocus();
+    shot("dark_changing");
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QApplication::setPalette(light);
 }
 
 QTEST_MAIN(TestFirmaTan)
