@@ -43,8 +43,11 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // tab captions in red italics, as the card always had them
+    // tab captions in red italics; a lighter red on a dark desktop theme
+    const bool darkTheme = palette().color(QPalette::Window).lightness() < 128;
     ui->TabbedNotebook1->tabBar()->setStyleSheet(
-        QStringLiteral("QTabBar::tab { color: #c01818; font-style: italic; padding: 3px 12px; }"));
+        QStringLiteral("QTabBar::tab { color: %1; font-style: italic; padding: 3px 12px; }")
+            .arg(darkTheme ? QStringLiteral("#ff8080") : QStringLiteral("#c01818")));
     // the list buttons stand at the right end of their fields: the text stops before them
     for (QLineEdit* e : {static_cast<QLineEdit*>(ui->IsimEDT), static_cast<QLineEdit*>(ui->FirmaEDT),
                          static_cast<QLineEdit*>(ui->MakamEDT), static_cast<QLineEdit*>(ui->MeslekEDT),
@@ -1082,8 +1085,8 @@ void TFirmaTan::setFocusColour(QWidget* w, bool focused) {
     if (focused) {
         // the field's own colour warmed towards the highlight: clear in light and dark themes
         const QColor b = app.color(QPalette::Base), h = app.color(QPalette::Highlight);
-        base = QColor((b.red() * 3 + h.red()) / 4, (b.green() * 3 + h.green()) / 4,
-                      (b.blue() * 3 + h.blue()) / 4);
+        base = QColor((b.red() * 2 + h.red()) / 3, (b.green() * 2 + h.green()) / 3,
+                      (b.blue() * 2 + h.blue()) / 3);
     } else {
         base = app.color(QPalette::Button);
     }

@@ -776,10 +776,13 @@ void TestFirmaTan::screenshots() {
     dark.setColor(QPalette::Button, QColor(58, 58, 62));
     dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
     dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
     QApplication::setPalette(dark);
     open(0);
     key(Qt::Key_D, Qt::ControlModifier);
-    c("Semt")->setFocus();
+    c("EvSemt")->setFocus();
     shot("dark_changing");
     dlg_->answers << dialogs::Yes;
     key(Qt::Key_Escape);
