@@ -180,6 +180,8 @@ void TestStartup::savedCardSurvivesRestart() {
     // a new user: the seeded card is shown, a card typed in and saved from the keyboard...
     runOnce([&] {
         QCOMPARE(FirmaTan->findChild<QLineEdit*>("IsimEDT")->text(), data::Producer::contact());
+        QApplication::setActiveWindow(FirmaTan);
+        QTRY_VERIFY(FirmaTan->isActiveWindow());  // a user types once the window is up
         QWidget* name = FirmaTan->findChild<QWidget*>("IsimEDT");
         QTest::keyClick(name, Qt::Key_E, Qt::ControlModifier);
         testsupport::typeText(QApplication::focusWidget(), "yeni kullanıcı");
