@@ -9,6 +9,7 @@
 #include "data/sqlite.h"
 #include "dialogs/service.h"
 
+#include <sqlite3.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -171,7 +171,8 @@ void run(int n) {
         sqlite3_stmt* q2 = p.prepare("Select distinct kariyer from mustfirmadata");
         sqlite3_stmt* q3 = p.prepare("Select Distinct Meslek From MustFirmaData");
         sqlite3_stmt* q4 = p.prepare(
-            "Select firma,MF,Kod from mustfirmaData where firma<>'' Order By Firma COLLATE TURKISH");
+            "Select firma,MF,Kod from mustfirmaData where firma<>'' Order By Firma COLLATE "
+            "TURKISH");
         std::vector<double> plain;
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;
@@ -222,7 +223,8 @@ void run(int n) {
     {
         Plain p(file);
         sqlite3_stmt* all = p.prepare(
-            "Select firma,MF,Kod from mustfirmaData where firma<>'' Order By Firma COLLATE TURKISH");
+            "Select firma,MF,Kod from mustfirmaData where firma<>'' Order By Firma COLLATE "
+            "TURKISH");
         QElapsedTimer t;
         t.start();
         drain(all);

@@ -9,9 +9,8 @@ namespace card {
 QVector<qint64> prefixCandidates(data::Connection& c, const QString& field, const QString& prefix,
                                  int window) {
     QVector<qint64> out;
-    if (prefix.isEmpty() ||
-        (field.compare(QLatin1String("Isim"), Qt::CaseInsensitive) != 0 &&
-         field.compare(QLatin1String("Firma"), Qt::CaseInsensitive) != 0))
+    if (prefix.isEmpty() || (field.compare(QLatin1String("Isim"), Qt::CaseInsensitive) != 0 &&
+                             field.compare(QLatin1String("Firma"), Qt::CaseInsensitive) != 0))
         return out;
     const QString col = data::quoteIdent(field);
     data::Statement st = c.prepare(

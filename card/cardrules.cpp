@@ -73,10 +73,9 @@ KeyResult keyFilter(const KeyInput& in) {
 }
 
 bool ControlStates::operator==(const ControlStates& o) const {
-    return ekle == o.ekle && kayitFront == o.kayitFront && degis == o.degis &&
-           cikart == o.cikart && yazdir == o.yazdir && navLists == o.navLists &&
-           pickLists == o.pickLists && fieldsEditable == o.fieldsEditable &&
-           choicesEnabled == o.choicesEnabled;
+    return ekle == o.ekle && kayitFront == o.kayitFront && degis == o.degis && cikart == o.cikart &&
+           yazdir == o.yazdir && navLists == o.navLists && pickLists == o.pickLists &&
+           fieldsEditable == o.fieldsEditable && choicesEnabled == o.choicesEnabled;
 }
 
 ControlStates controlStates(CardState s, bool hasCards) {

@@ -41,11 +41,11 @@ enum class Focus { Memo, DataEdit, Other };
 struct KeyInput {
     QChar c;
     Focus focus = Focus::Other;
-    QString text;              ///< the focused control's text before the key
+    QString text;                ///< the focused control's text before the key
     bool recordEditing = false;  ///< the contact cursor is in the edit or insert state
-    bool listDropped = false;  ///< one of the look-up lists is dropped down
-    bool ekleEnabled = true;   ///< the add button can be pressed
-    bool cikartEnabled = true;  ///< the delete button can be pressed
+    bool listDropped = false;    ///< one of the look-up lists is dropped down
+    bool ekleEnabled = true;     ///< the add button can be pressed
+    bool cikartEnabled = true;   ///< the delete button can be pressed
 };
 
 enum class KeyAction {
@@ -72,13 +72,13 @@ enum class CardState { Browse, Adding, Changing };
 /// Enabled and visible states of the card window's controls: the button rule and the editing
 /// switch in one table.
 struct ControlStates {
-    bool ekle = true;          ///< Ekle/Kayıt enabled
-    bool kayitFront = false;   ///< the "Kayıt" face stands in the Ekle place
+    bool ekle = true;         ///< Ekle/Kayıt enabled
+    bool kayitFront = false;  ///< the "Kayıt" face stands in the Ekle place
     bool degis = false;
     bool cikart = false;
     bool yazdir = false;
-    bool navLists = false;     ///< the name and firm lists shown
-    bool pickLists = false;    ///< the form-of-address, position and profession lists shown
+    bool navLists = false;   ///< the name and firm lists shown
+    bool pickLists = false;  ///< the form-of-address, position and profession lists shown
     bool fieldsEditable = false;
     bool choicesEnabled = false;  ///< "Cinsiyet", the period and the insurance lists
     bool operator==(const ControlStates& o) const;
@@ -103,8 +103,8 @@ enum class GuardStep {
 struct GuardInput {
     bool listDropped = false;
     CardState state = CardState::Browse;
-    bool answerYes = false;   ///< the answer to "Bilgilerinizi kaydetmediniz!!! ..." (editing)
-    bool closing = false;     ///< called by closing the window rather than by Esc
+    bool answerYes = false;    ///< the answer to "Bilgilerinizi kaydetmediniz!!! ..." (editing)
+    bool closing = false;      ///< called by closing the window rather than by Esc
     bool filterSaved = false;  ///< an add, change or print replaced the mode's filter
 };
 

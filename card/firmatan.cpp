@@ -2,8 +2,8 @@
 
 #include "ui_firmatan.h"
 
-#include "card/cardlookup.h"
 #include "calc/calculator.h"
+#include "card/cardlookup.h"
 #include "controls/dbgridmodel.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
@@ -49,22 +49,23 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
         QStringLiteral("QTabBar::tab { color: %1; font-style: italic; padding: 3px 12px; }")
             .arg(darkTheme ? QStringLiteral("#ff8080") : QStringLiteral("#c01818")));
     // the list buttons stand at the right end of their fields: the text stops before them
-    for (QLineEdit* e : {static_cast<QLineEdit*>(ui->IsimEDT), static_cast<QLineEdit*>(ui->FirmaEDT),
-                         static_cast<QLineEdit*>(ui->MakamEDT), static_cast<QLineEdit*>(ui->MeslekEDT),
-                         static_cast<QLineEdit*>(ui->HitapEDT), static_cast<QLineEdit*>(ui->DBEdit6)})
+    for (QLineEdit* e :
+         {static_cast<QLineEdit*>(ui->IsimEDT), static_cast<QLineEdit*>(ui->FirmaEDT),
+          static_cast<QLineEdit*>(ui->MakamEDT), static_cast<QLineEdit*>(ui->MeslekEDT),
+          static_cast<QLineEdit*>(ui->HitapEDT), static_cast<QLineEdit*>(ui->DBEdit6)})
         e->setTextMargins(0, 0, 22, 0);
     ui->Kategor->hide();
     for (const card::Category& c : card::categories()) ui->Kategor->addItem(c.text);
     ui->DBRadioGroup1->setItems({QString::fromUtf8("Kişi"), QString::fromUtf8("Kurum")},
                                 {false, true}, 2);
-    ui->DBComboBox2->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"),
-                               QStringLiteral("3")});
+    ui->DBComboBox2->addItems(
+        {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     ui->RadioGroup1_0->setChecked(true);
     ui->Kayitalt->hide();
     ui->Kayitalt->setFocusPolicy(Qt::NoFocus);
     ui->BitBtn6->setFocusPolicy(Qt::NoFocus);
-    ui->BitBtn6->setToolTip(QString::fromUtf8(
-        "Yazdırılan belgenin nasıl yazdırılacağını ayarlamak içindir."));
+    ui->BitBtn6->setToolTip(
+        QString::fromUtf8("Yazdırılan belgenin nasıl yazdırılacağını ayarlamak içindir."));
     ui->DBEdit6->setToolTip(
         QString::fromUtf8("Faks çekilecekse, imza olarak konulacak resmi belirler."));
     ui->Ucret->setAlignment(Qt::AlignRight);
@@ -84,8 +85,8 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     ui->NavNext->setToolTip(QString::fromUtf8("Sonraki kart"));
     ui->NavPrior->setAccessibleName(QString::fromUtf8("Önceki"));
     ui->NavNext->setAccessibleName(QString::fromUtf8("Sonraki"));
-    for (QPushButton* b : {ui->Ekle, ui->Kayitalt, ui->Degis, ui->Cikart, ui->Yazdir,
-                           ui->BitBtn6, ui->BitBtn1, ui->BitBtn2})
+    for (QPushButton* b : {ui->Ekle, ui->Kayitalt, ui->Degis, ui->Cikart, ui->Yazdir, ui->BitBtn6,
+                           ui->BitBtn1, ui->BitBtn2})
         b->setAccessibleName(b->text());
     ui->IsimLCB->setAccessibleName(QString::fromUtf8("İsim listesi"));
     ui->FirmaLCB->setAccessibleName(QString::fromUtf8("Firma listesi"));
@@ -145,36 +146,57 @@ void TFirmaTan::bindFields() {
     cursor_ = DMKuvPro->MustFirmaTanTbl;
     data::DataSource* s = DMKuvPro->MustFirmaTanS;
     const std::pair<controls::DBEdit*, const char*> edits[] = {
-        {ui->IsimEDT, "Isim"},       {ui->FirmaEDT, "Firma"},
-        {ui->MakamEDT, "Kariyer"},   {ui->Semt, "Semt"},
-        {ui->PKod, "PostaKodu"},     {ui->ilce, "Ilce"},
-        {ui->Ili, "Ili"},            {ui->MeslekEDT, "Meslek"},
-        {ui->Fax, "Fax"},            {ui->DBEdit1, "Genel"},
-        {ui->VergiDa, "VergiD"},     {ui->VergiN, "VergiNo"},
-        {ui->iskonto, "Iskonto"},    {ui->Ucret, "Ucret"},
-        {ui->GT, "Baslama"},         {ui->CT, "Bitis"},
-        {ui->HitapEDT, "Hitap"},     {ui->EvSemt, "EvSemt"},
-        {ui->EvPostaK, "EvPostaKodu"}, {ui->EvIlce, "EvIlce"},
-        {ui->EvIli, "EvIl"},         {ui->Referans, "Tanitan"},
-        {ui->EMail, "EMail"},        {ui->DY, "DogumYeri"},
-        {ui->DT, "DogumT"},          {ui->Baba, "BabaAdi"},
-        {ui->Anne, "AnneKizlikSoyadi"}, {ui->EN, "EhliyetNo"},
-        {ui->ET, "EhliyetTarih"},    {ui->EY, "EhliyetYer"},
-        {ui->NN, "NufusNo"},         {ui->NT, "NufusTarih"},
-        {ui->NY, "NufusYer"},        {ui->PN, "PasaportNo"},
-        {ui->PT, "PasaportTarih"},   {ui->PY, "PasaportYer"},
-        {ui->HC, "HüviyetCinsi"}, {ui->HN, "HüviyetNumarasi"},
-        {ui->Cocuk, "Cocuklari"},    {ui->Es, "Esi"},
+        {ui->IsimEDT, "Isim"},
+        {ui->FirmaEDT, "Firma"},
+        {ui->MakamEDT, "Kariyer"},
+        {ui->Semt, "Semt"},
+        {ui->PKod, "PostaKodu"},
+        {ui->ilce, "Ilce"},
+        {ui->Ili, "Ili"},
+        {ui->MeslekEDT, "Meslek"},
+        {ui->Fax, "Fax"},
+        {ui->DBEdit1, "Genel"},
+        {ui->VergiDa, "VergiD"},
+        {ui->VergiN, "VergiNo"},
+        {ui->iskonto, "Iskonto"},
+        {ui->Ucret, "Ucret"},
+        {ui->GT, "Baslama"},
+        {ui->CT, "Bitis"},
+        {ui->HitapEDT, "Hitap"},
+        {ui->EvSemt, "EvSemt"},
+        {ui->EvPostaK, "EvPostaKodu"},
+        {ui->EvIlce, "EvIlce"},
+        {ui->EvIli, "EvIl"},
+        {ui->Referans, "Tanitan"},
+        {ui->EMail, "EMail"},
+        {ui->DY, "DogumYeri"},
+        {ui->DT, "DogumT"},
+        {ui->Baba, "BabaAdi"},
+        {ui->Anne, "AnneKizlikSoyadi"},
+        {ui->EN, "EhliyetNo"},
+        {ui->ET, "EhliyetTarih"},
+        {ui->EY, "EhliyetYer"},
+        {ui->NN, "NufusNo"},
+        {ui->NT, "NufusTarih"},
+        {ui->NY, "NufusYer"},
+        {ui->PN, "PasaportNo"},
+        {ui->PT, "PasaportTarih"},
+        {ui->PY, "PasaportYer"},
+        {ui->HC, "HüviyetCinsi"},
+        {ui->HN, "HüviyetNumarasi"},
+        {ui->Cocuk, "Cocuklari"},
+        {ui->Es, "Esi"},
         {ui->DBEdit2, "MF"},
     };
     for (const auto& [e, f] : edits) {
         e->setDataSource(s, QString::fromUtf8(f));
         fields_ << e;
     }
-    const std::pair<controls::DBMemo*, const char*> memos[] = {
-        {ui->AdresMem, "Adres"}, {ui->TelMem, "Telefon"},
-        {ui->EvAdr, "EvAdres"},  {ui->EvTel, "EvTelefon"},
-        {ui->Istihbaratlar, "Istihbarat"}};
+    const std::pair<controls::DBMemo*, const char*> memos[] = {{ui->AdresMem, "Adres"},
+                                                               {ui->TelMem, "Telefon"},
+                                                               {ui->EvAdr, "EvAdres"},
+                                                               {ui->EvTel, "EvTelefon"},
+                                                               {ui->Istihbaratlar, "Istihbarat"}};
     for (const auto& [m, f] : memos) {
         m->setDataSource(s, QString::fromUtf8(f));
         fields_ << m;
@@ -228,8 +250,8 @@ void TFirmaTan::buildLists() {
     formModel_ = model(DMKuvPro->FormT, QStringLiteral("Isim"));
 
     const std::tuple<controls::LookupList*, controls::DataSetModel*, int> lists[] = {
-        {ui->IsimLCB, isimModel_, 207},  {ui->FirmaLCB, firmaModel_, 156},
-        {ui->HitapLC, hitapModel_, 158}, {ui->MakamLC, makamModel_, 159},
+        {ui->IsimLCB, isimModel_, 207},    {ui->FirmaLCB, firmaModel_, 156},
+        {ui->HitapLC, hitapModel_, 158},   {ui->MakamLC, makamModel_, 159},
         {ui->MeslekLC, meslekModel_, 153}, {ui->TekSec, formModel_, 130}};
     for (const auto& [list, m, width] : lists) {
         list->setModel(m);
@@ -280,17 +302,20 @@ void TFirmaTan::buildMenu() {
             connect(a, &QAction::triggered, this, std::move(run));
         return a;
     };
-    Ekle1 = item("Ekle1", "Ekle", QKeySequence(Qt::CTRL | Qt::Key_E), true, [this] { EkleClick(); });
-    Dei1 = item("Dei1", "Değiş", QKeySequence(Qt::CTRL | Qt::Key_D), true, [this] { DegisClick(); });
+    Ekle1 =
+        item("Ekle1", "Ekle", QKeySequence(Qt::CTRL | Qt::Key_E), true, [this] { EkleClick(); });
+    Dei1 =
+        item("Dei1", "Değiş", QKeySequence(Qt::CTRL | Qt::Key_D), true, [this] { DegisClick(); });
     kart1 = item("kart1", "Çıkart", QKeySequence(Qt::CTRL | Qt::Key_C), true,
                  [this] { CikartClick(); });
     Yazdr1 = item("Yazdr1", "Yazdır", QKeySequence(Qt::CTRL | Qt::Key_Y), true, nullptr);
     // Ctrl+A belongs to "Ayar" and "Çevir"; the first in menu order, "Ayar", runs it
-    Ayar1 = item("Ayar1", "Ayar", QKeySequence(Qt::CTRL | Qt::Key_A), true,
-                 [this] { BitBtn6Click(); });
+    Ayar1 =
+        item("Ayar1", "Ayar", QKeySequence(Qt::CTRL | Qt::Key_A), true, [this] { BitBtn6Click(); });
     Ara1 = item("Ara1", "Çevir", QKeySequence(Qt::CTRL | Qt::Key_A), false,
                 [this] { BitBtn1Click(); });
-    Bul1 = item("Bul1", "Bul", QKeySequence(Qt::CTRL | Qt::Key_B), true, [this] { BitBtn2Click(); });
+    Bul1 =
+        item("Bul1", "Bul", QKeySequence(Qt::CTRL | Qt::Key_B), true, [this] { BitBtn2Click(); });
 }
 
 void TFirmaTan::setTabOrders() {
@@ -664,9 +689,9 @@ bool TFirmaTan::guard(bool closing, bool escOnList) {
     in.closing = closing;
     in.filterSaved = filterSaved_;
     if (card::guardAsks(in)) {
-        const dialogs::Button b = dialogs::service().message(
-            {kGuardCaption, kGuardText, dialogs::Icon::Warning, dialogs::Yes | dialogs::No,
-             dialogs::No});
+        const dialogs::Button b =
+            dialogs::service().message({kGuardCaption, kGuardText, dialogs::Icon::Warning,
+                                        dialogs::Yes | dialogs::No, dialogs::No});
         in.answerYes = b == dialogs::Yes;
     }
     bool keepOpen = false;
@@ -675,8 +700,8 @@ bool TFirmaTan::guard(bool closing, bool escOnList) {
         for (card::GuardStep step : card::guardSteps(in)) {
             switch (step) {
                 case card::GuardStep::HandBackKey:
-                    for (controls::LookupList* l : {ui->IsimLCB, ui->FirmaLCB, ui->HitapLC,
-                                                    ui->MakamLC, ui->MeslekLC})
+                    for (controls::LookupList* l :
+                         {ui->IsimLCB, ui->FirmaLCB, ui->HitapLC, ui->MakamLC, ui->MeslekLC})
                         if (l->isDroppedDown())
                             l->closeUp(false);
                     break;
@@ -708,8 +733,8 @@ bool TFirmaTan::guard(bool closing, bool escOnList) {
                     break;
                 case card::GuardStep::RestoreFilter:
                     if (cursor_->filter() != savedFilter_) {
-                        const int kod = in.state == card::CardState::Adding ? kodBeforeAdd_
-                                                                            : shownKod();
+                        const int kod =
+                            in.state == card::CardState::Adding ? kodBeforeAdd_ : shownKod();
                         restoreFilter();
                         locateKod(kod);
                     }
@@ -752,9 +777,9 @@ bool TFirmaTan::leaveEditing() {
     card::GuardInput in;
     in.state = state_;
     in.filterSaved = filterSaved_;
-    const dialogs::Button b = dialogs::service().message(
-        {kGuardCaption, kGuardText, dialogs::Icon::Warning, dialogs::Yes | dialogs::No,
-         dialogs::No});
+    const dialogs::Button b =
+        dialogs::service().message({kGuardCaption, kGuardText, dialogs::Icon::Warning,
+                                    dialogs::Yes | dialogs::No, dialogs::No});
     if (b != dialogs::Yes)
         return false;
     try {
@@ -846,8 +871,8 @@ void TFirmaTan::IsimLCBDropDown() {
     try {
         bool found = false;
         // the index answers at once; only when it cannot decide is the view looked through
-        for (qint64 id : card::prefixCandidates(DMKuvPro->Tizgen().connection(),
-                                                QStringLiteral("Isim"), t))
+        for (qint64 id :
+             card::prefixCandidates(DMKuvPro->Tizgen().connection(), QStringLiteral("Isim"), t))
             if ((found = locateKod(int(id))))
                 break;
         if (!found && !t.isEmpty())
@@ -864,8 +889,8 @@ void TFirmaTan::FirmaLCBDropDown() {
         if (!firmaisimleriQ->isOpen())
             firmaisimleriQ->open();
         bool found = false;
-        for (qint64 id : card::prefixCandidates(DMKuvPro->Tizgen().connection(),
-                                                QStringLiteral("Firma"), t))
+        for (qint64 id :
+             card::prefixCandidates(DMKuvPro->Tizgen().connection(), QStringLiteral("Firma"), t))
             if ((found = firmaisimleriQ->locate(QStringLiteral("Kod"), int(id))))
                 break;
         if (!found && !t.isEmpty())
@@ -1037,8 +1062,7 @@ void TFirmaTan::YazdirClick() {
 }
 
 void TFirmaTan::dragEnterEvent(QDragEnterEvent* e) {
-    if (card::doors().dropFiles && e->mimeData()->hasUrls() &&
-        state_ == card::CardState::Browse)
+    if (card::doors().dropFiles && e->mimeData()->hasUrls() && state_ == card::CardState::Browse)
         e->acceptProposedAction();
 }
 
@@ -1133,13 +1157,26 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
     if (k->modifiers() == Qt::ControlModifier) {
         QAction* a = nullptr;
         switch (k->key()) {
-            case Qt::Key_E: a = Ekle1; break;
-            case Qt::Key_D: a = Dei1; break;
-            case Qt::Key_C: a = kart1; break;
-            case Qt::Key_Y: a = Yazdr1; break;
-            case Qt::Key_A: a = Ayar1; break;
-            case Qt::Key_B: a = Bul1; break;
-            default: break;
+            case Qt::Key_E:
+                a = Ekle1;
+                break;
+            case Qt::Key_D:
+                a = Dei1;
+                break;
+            case Qt::Key_C:
+                a = kart1;
+                break;
+            case Qt::Key_Y:
+                a = Yazdr1;
+                break;
+            case Qt::Key_A:
+                a = Ayar1;
+                break;
+            case Qt::Key_B:
+                a = Bul1;
+                break;
+            default:
+                break;
         }
         if (a) {
             if (a->isEnabled())

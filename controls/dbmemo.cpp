@@ -37,7 +37,8 @@ QString DBMemo::storedText(const QString& shown) {
 
 QString DBMemo::shownText(const QString& stored) {
     QString t = stored;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
 }
 

@@ -30,7 +30,8 @@ void TestCardLookup::prefix() {
     testsupport::TempDb t;
     data::Cursor c(t.db(), "Mustfirmadata");
     c.open();
-    for (const char* n : {"İsmail", "ipek", "İpek Tekstil", "Işık", "ırmak", "Ahmet Yılmaz", "Zeki"}) {
+    for (const char* n :
+         {"İsmail", "ipek", "İpek Tekstil", "Işık", "ırmak", "Ahmet Yılmaz", "Zeki"}) {
         c.append();
         c.setValue("Isim", QString::fromUtf8(n));
         c.setValue("MF", "M");

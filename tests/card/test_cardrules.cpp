@@ -90,15 +90,24 @@ static QString typeThrough(const QString& keys, const QString& start = {}) {
 void TestCardRules::typing_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
-    QTest::newRow("name") << "ahmet yılmaz" << "Ahmet Yılmaz";
-    QTest::newRow("dotted i") << "istanbul" << "İstanbul";
-    QTest::newRow("dotless i") << "ışık" << "Işık";
-    QTest::newRow("after a full stop") << "a.b" << "A.B";
-    QTest::newRow("suffix after apostrophe") << "ahmet' in" << "Ahmet' in";
-    QTest::newRow("e-mail") << "ali.veli@orvu.com.tr" << "Ali.Veli@orvu.com.tr";
-    QTest::newRow("web address") << "www.orvu.com" << "www.orvu.com";
-    QTest::newRow("w stays small") << "ali wolf" << "Ali wolf";
-    QTest::newRow("capitals kept") << "ANKARA" << "ANKARA";
+    QTest::newRow("name") << "ahmet yılmaz"
+                          << "Ahmet Yılmaz";
+    QTest::newRow("dotted i") << "istanbul"
+                              << "İstanbul";
+    QTest::newRow("dotless i") << "ışık"
+                               << "Işık";
+    QTest::newRow("after a full stop") << "a.b"
+                                       << "A.B";
+    QTest::newRow("suffix after apostrophe") << "ahmet' in"
+                                             << "Ahmet' in";
+    QTest::newRow("e-mail") << "ali.veli@orvu.com.tr"
+                            << "Ali.Veli@orvu.com.tr";
+    QTest::newRow("web address") << "www.orvu.com"
+                                 << "www.orvu.com";
+    QTest::newRow("w stays small") << "ali wolf"
+                                   << "Ali wolf";
+    QTest::newRow("capitals kept") << "ANKARA"
+                                   << "ANKARA";
 }
 
 void TestCardRules::typing() {
@@ -119,29 +128,39 @@ void TestCardRules::keys_data() {
         return k;
     };
     const QChar cr(13), esc(27);
-    QTest::newRow("enter moves on") << in(cr, Focus::Memo, "a", true) << KeyResult{KeyAction::MoveOn, {}};
+    QTest::newRow("enter moves on")
+        << in(cr, Focus::Memo, "a", true) << KeyResult{KeyAction::MoveOn, {}};
     KeyInput dropped = in(cr, Focus::Other, "", false);
     dropped.listDropped = true;
     QTest::newRow("enter chooses in a dropped list") << dropped << KeyResult{KeyAction::Give, cr};
-    QTest::newRow("esc guards") << in(esc, Focus::DataEdit, "", true) << KeyResult{KeyAction::Guard, {}};
+    QTest::newRow("esc guards") << in(esc, Focus::DataEdit, "", true)
+                                << KeyResult{KeyAction::Guard, {}};
     QTest::newRow("double space breaks a memo line")
         << in(' ', Focus::Memo, "Cad. ", true) << KeyResult{KeyAction::Give, cr};
-    QTest::newRow("space in an empty memo") << in(' ', Focus::Memo, "", true) << KeyResult{KeyAction::Give, ' '};
+    QTest::newRow("space in an empty memo")
+        << in(' ', Focus::Memo, "", true) << KeyResult{KeyAction::Give, ' '};
     QTest::newRow("double space in an edit")
         << in(' ', Focus::DataEdit, "a ", true) << KeyResult{KeyAction::Give, ' '};
-    QTest::newRow("plus adds") << in('+', Focus::DataEdit, "", false) << KeyResult{KeyAction::Add, {}};
-    QTest::newRow("plus in a memo") << in('+', Focus::Memo, "", true) << KeyResult{KeyAction::Give, '+'};
+    QTest::newRow("plus adds") << in('+', Focus::DataEdit, "", false)
+                               << KeyResult{KeyAction::Add, {}};
+    QTest::newRow("plus in a memo")
+        << in('+', Focus::Memo, "", true) << KeyResult{KeyAction::Give, '+'};
     KeyInput changing = in('+', Focus::DataEdit, "0212", true);
     changing.ekleEnabled = false;
     QTest::newRow("plus typed during a change") << changing << KeyResult{KeyAction::Give, '+'};
-    QTest::newRow("minus deletes") << in('-', Focus::DataEdit, "", false) << KeyResult{KeyAction::Delete, {}};
+    QTest::newRow("minus deletes")
+        << in('-', Focus::DataEdit, "", false) << KeyResult{KeyAction::Delete, {}};
     KeyInput minus = in('-', Focus::DataEdit, "", true);
     minus.cikartEnabled = false;
     QTest::newRow("minus typed while editing") << minus << KeyResult{KeyAction::Give, '-'};
-    QTest::newRow("browse discards letters") << in('a', Focus::DataEdit, "", false) << KeyResult{KeyAction::Discard, {}};
-    QTest::newRow("first letter capital") << in(u'i', Focus::DataEdit, "", true) << KeyResult{KeyAction::Give, QChar(u'İ')};
-    QTest::newRow("memo capitalises too") << in('a', Focus::Memo, "x ", true) << KeyResult{KeyAction::Give, 'A'};
-    QTest::newRow("a list takes letters as typed") << in('a', Focus::Other, "", true) << KeyResult{KeyAction::Give, 'a'};
+    QTest::newRow("browse discards letters")
+        << in('a', Focus::DataEdit, "", false) << KeyResult{KeyAction::Discard, {}};
+    QTest::newRow("first letter capital")
+        << in(u'i', Focus::DataEdit, "", true) << KeyResult{KeyAction::Give, QChar(u'İ')};
+    QTest::newRow("memo capitalises too")
+        << in('a', Focus::Memo, "x ", true) << KeyResult{KeyAction::Give, 'A'};
+    QTest::newRow("a list takes letters as typed")
+        << in('a', Focus::Other, "", true) << KeyResult{KeyAction::Give, 'a'};
 }
 
 void TestCardRules::keys() {
@@ -173,11 +192,13 @@ void TestCardRules::states_data() {
     QTest::newRow("browse") << int(CardState::Browse) << true
                             << cs(true, false, true, true, true, true, false, false, false);
     QTest::newRow("browse, empty table")
-        << int(CardState::Browse) << false << cs(true, false, false, false, false, false, false, false, false);
+        << int(CardState::Browse) << false
+        << cs(true, false, false, false, false, false, false, false, false);
     QTest::newRow("adding") << int(CardState::Adding) << true
                             << cs(true, true, false, false, false, false, true, true, true);
     QTest::newRow("adding into an empty table")
-        << int(CardState::Adding) << false << cs(true, true, false, false, false, false, true, true, true);
+        << int(CardState::Adding) << false
+        << cs(true, true, false, false, false, false, true, true, true);
     QTest::newRow("changing") << int(CardState::Changing) << true
                               << cs(false, false, true, false, false, false, true, true, true);
 }
@@ -204,7 +225,8 @@ void TestCardRules::guard_data() {
         return g;
     };
     QTest::newRow("esc on a dropped list leaves the filter alone")
-        << gi(true, CardState::Browse, false, false, true) << false << std::vector<S>{S::HandBackKey};
+        << gi(true, CardState::Browse, false, false, true) << false
+        << std::vector<S>{S::HandBackKey};
     QTest::newRow("esc in browse before any add closes, filter untouched")
         << gi(false, CardState::Browse, false, false, false) << false
         << std::vector<S>{S::CloseWindow, S::EkleToFront, S::ResetTag};
@@ -213,16 +235,16 @@ void TestCardRules::guard_data() {
         << std::vector<S>{S::EkleToFront, S::ResetTag, S::RestoreFilter};
     QTest::newRow("esc while adding, yes drops the card and stays open")
         << gi(false, CardState::Adding, true, false, true) << true
-        << std::vector<S>{S::DropNewCard, S::EndEditing, S::ButtonRule, S::EkleToFront, S::ResetTag,
-                          S::RestoreFilter};
+        << std::vector<S>{S::DropNewCard, S::EndEditing, S::ButtonRule,
+                          S::EkleToFront, S::ResetTag,   S::RestoreFilter};
     QTest::newRow("esc while adding, no changes nothing")
         << gi(false, CardState::Adding, false, false, true) << true << std::vector<S>{};
     QTest::newRow("closing while changing, no keeps the window")
         << gi(false, CardState::Changing, false, true, true) << true << std::vector<S>{S::KeepOpen};
     QTest::newRow("closing while changing, yes cancels")
         << gi(false, CardState::Changing, true, true, true) << true
-        << std::vector<S>{S::CancelChange, S::EndEditing, S::ButtonRule, S::EkleToFront, S::ResetTag,
-                          S::RestoreFilter};
+        << std::vector<S>{S::CancelChange, S::EndEditing, S::ButtonRule,
+                          S::EkleToFront,  S::ResetTag,   S::RestoreFilter};
 }
 
 void TestCardRules::guard() {
@@ -279,12 +301,18 @@ void TestCardRules::prefix_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<bool>("found");
-    QTest::newRow("i finds İ") << "İsmail" << "i" << true;
-    QTest::newRow("ı finds I") << "Işık" << "ı" << true;
-    QTest::newRow("i does not find I") << "Işık" << "i" << false;
-    QTest::newRow("I does not find İ") << "İsmail" << "I" << false;
-    QTest::newRow("case ignored") << "ahmet" << "AHM" << true;
-    QTest::newRow("empty prefix") << "x" << "" << true;
+    QTest::newRow("i finds İ") << "İsmail"
+                               << "i" << true;
+    QTest::newRow("ı finds I") << "Işık"
+                               << "ı" << true;
+    QTest::newRow("i does not find I") << "Işık"
+                                       << "i" << false;
+    QTest::newRow("I does not find İ") << "İsmail"
+                                       << "I" << false;
+    QTest::newRow("case ignored") << "ahmet"
+                                  << "AHM" << true;
+    QTest::newRow("empty prefix") << "x"
+                                  << "" << true;
 }
 
 void TestCardRules::prefix() {

@@ -8,12 +8,12 @@
 #include "tests/support/keys.h"
 #include "tests/support/scripted.h"
 
-#include <QAccessible>
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -133,8 +133,8 @@ QVariant TestFirmaTan::stored(int kod, const char* field) {
 }
 
 int TestFirmaTan::count(const QString& where) {
-    data::Statement st = dm_->Tizgen().connection().prepare(
-        "SELECT count(*) FROM Mustfirmadata WHERE " + where);
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT count(*) FROM Mustfirmadata WHERE " + where);
     st.step();
     return st.value(0).toInt();
 }
@@ -242,8 +242,9 @@ void TestFirmaTan::escWhileAdding() {
     key(Qt::Key_Escape);
     QCOMPARE(dlg_->messages.size(), 1);
     QCOMPARE(dlg_->messages[0].caption, QString("Kaydetmeden çıkıyorsunuz!!!"));
-    QCOMPARE(dlg_->messages[0].text,
-             QString("Bilgilerinizi kaydetmediniz!!! Kaybedeceksiniz!!! Devam etmek istiyor musunuz?"));
+    QCOMPARE(
+        dlg_->messages[0].text,
+        QString("Bilgilerinizi kaydetmediniz!!! Kaybedeceksiniz!!! Devam etmek istiyor musunuz?"));
     QCOMPARE(w_->state(), card::CardState::Adding);  // No: typing goes on
     QCOMPARE(shown("IsimEDT"), QString("Yarım Kart"));
     QVERIFY(w_->isVisible());
@@ -353,8 +354,9 @@ void TestFirmaTan::reservedRowRefused() {
     key('-');
     QCOMPARE(dlg_->messages.size(), 1);
     QCOMPARE(dlg_->messages[0].caption, QString("Silinemeyen Cari Hesap"));
-    QCOMPARE(dlg_->messages[0].text,
-             QString("Bu programa lâzım olan hesapları silemezsiniz. Program doğru çalışmayabilir."));
+    QCOMPARE(
+        dlg_->messages[0].text,
+        QString("Bu programa lâzım olan hesapları silemezsiniz. Program doğru çalışmayabilir."));
     QCOMPARE(count("Kod=1"), 1);
 }
 
@@ -368,7 +370,7 @@ void TestFirmaTan::emptyTable() {
     QVERIFY(!c("Yazdir")->isEnabled());
     QVERIFY(!c("IsimLCB")->isVisible());
     QVERIFY(!c("Bevel50")->isVisible());  // only the address book shows the category
-    key(Qt::Key_Down);  // Down in the name field of an empty table does nothing
+    key(Qt::Key_Down);                    // Down in the name field of an empty table does nothing
     QVERIFY(!c<controls::LookupList>("IsimLCB")->isDroppedDown());
     key(Qt::Key_E, Qt::ControlModifier);
     type("ilk müşteri");
@@ -477,14 +479,30 @@ void TestFirmaTan::keyFilterTyping_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("page");
-    QTest::newRow("name") << "IsimEDT" << "ahmet yılmaz" << "Ahmet Yılmaz" << 0;
-    QTest::newRow("dotted capital") << "Semt" << "istanbul" << "İstanbul" << 0;
-    QTest::newRow("dotless capital") << "ilce" << "ışık" << "Işık" << 0;
-    QTest::newRow("e-mail") << "EMail" << "ali.veli@orvu.com" << "Ali.Veli@orvu.com" << 1;
-    QTest::newRow("web address") << "DBEdit1" << "www.orvu.com.tr" << "www.orvu.com.tr" << 0;
-    QTest::newRow("apostrophe suffix") << "Referans" << "ahmet' in" << "Ahmet' in" << 1;
-    QTest::newRow("province in capitals") << "Ili" << "ankara" << "ANKARA" << 0;
-    QTest::newRow("home province") << "EvIli" << "izmir" << "İZMİR" << 1;
+    QTest::newRow("name") << "IsimEDT"
+                          << "ahmet yılmaz"
+                          << "Ahmet Yılmaz" << 0;
+    QTest::newRow("dotted capital") << "Semt"
+                                    << "istanbul"
+                                    << "İstanbul" << 0;
+    QTest::newRow("dotless capital") << "ilce"
+                                     << "ışık"
+                                     << "Işık" << 0;
+    QTest::newRow("e-mail") << "EMail"
+                            << "ali.veli@orvu.com"
+                            << "Ali.Veli@orvu.com" << 1;
+    QTest::newRow("web address") << "DBEdit1"
+                                 << "www.orvu.com.tr"
+                                 << "www.orvu.com.tr" << 0;
+    QTest::newRow("apostrophe suffix") << "Referans"
+                                       << "ahmet' in"
+                                       << "Ahmet' in" << 1;
+    QTest::newRow("province in capitals") << "Ili"
+                                          << "ankara"
+                                          << "ANKARA" << 0;
+    QTest::newRow("home province") << "EvIli"
+                                   << "izmir"
+                                   << "İZMİR" << 1;
 }
 
 void TestFirmaTan::keyFilterTyping() {
@@ -570,7 +588,8 @@ void TestFirmaTan::navigatorDuringAddAsksFirst() {
 
 void TestFirmaTan::doorsDisabledUntilSet() {
     open(0);
-    for (const char* b : {"BitBtn1", "BitBtn2", "Yazdir", "BitBtn6"}) QVERIFY2(!c(b)->isEnabled(), b);
+    for (const char* b : {"BitBtn1", "BitBtn2", "Yazdir", "BitBtn6"})
+        QVERIFY2(!c(b)->isEnabled(), b);
     key(Qt::Key_B, Qt::ControlModifier);  // nothing happens, nothing breaks
     key(Qt::Key_A, Qt::ControlModifier);
     QVERIFY(dlg_->messages.isEmpty());
@@ -614,7 +633,8 @@ void TestFirmaTan::showCardDoorShowsThatCard() {
     QString seen;
     QTimer::singleShot(50, [&] {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* other = qobject_cast<TFirmaTan*>(top); other && other != w_ && other->isVisible()) {
+            if (auto* other = qobject_cast<TFirmaTan*>(top);
+                other && other != w_ && other->isVisible()) {
                 seen = other->findChild<QLineEdit*>("IsimEDT")->text();
                 QTest::keyClick(other->findChild<QLineEdit*>("IsimEDT"), Qt::Key_Escape);
             }
@@ -629,16 +649,14 @@ void TestFirmaTan::accessibleNames() {
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(x);
         return i ? i->text(QAccessible::Name) : QString();
     };
-    const char* pairs[][2] = {{"IsimEDT", "İsim"},       {"FirmaEDT", "Firma"},
-                              {"MakamEDT", "Makam"},     {"AdresMem", "İş Adresi"},
-                              {"TelMem", "İş Telefonu"}, {"Ili", "İl"},
-                              {"EMail", "E-Mail"},       {"DT", "Doğum Tarihi"},
-                              {"Ucret", "Ücret"},        {"Ay", "Cinsiyet"},
-                              {"DBEdit2", "Kategori"},   {"Ekle", "Ekle"},
-                              {"Kayitalt", "Kayıt"},     {"Degis", "Değiş"},
-                              {"Cikart", "Çıkart"},      {"Yazdir", "Yazdır"},
-                              {"BitBtn6", "Form"},       {"BitBtn1", "Çevir"},
-                              {"BitBtn2", "Bul"}};
+    const char* pairs[][2] = {
+        {"IsimEDT", "İsim"},       {"FirmaEDT", "Firma"},     {"MakamEDT", "Makam"},
+        {"AdresMem", "İş Adresi"}, {"TelMem", "İş Telefonu"}, {"Ili", "İl"},
+        {"EMail", "E-Mail"},       {"DT", "Doğum Tarihi"},    {"Ucret", "Ücret"},
+        {"Ay", "Cinsiyet"},        {"DBEdit2", "Kategori"},   {"Ekle", "Ekle"},
+        {"Kayitalt", "Kayıt"},     {"Degis", "Değiş"},        {"Cikart", "Çıkart"},
+        {"Yazdir", "Yazdır"},      {"BitBtn6", "Form"},       {"BitBtn1", "Çevir"},
+        {"BitBtn2", "Bul"}};
     for (auto& p : pairs) QCOMPARE(name(c(p[0])), QString::fromUtf8(p[1]));
     // every field and button of the window has a name
     for (QWidget* x : w_->findChildren<QWidget*>())
@@ -660,8 +678,8 @@ void TestFirmaTan::shortcutsWinOverFieldKeys() {
 }
 
 void TestFirmaTan::cardRefreshShowsPackedChoices() {
-    const int a = addCard({{"Isim", "Aa Kan"}, {"MF", "M"}, {"Donem", "0 Rh+"}, {"Ay", 323},
-                           {"KisiKurum", false}});
+    const int a = addCard(
+        {{"Isim", "Aa Kan"}, {"MF", "M"}, {"Donem", "0 Rh+"}, {"Ay", 323}, {"KisiKurum", false}});
     const int b = addCard({{"Isim", "Bb Kurum"}, {"MF", "M"}, {"KisiKurum", true}});
     const int e = addCard({{"Isim", "Cc Boş"}, {"MF", "M"}});
     open(0);
@@ -728,8 +746,8 @@ void TestFirmaTan::printFormChosenFromList() {
     list->listView()->setCurrentIndex(list->listView()->model()->index(0, 0));
     QTest::keyClick(list->listView(), Qt::Key_Return);
     QCOMPARE(shown("DBEdit6"), QString("Etiket Formu"));
-    data::Statement st = dm_->Tizgen().connection().prepare(
-        "SELECT TizgenSec FROM Datanames WHERE \"Default\"=1");
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT TizgenSec FROM Datanames WHERE \"Default\"=1");
     QVERIFY(st.step());
     QCOMPARE(st.value(0).toString(), QString("Etiket Formu"));
 }
@@ -738,10 +756,19 @@ void TestFirmaTan::screenshots() {
     const QString out = qEnvironmentVariable("TIZGEN_SCREENSHOTS");
     if (out.isEmpty())
         QSKIP("set TIZGEN_SCREENSHOTS to a folder to take pictures of the window");
-    addCard({{"Isim", "Ayşe Işıkçı"}, {"Firma", "Öztürk İnşaat"}, {"MF", "P"}, {"KisiKurum", false},
-             {"Hitap", "Sayın"}, {"EvAdres", "Gül Sok. No: 3\r\nÇiçek Apt. D: 5"},
-             {"EvIl", "İSTANBUL"}, {"EvIlce", "Kadıköy"}, {"EMail", "ayse@ozturk.com.tr"},
-             {"Ay", 323}, {"Ucret", 25000.0}, {"DogumYeri", "Şişli"}, {"Istihbarat", "Çarşamba günleri ara."}});
+    addCard({{"Isim", "Ayşe Işıkçı"},
+             {"Firma", "Öztürk İnşaat"},
+             {"MF", "P"},
+             {"KisiKurum", false},
+             {"Hitap", "Sayın"},
+             {"EvAdres", "Gül Sok. No: 3\r\nÇiçek Apt. D: 5"},
+             {"EvIl", "İSTANBUL"},
+             {"EvIlce", "Kadıköy"},
+             {"EMail", "ayse@ozturk.com.tr"},
+             {"Ay", 323},
+             {"Ucret", 25000.0},
+             {"DogumYeri", "Şişli"},
+             {"Istihbarat", "Çarşamba günleri ara."}});
     open(0);
     auto shot = [&](const QString& name) {
         QApplication::processEvents();
