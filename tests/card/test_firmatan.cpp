@@ -54,6 +54,7 @@ private slots:
     void browseDiscardsLetters();
     void navigatorDuringAddAsksFirst();
     void doorsDisabledUntilSet();
+    void doorDuringChangeAsksFirst();
     void searchDoorMovesToCard();
     void showCardDoorShowsThatCard();
     void accessibleNames();
@@ -607,6 +608,34 @@ void TestFirmaTan::doorsDisabledUntilSet() {
     QCOMPARE(dialed, 0);
     QTest::mouseClick(c<QPushButton>("BitBtn1"), Qt::LeftButton);
     QCOMPARE(dialed, 5);
+}
+
+void TestFirmaTan::doorDuringChangeAsksFirst() {
+    const int kod = addCard({{"Isim", "Değişen"}, {"MF", "M"}, {"Fax", "1"}});
+    int searched = 0;
+    card::doors().search = [&](const card::DoorContext&) {
+        ++searched;
+        return 0;
+    };
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    c("MeslekEDT")->setFocus();
+    key(Qt::Key_Down);  // the profession list opens only during an add or a change
+    QVERIFY(!c<controls::LookupList>("MeslekLC")->isDroppedDown());
+    c("Fax")->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    type("2");
+    dlg_->answers << dialogs::No;
+    key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(searched, 0);  // No: the change goes on, the search does not open
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    QCOMPARE(shown("Fax"), QString("12"));
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(searched, 1);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(stored(kod, "Fax").toString(), QString("1"));  // cancelled, not half-saved
+    QCOMPARE(shown("IsimEDT"), QString("Değişen"));         // the same card after the search
 }
 
 void TestFirmaTan::searchDoorMovesToCard() {
