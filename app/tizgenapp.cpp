@@ -4,6 +4,7 @@
 #include "app/singleinstance.h"
 #include "calc/calculator.h"
 #include "data/backup.h"
+#include "card/firmatan.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "dialogs/qt/qtdialogs.h"
@@ -97,6 +98,7 @@ int runTizgen(TizgenApplication& app) {
     calc::installCalculator();
     search::installDoors();
     labels::installDoors();
+    card::installDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;

@@ -3,13 +3,16 @@
 #include "calc/hspmakina.h"
 #include "card/firmatan.h"
 #include "data/datamodule.h"
+#include "data/seeds.h"
 #include "dialogs/qt/qtdialogs.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@ private slots:
     void escClosesSponsorWindowOnly();
     void sponsorWindowSizesToPicture();
     void qtSpeaksTurkish();
+    void savedCardSurvivesRestart();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -130,6 +134,9 @@ void TestStartup::f5InCardWindowOpensCalculator() {
             if (m)
                 m->close();
         });
+        // a window shortcut needs its window active; the platform activates it a little later
+        QApplication::setActiveWindow(FirmaTan);
+        QTRY_VERIFY(FirmaTan->isActiveWindow());
         QTest::keyClick(FirmaTan, Qt::Key_F5);
     });
     QVERIFY(seen);
@@ -170,6 +177,36 @@ void TestStartup::qtSpeaksTurkish() {
     QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("Hayır"));
     QCOMPARE(box.button(QMessageBox::Ok)->text().remove('&'), QString("Tamam"));
     QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), QString("İptal"));
+}
+
+void TestStartup::savedCardSurvivesRestart() {
+    // a new user: the seeded card is shown, a card typed in and saved from the keyboard...
+    runOnce([&] {
+        QCOMPARE(FirmaTan->findChild<QLineEdit*>("IsimEDT")->text(), data::Producer::contact());
+        QApplication::setActiveWindow(FirmaTan);
+        QTRY_VERIFY(FirmaTan->isActiveWindow());  // a user types once the window is up
+        QWidget* name = FirmaTan->findChild<QWidget*>("IsimEDT");
+        QTest::keyClick(name, Qt::Key_E, Qt::ControlModifier);
+        testsupport::typeText(QApplication::focusWidget(), "yeni kullanıcı");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        testsupport::typeText(QApplication::focusWidget(), "ilk firma");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 2);
+    });
+    delete Bekle;
+    Bekle = nullptr;
+    FirmaTan = nullptr;
+    delete dm_;
+    // ... is there when the program is started again
+    dm_ = new TDMKuvPro(dir_->path());
+    runOnce([&] {
+        QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 2);
+        QCOMPARE(FirmaTan->findChild<QLineEdit*>("IsimEDT")->text(), QString("Orhan Vural"));
+        QVERIFY(dm_->MustFirmaTanTbl->locate("Isim", QString("Yeni Kullanıcı")));
+        QCOMPARE(FirmaTan->findChild<QLineEdit*>("FirmaEDT")->text(), QString("İlk Firma"));
+        QCOMPARE(dm_->MustFirmaTanTbl->text("MF"), QString("M"));
+    });
+    QVERIFY(dlg_->messages.isEmpty());
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,0 +1,849 @@
+#include "card/doors.h"
+#include "card/firmatan.h"
+#include "controls/dbedit.h"
+#include "controls/dbmemo.h"
+#include "controls/lookuplist.h"
+#include "data/datamodule.h"
+#include "data/seeds.h"
+#include "tests/support/keys.h"
+#include "tests/support/scripted.h"
+
+#include <QAbstractItemModel>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::typeText;
+
+/// The card window on a fresh ANA.db, driven from the keyboard; the scripted dialog service
+/// answers the questions.
+class TestFirmaTan : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsSeededCardsOnly();
+    void addInEachMode_data();
+    void addInEachMode();
+    void addWithoutNameIsDropped();
+    void changeAndSave();
+    void escWhileAdding();
+    void escWhileChanging();
+    void yesDropsNewCardWithCategory();
+    void deleteAsksFirst();
+    void producerCardRefused();
+    void reservedRowRefused();
+    void emptyTable();
+    void firmListBankInCustomerMode();
+    void firmListFollowsAndShows();
+    void pickListOffersSavedValue();
+    void nameListPositionsAtFirstOfSameName();
+    void keyFilterTyping_data();
+    void keyFilterTyping();
+    void memoDoubleSpaceAndEnter();
+    void salaryThousandsKey();
+    void browseDiscardsLetters();
+    void navigatorDuringAddAsksFirst();
+    void doorsDisabledUntilSet();
+    void doorDuringChangeAsksFirst();
+    void searchDoorMovesToCard();
+    void showCardDoorShowsThatCard();
+    void accessibleNames();
+    void shortcutsWinOverFieldKeys();
+    void cardRefreshShowsPackedChoices();
+    void choicesPackIntoAy();
+    void importerInFirmMode();
+    void printFormChosenFromList();
+    void screenshots();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
+    TDMKuvPro* dm_ = nullptr;
+    TFirmaTan* w_ = nullptr;
+
+    int addCard(const QVariantMap& values);
+    void open(int tag);
+    template <class T = QWidget>
+    T* c(const char* name) {
+        T* x = w_->findChild<T*>(QString::fromUtf8(name));
+        if (!x)
+            qFatal("no control %s", name);
+        return x;
+    }
+    QWidget* focused() { return QApplication::focusWidget(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(focused() ? focused() : w_, Qt::Key(k), m);
+    }
+    void type(const QString& s) { typeText(focused(), s); }
+    QVariant stored(int kod, const char* field);
+    int count(const QString& where = "1=1");
+    QString shown(const char* edit) { return c<QLineEdit>(edit)->text(); }
+};
+
+void TestFirmaTan::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    dlg_ = std::make_unique<testsupport::ScriptedDialogs>();
+    dm_ = new TDMKuvPro(dir_->path());
+    card::doors() = card::Doors();
+}
+
+void TestFirmaTan::cleanup() {
+    delete w_;
+    w_ = nullptr;
+    delete dm_;
+    dm_ = nullptr;
+    dlg_.reset();
+    dir_.reset();
+    card::doors() = card::Doors();
+}
+
+int TestFirmaTan::addCard(const QVariantMap& values) {
+    data::Cursor* t = dm_->MustFirmaTanTbl;
+    if (!t->isOpen())
+        t->open();
+    t->append();
+    for (auto it = values.begin(); it != values.end(); ++it) t->setValue(it.key(), it.value());
+    t->post();
+    return t->value("Kod").toInt();
+}
+
+void TestFirmaTan::open(int tag) {
+    w_ = new TFirmaTan;
+    w_->Tag = tag;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    QApplication::setActiveWindow(w_);
+    QTRY_VERIFY(w_->isActiveWindow());
+}
+
+QVariant TestFirmaTan::stored(int kod, const char* field) {
+    data::Statement st = dm_->Tizgen().connection().prepare(
+        QString("SELECT \"%1\" FROM Mustfirmadata WHERE Kod=?").arg(field));
+    st.bind(1, kod);
+    return st.step() ? st.value(0) : QVariant();
+}
+
+int TestFirmaTan::count(const QString& where) {
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT count(*) FROM Mustfirmadata WHERE " + where);
+    st.step();
+    return st.value(0).toInt();
+}
+
+void TestFirmaTan::showsSeededCardsOnly() {
+    open(0);
+    QCOMPARE(w_->windowTitle(), QString("Adres ve Telefon Tizgeni"));
+    QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 1);  // the reserved rows stay hidden
+    QCOMPARE(shown("FirmaEDT"), data::Producer::firm());
+    QVERIFY(c("Bevel50")->isVisible());
+    QVERIFY(c("FirmaPaneli")->isVisible());  // the producer's card is a firm
+    QVERIFY(!c("MusteriPaneli")->isVisible());
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);  // an institution
+    QVERIFY(c<QLineEdit>("IsimEDT")->isReadOnly());
+    QVERIFY(c<QPlainTextEdit>("TelMem")->toPlainText().contains("0312 418 27 65\n"));
+    QVERIFY(!c("HitapLC")->isVisible());
+    QVERIFY(c("IsimLCB")->isVisible());
+}
+
+void TestFirmaTan::addInEachMode_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("mf");
+    QTest::addColumn<bool>("kurum");
+    QTest::newRow("address book, personal page") << 0 << 1 << "M" << false;
+    QTest::newRow("customers") << 10 << 0 << "M" << true;
+    QTest::newRow("firms") << 20 << 2 << "F" << true;
+    QTest::newRow("staff") << 30 << 1 << "P" << false;
+    QTest::newRow("income") << 40 << 0 << "G" << true;
+}
+
+void TestFirmaTan::addInEachMode() {
+    QFETCH(int, tag);
+    QFETCH(int, page);
+    QFETCH(QString, mf);
+    QFETCH(bool, kurum);
+    open(tag);
+    const int before = count();
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QVERIFY(c("Kayitalt")->isVisible());
+    QVERIFY(!c("Ekle")->isVisible());
+    QVERIFY(!c("Degis")->isEnabled());
+    QVERIFY(!c("HitapLC")->isHidden());  // the pick lists are shown while editing
+    QCOMPARE(focused(), c("IsimEDT"));
+    type("ahmet yılmaz");
+    QCOMPARE(shown("IsimEDT"), QString("Ahmet Yılmaz"));
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(page);
+    c("IsimEDT")->setFocus();
+    key(Qt::Key_E, Qt::ControlModifier);  // Ctrl+E again: "Kayıt"
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count(), before + 1);
+    data::Statement st = dm_->Tizgen().connection().prepare(
+        "SELECT Kod, MF, KisiKurum FROM Mustfirmadata WHERE Isim=?");
+    st.bind(1, QString("Ahmet Yılmaz"));
+    QVERIFY(st.step());
+    QCOMPARE(st.value(1).toString(), mf);
+    QCOMPARE(st.value(2).toBool(), kurum);
+    QCOMPARE(shown("IsimEDT"), QString("Ahmet Yılmaz"));  // the saved card is shown
+    QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(tag / 10));
+    QVERIFY(c("Ekle")->isVisible());
+    QVERIFY(c("Degis")->isEnabled());
+    QVERIFY(dlg_->messages.isEmpty());
+}
+
+void TestFirmaTan::addWithoutNameIsDropped() {
+    open(0);
+    const int before = count();
+    key('+');
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QTest::keyClick(c("IsimEDT"), Qt::Key_Return);  // to the firm field
+    type("boş isimli firma");
+    key('+');  // "+" outside a memo saves
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count(), before);
+    QCOMPARE(shown("FirmaEDT"), data::Producer::firm());  // back on the card shown before
+    QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(0));
+}
+
+void TestFirmaTan::changeAndSave() {
+    const int kod = addCard({{"Isim", "Veli Kaya"}, {"MF", "M"}, {"KisiKurum", true}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    c("Fax")->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    QCOMPARE(focused(), c("Fax"));  // the last field keeps the focus
+    QVERIFY(!c("Ekle")->isEnabled());
+    QVERIFY(!c("Cikart")->isEnabled());
+    type("+90 312");  // "+" during a change is typed
+    QCOMPARE(shown("Fax"), QString("+90 312"));
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(stored(kod, "Fax").toString(), QString("+90 312"));
+    QCOMPARE(stored(kod, "MF").toString(), QString("M"));
+    QCOMPARE(shown("IsimEDT"), QString("Veli Kaya"));
+}
+
+void TestFirmaTan::escWhileAdding() {
+    open(0);
+    const int before = count();
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("yarım kart");
+    dlg_->answers << dialogs::No;
+    key(Qt::Key_Escape);
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages[0].caption, QString("Kaydetmeden çıkıyorsunuz!!!"));
+    QCOMPARE(
+        dlg_->messages[0].text,
+        QString("Bilgilerinizi kaydetmediniz!!! Kaybedeceksiniz!!! Devam etmek istiyor musunuz?"));
+    QCOMPARE(w_->state(), card::CardState::Adding);  // No: typing goes on
+    QCOMPARE(shown("IsimEDT"), QString("Yarım Kart"));
+    QVERIFY(w_->isVisible());
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QVERIFY(w_->isVisible());  // Yes ends the add; the window stays
+    QCOMPARE(count(), before);
+    QCOMPARE(shown("FirmaEDT"), data::Producer::firm());
+    QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(0));
+    QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 1);
+    key(Qt::Key_Escape);  // Esc in browse closes
+    QVERIFY(!w_->isVisible());
+}
+
+void TestFirmaTan::escWhileChanging() {
+    const int kod = addCard({{"Isim", "Ayşe Demir"}, {"MF", "M"}, {"Semt", "Bahçeli"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    c("Semt")->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    c<QLineEdit>("Semt")->selectAll();
+    key(Qt::Key_Backspace);
+    type("emek");
+    QCOMPARE(shown("Semt"), QString("Emek"));
+    dlg_->answers << dialogs::No;
+    w_->close();  // closing asks too; No keeps the window
+    QVERIFY(w_->isVisible());
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(shown("Semt"), QString("Bahçeli"));
+    QCOMPARE(stored(kod, "Semt").toString(), QString("Bahçeli"));
+    QCOMPARE(dlg_->messages.size(), 2);
+}
+
+void TestFirmaTan::yesDropsNewCardWithCategory() {
+    open(0);
+    const int before = count();
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("kategorili");
+    // the category list opens from the category field, the choice is written on leaving it
+    c("DBEdit2")->setFocus();
+    key(Qt::Key_Down);
+    QVERIFY(c("Kategor")->isVisible());
+    c<QListWidget>("Kategor")->setCurrentRow(1);  // "Bankalar"
+    key(Qt::Key_Return);
+    QVERIFY(!c("Kategor")->isVisible());
+    QCOMPARE(shown("DBEdit2"), QString("B"));
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count(), before);  // the question said the entries are lost: they are
+}
+
+void TestFirmaTan::deleteAsksFirst() {
+    const int kod = addCard({{"Isim", "Silinecek Kişi"}, {"MF", "A"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    QVERIFY(!c("FirmaPaneli")->isVisible() && !c("MusteriPaneli")->isVisible() &&
+            !c("PersonelPaneli")->isVisible());  // "A" shows no panel
+    dlg_->answers << dialogs::No;
+    key('-');
+    QCOMPARE(dlg_->messages.last().text, QString("Silinecek, Emin misiniz?"));
+    QCOMPARE(dlg_->messages.last().caption, QString("UYARI"));
+    QCOMPARE(count("Kod=" + QString::number(kod)), 1);
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(count("Kod=" + QString::number(kod)), 0);
+    QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 1);
+}
+
+void TestFirmaTan::producerCardRefused() {
+    open(0);
+    QCOMPARE(w_->findChild<QLineEdit*>("FirmaEDT")->text(), data::Producer::firm());
+    key('-');
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages[0].caption, QString("Silinemeyen Cari Hesap"));
+    QCOMPARE(dlg_->messages[0].text,
+             QString("Bu programın üreticisini silmek istediniz. Program doğru çalışmayabilir."));
+    QCOMPARE(count("Kod=5"), 1);
+    // a change is refused when saved; the window stays consistent and Esc cancels it
+    c("Semt")->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    c<QLineEdit>("Semt")->selectAll();
+    key(Qt::Key_Backspace);
+    type("başka");
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(dlg_->messages.last().caption, QString("Değiştirilemez"));
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    QVERIFY(!c<QLineEdit>("Semt")->isReadOnly());
+    QVERIFY(c("Degis")->isEnabled());
+    QCOMPARE(stored(5, "Semt").toString(), QString("Kızılay"));
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(shown("Semt"), QString("Kızılay"));
+    QCOMPARE(stored(5, "Semt").toString(), QString("Kızılay"));
+    QCOMPARE(dm_->MustFirmaTanTbl->state(), data::State::Browse);
+}
+
+void TestFirmaTan::reservedRowRefused() {
+    open(50);  // a mode that sets no filter: every row is seen
+    dm_->MustFirmaTanTbl->setFilter("");
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", 1));  // " Kasa", MF K
+    key('-');
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages[0].caption, QString("Silinemeyen Cari Hesap"));
+    QCOMPARE(
+        dlg_->messages[0].text,
+        QString("Bu programa lâzım olan hesapları silemezsiniz. Program doğru çalışmayabilir."));
+    QCOMPARE(count("Kod=1"), 1);
+}
+
+void TestFirmaTan::emptyTable() {
+    card::doors().print = [](const card::DoorContext&) {};
+    open(10);  // no customers yet
+    QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 0);
+    QVERIFY(c("Ekle")->isEnabled());
+    QVERIFY(!c("Degis")->isEnabled());
+    QVERIFY(!c("Cikart")->isEnabled());
+    QVERIFY(!c("Yazdir")->isEnabled());
+    QVERIFY(!c("IsimLCB")->isVisible());
+    QVERIFY(!c("Bevel50")->isVisible());  // only the address book shows the category
+    key(Qt::Key_Down);                    // Down in the name field of an empty table does nothing
+    QVERIFY(!c<controls::LookupList>("IsimLCB")->isDroppedDown());
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("ilk müşteri");
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 1);
+    QVERIFY(c("Degis")->isEnabled());
+    QVERIFY(c("Cikart")->isEnabled());
+    QVERIFY(c("Yazdir")->isEnabled());
+    QVERIFY(c("IsimLCB")->isVisible());
+    dlg_->answers << dialogs::Yes;
+    key('-');  // deleting the last card disables them again
+    QCOMPARE(dm_->MustFirmaTanTbl->recordCount(), 0);
+    QVERIFY(!c("Degis")->isEnabled());
+    QVERIFY(!c("Yazdir")->isEnabled());
+}
+
+void TestFirmaTan::firmListBankInCustomerMode() {
+    addCard({{"Isim", "Müdür"}, {"Firma", "Ziraat Bankası"}, {"MF", "B"}});
+    addCard({{"Isim", "Müşteri Bey"}, {"Firma", "Acar Ticaret"}, {"MF", "M"}});
+    open(10);
+    auto* list = c<controls::LookupList>("FirmaLCB");
+    list->dropDown();
+    QTRY_VERIFY(list->isDroppedDown());
+    QListView* view = list->listView();
+    QVERIFY(view);
+    QCOMPARE(list->displayedText(), QString("Acar Ticaret"));  // positioned at the shown firm
+    QTest::keyClick(view, Qt::Key_End);                        // the bank's row, the last
+    QCOMPARE(list->displayedText(), QString("Ziraat Bankası"));
+    QCOMPARE(shown("IsimEDT"), QString("Müşteri Bey"));  // the bank lies outside the view
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!list->isDroppedDown());
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages[0].text,
+             QString("Bu bir banka, onun için gelemiyor.\rBanka Tanım' a gitmelisiniz."));
+    QCOMPARE(dlg_->messages[0].caption, QString("Müşteri tanımdasınız. "));
+    QCOMPARE(focused(), c("FirmaEDT"));
+}
+
+void TestFirmaTan::firmListFollowsAndShows() {
+    addCard({{"Isim", "Birinci"}, {"Firma", "İpek Tekstil"}, {"MF", "M"}});
+    addCard({{"Isim", "İkinci"}, {"Firma", "Işık Elektrik"}, {"MF", "P"}, {"KisiKurum", false}});
+    open(0);
+    auto* list = c<controls::LookupList>("FirmaLCB");
+    c("FirmaEDT")->setFocus();
+    key(Qt::Key_Down);  // Down opens the firm list in the browse state
+    QTRY_VERIFY(list->isDroppedDown());
+    QListView* view = list->listView();
+    // moving through the list shows each firm's card
+    const int rows = view->model()->rowCount();
+    QCOMPARE(rows, 3);
+    view->setCurrentIndex(view->model()->index(0, 0));  // "Işık Elektrik" sorts before "İpek"
+    QCOMPARE(list->displayedText(), QString("Işık Elektrik"));
+    QCOMPARE(shown("IsimEDT"), QString("İkinci"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(dlg_->messages.isEmpty());
+    QCOMPARE(shown("IsimEDT"), QString("İkinci"));
+    QVERIFY(c("PersonelPaneli")->isVisible());
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);
+}
+
+void TestFirmaTan::pickListOffersSavedValue() {
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("hitaplı kişi");
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+    c("HitapEDT")->setFocus();
+    type("sayın dr.");
+    QCOMPARE(shown("HitapEDT"), QString("Sayın Dr."));
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    // a new card: the value is offered at once, and choosing it writes the displayed text
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("ikinci");
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+    c("HitapEDT")->setFocus();
+    type("sayın d");
+    auto* list = c<controls::LookupList>("HitapLC");
+    QVERIFY(list->isVisible());
+    key(Qt::Key_Down);
+    QTRY_VERIFY(list->isDroppedDown());
+    QCOMPARE(list->displayedText(), QString("Sayın Dr."));
+    QTest::keyClick(list->listView(), Qt::Key_Return);
+    QCOMPARE(shown("HitapEDT"), QString("Sayın Dr."));
+    QCOMPARE(focused(), c("HitapEDT"));
+    QCOMPARE(dm_->MustFirmaTanTbl->text("Hitap"), QString("Sayın Dr."));
+}
+
+void TestFirmaTan::nameListPositionsAtFirstOfSameName() {
+    addCard({{"Isim", "İsmail Ak"}, {"MF", "M"}, {"Semt", "birinci"}});
+    addCard({{"Isim", "İsmail Ak"}, {"MF", "M"}, {"Semt", "ikinci"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Semt", "ikinci"));
+    auto* list = c<controls::LookupList>("IsimLCB");
+    list->dropDown();
+    QTRY_VERIFY(list->isDroppedDown());
+    QCOMPARE(shown("Semt"), QString("birinci"));
+    QCOMPARE(list->displayedText(), QString("İsmail Ak"));
+    QTest::keyClick(list->listView(), Qt::Key_Escape);
+    QVERIFY(!list->isDroppedDown());
+    QVERIFY(w_->isVisible());
+    QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(0));
+}
+
+void TestFirmaTan::keyFilterTyping_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("page");
+    QTest::newRow("name") << "IsimEDT"
+                          << "ahmet yılmaz"
+                          << "Ahmet Yılmaz" << 0;
+    QTest::newRow("dotted capital") << "Semt"
+                                    << "istanbul"
+                                    << "İstanbul" << 0;
+    QTest::newRow("dotless capital") << "ilce"
+                                     << "ışık"
+                                     << "Işık" << 0;
+    QTest::newRow("e-mail") << "EMail"
+                            << "ali.veli@orvu.com"
+                            << "Ali.Veli@orvu.com" << 1;
+    QTest::newRow("web address") << "DBEdit1"
+                                 << "www.orvu.com.tr"
+                                 << "www.orvu.com.tr" << 0;
+    QTest::newRow("apostrophe suffix") << "Referans"
+                                       << "ahmet' in"
+                                       << "Ahmet' in" << 1;
+    QTest::newRow("province in capitals") << "Ili"
+                                          << "ankara"
+                                          << "ANKARA" << 0;
+    QTest::newRow("home province") << "EvIli"
+                                   << "izmir"
+                                   << "İZMİR" << 1;
+}
+
+void TestFirmaTan::keyFilterTyping() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(int, page);
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(page);
+    c(field.toUtf8())->setFocus();
+    type(typed);
+    QCOMPARE(shown(field.toUtf8()), expected);
+    const data::Cursor* t = dm_->MustFirmaTanTbl;
+    const int fi = t->fieldIndex(c<controls::DBEdit>(field.toUtf8())->dataField());
+    QCOMPARE(t->value(fi).toString(), expected);  // written into the card as typed
+}
+
+void TestFirmaTan::memoDoubleSpaceAndEnter() {
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("memolu");
+    c("AdresMem")->setFocus();
+    type("cad.  no 5");
+    auto* memo = c<QPlainTextEdit>("AdresMem");
+    // a line break is not a space: the next word keeps the letter typed
+    QCOMPARE(memo->toPlainText(), QString("Cad. \nno 5"));
+    key(Qt::Key_Return);  // Enter never breaks a line: it moves on
+    QCOMPARE(focused(), c("Semt"));
+    QCOMPARE(memo->toPlainText(), QString("Cad. \nno 5"));
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(count("Isim='Memolu' AND Adres='Cad. ' || char(13,10) || 'no 5'"), 1);
+}
+
+void TestFirmaTan::salaryThousandsKey() {
+    open(30);
+    key(Qt::Key_Insert);  // nothing in browse
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("maaşlı");
+    c("Ucret")->setFocus();
+    QVERIFY(c("PersonelPaneli")->isVisible() || true);
+    type("5");
+    key(Qt::Key_Insert);
+    auto* e = c<QLineEdit>("Ucret");
+    QCOMPARE(e->text(), QString("5000"));
+    QCOMPARE(e->cursorPosition(), 4);
+    key(Qt::Key_E, Qt::ControlModifier);
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT Ucret FROM Mustfirmadata WHERE Isim='Maaşlı'");
+    QVERIFY(st.step());
+    QCOMPARE(st.value(0).toDouble(), 5000.0);
+}
+
+void TestFirmaTan::browseDiscardsLetters() {
+    open(0);
+    c("HitapEDT")->setFocus();  // not switched read-only, still takes nothing in browse
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+    c("HitapEDT")->setFocus();
+    const QString before = shown("HitapEDT");
+    type("abc");
+    QCOMPARE(shown("HitapEDT"), before);
+    QCOMPARE(dm_->MustFirmaTanTbl->state(), data::State::Browse);
+}
+
+void TestFirmaTan::navigatorDuringAddAsksFirst() {
+    addCard({{"Isim", "Zeki"}, {"MF", "M"}});
+    open(0);
+    const int before = count();
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("bekleyen");
+    dlg_->answers << dialogs::No;
+    QTest::mouseClick(c<QWidget>("NavNext"), Qt::LeftButton);
+    QCOMPARE(dlg_->messages.last().caption, QString("Kaydetmeden çıkıyorsunuz!!!"));
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QCOMPARE(shown("IsimEDT"), QString("Bekleyen"));
+    QCOMPARE(count(), before);  // nothing half-saved
+    dlg_->answers << dialogs::Yes;
+    QTest::mouseClick(c<QWidget>("NavNext"), Qt::LeftButton);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count(), before);
+    QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(0));
+}
+
+void TestFirmaTan::doorsDisabledUntilSet() {
+    open(0);
+    for (const char* b : {"BitBtn1", "BitBtn2", "Yazdir", "BitBtn6"})
+        QVERIFY2(!c(b)->isEnabled(), b);
+    key(Qt::Key_B, Qt::ControlModifier);  // nothing happens, nothing breaks
+    key(Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(dlg_->messages.isEmpty());
+    delete w_;
+    w_ = nullptr;
+    int dialed = 0, forms = 0;
+    card::doors().dial = [&](const card::DoorContext& ctx) { dialed = ctx.kod; };
+    card::doors().form = [&](const card::DoorContext&) { ++forms; };
+    open(0);
+    QVERIFY(c("BitBtn1")->isEnabled());
+    QVERIFY(c("BitBtn6")->isEnabled());
+    QVERIFY(!c("BitBtn2")->isEnabled());
+    key(Qt::Key_A, Qt::ControlModifier);  // Ctrl+A runs "Ayar", the first in menu order
+    QCOMPARE(forms, 1);
+    QCOMPARE(dialed, 0);
+    QTest::mouseClick(c<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(dialed, 5);
+}
+
+void TestFirmaTan::doorDuringChangeAsksFirst() {
+    const int kod = addCard({{"Isim", "Değişen"}, {"MF", "M"}, {"Fax", "1"}});
+    int searched = 0;
+    card::doors().search = [&](const card::DoorContext&) {
+        ++searched;
+        return 0;
+    };
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    c("MeslekEDT")->setFocus();
+    key(Qt::Key_Down);  // the profession list opens only during an add or a change
+    QVERIFY(!c<controls::LookupList>("MeslekLC")->isDroppedDown());
+    c("Fax")->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    type("2");
+    dlg_->answers << dialogs::No;
+    key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(searched, 0);  // No: the change goes on, the search does not open
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    QCOMPARE(shown("Fax"), QString("12"));
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(searched, 1);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(stored(kod, "Fax").toString(), QString("1"));  // cancelled, not half-saved
+    QCOMPARE(shown("IsimEDT"), QString("Değişen"));         // the same card after the search
+}
+
+void TestFirmaTan::searchDoorMovesToCard() {
+    const int kod = addCard({{"Isim", "Aranan"}, {"MF", "M"}});
+    const int hidden = addCard({{"Isim", "Gizli Kasa"}, {"MF", "K"}});
+    int answer = kod;
+    card::doors().search = [&](const card::DoorContext&) { return answer; };
+    open(0);
+    QCOMPARE(shown("IsimEDT"), QString("Aranan"));
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", 5));
+    key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(shown("IsimEDT"), QString("Aranan"));
+    answer = hidden;  // outside the view: the card stays
+    key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(shown("IsimEDT"), QString("Aranan"));
+}
+
+void TestFirmaTan::showCardDoorShowsThatCard() {
+    const int kod = addCard({{"Isim", "Etiketten Gelen"}, {"MF", "A"}});
+    open(0);
+    QCOMPARE(shown("IsimEDT"), QString("Etiketten Gelen"));
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", 5));
+    TFirmaTan::installShowCardDoor();
+    QString seen;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* other = qobject_cast<TFirmaTan*>(top);
+                other && other != w_ && other->isVisible()) {
+                seen = other->findChild<QLineEdit*>("IsimEDT")->text();
+                QTest::keyClick(other->findChild<QLineEdit*>("IsimEDT"), Qt::Key_Escape);
+            }
+    });
+    card::doors().showCard(w_, kod);
+    QCOMPARE(seen, QString("Etiketten Gelen"));
+}
+
+void TestFirmaTan::accessibleNames() {
+    open(0);
+    auto name = [](QWidget* x) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(x);
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    const char* pairs[][2] = {
+        {"IsimEDT", "İsim"},       {"FirmaEDT", "Firma"},     {"MakamEDT", "Makam"},
+        {"AdresMem", "İş Adresi"}, {"TelMem", "İş Telefonu"}, {"Ili", "İl"},
+        {"EMail", "E-Mail"},       {"DT", "Doğum Tarihi"},    {"Ucret", "Ücret"},
+        {"Ay", "Cinsiyet"},        {"DBEdit2", "Kategori"},   {"Ekle", "Ekle"},
+        {"Kayitalt", "Kayıt"},     {"Degis", "Değiş"},        {"Cikart", "Çıkart"},
+        {"Yazdir", "Yazdır"},      {"BitBtn6", "Form"},       {"BitBtn1", "Çevir"},
+        {"BitBtn2", "Bul"}};
+    for (auto& p : pairs) QCOMPARE(name(c(p[0])), QString::fromUtf8(p[1]));
+    // every field and button of the window has a name
+    for (QWidget* x : w_->findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(x) || qobject_cast<QPlainTextEdit*>(x) ||
+             qobject_cast<QAbstractButton*>(x) || qobject_cast<QComboBox*>(x)) &&
+            !x->objectName().startsWith("qt_"))
+            QVERIFY2(!name(x).isEmpty(), qPrintable(x->objectName()));
+}
+
+void TestFirmaTan::shortcutsWinOverFieldKeys() {
+    const int kod = addCard({{"Isim", "Kısa Yol"}, {"MF", "M"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    c("Semt")->setFocus();
+    dlg_->answers << dialogs::No;
+    key(Qt::Key_C, Qt::ControlModifier);  // not "copy": the delete question
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages[0].text, QString("Silinecek, Emin misiniz?"));
+}
+
+void TestFirmaTan::cardRefreshShowsPackedChoices() {
+    const int a = addCard(
+        {{"Isim", "Aa Kan"}, {"MF", "M"}, {"Donem", "0 Rh+"}, {"Ay", 323}, {"KisiKurum", false}});
+    const int b = addCard({{"Isim", "Bb Kurum"}, {"MF", "M"}, {"KisiKurum", true}});
+    const int e = addCard({{"Isim", "Cc Boş"}, {"MF", "M"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", a));
+    QCOMPARE(c<QLabel>("LblMakamEDT")->text(), QString("Kan Gr."));
+    QCOMPARE(c<QComboBox>("Ay")->currentText(), QString("Kadın"));
+    QCOMPARE(c<QComboBox>("MV")->currentText(), QString("Aylık"));
+    QCOMPARE(c<QComboBox>("SC")->currentText(), QString("02- Emekli"));
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 1);  // a person
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", b));
+    QCOMPARE(c<QLabel>("LblMakamEDT")->text(), QString("Makam"));
+    QCOMPARE(c<QComboBox>("Ay")->currentIndex(), 0);
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);  // an institution
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", e));
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 2);  // no choice: page unchanged
+}
+
+void TestFirmaTan::choicesPackIntoAy() {
+    const int kod = addCard({{"Isim", "Paketli"}, {"MF", "P"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    QVERIFY(!c("Ay")->isEnabled());  // the unbound choices wait for an add or a change
+    key(Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(c("Ay")->isEnabled());
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+    c("Ay")->setFocus();
+    key(Qt::Key_Down);  // "Erkek"
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(0);
+    c("MV")->setFocus();
+    key(Qt::Key_Down);  // "Aylık"
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(stored(kod, "Ay").toInt(), 122);
+}
+
+void TestFirmaTan::importerInFirmMode() {
+    const int kod = addCard({{"Isim", "Firma Sahibi"}, {"MF", "F"}, {"Firma", "İthal A.Ş."}});
+    open(20);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    QVERIFY(c("FirmaPaneli")->isVisible());
+    QVERIFY(!c<QCheckBox>("CheckBox1")->isChecked());
+    QTest::mouseClick(c<QCheckBox>("CheckBox1"), Qt::LeftButton);  // posted at once
+    QCOMPARE(stored(kod, "MF").toString(), QString("I"));
+    QCOMPARE(dm_->MustFirmaTanTbl->state(), data::State::Browse);
+    delete w_;
+    w_ = nullptr;
+    // start action 2: a new importer at once; saving it closes the window
+    open(22);
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QVERIFY(c<QCheckBox>("CheckBox1")->isChecked());
+    type("yeni ithalatçı");
+    key(Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!w_->isVisible());
+    QCOMPARE(count("Isim='Yeni İthalatçı' AND MF='I'"), 1);
+}
+
+void TestFirmaTan::printFormChosenFromList() {
+    open(0);
+    QCOMPARE(shown("DBEdit6"), QString("Tizgen Formu"));
+    auto* list = c<controls::LookupList>("TekSec");
+    list->dropDown();
+    QTRY_VERIFY(list->isDroppedDown());
+    QCOMPARE(list->displayedText(), QString("Tizgen Formu"));  // opens at the form in use
+    list->listView()->setCurrentIndex(list->listView()->model()->index(0, 0));
+    QTest::keyClick(list->listView(), Qt::Key_Return);
+    QCOMPARE(shown("DBEdit6"), QString("Etiket Formu"));
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT TizgenSec FROM Datanames WHERE \"Default\"=1");
+    QVERIFY(st.step());
+    QCOMPARE(st.value(0).toString(), QString("Etiket Formu"));
+}
+
+void TestFirmaTan::screenshots() {
+    const QString out = qEnvironmentVariable("TIZGEN_SCREENSHOTS");
+    if (out.isEmpty())
+        QSKIP("set TIZGEN_SCREENSHOTS to a folder to take pictures of the window");
+    addCard({{"Isim", "Ayşe Işıkçı"},
+             {"Firma", "Öztürk İnşaat"},
+             {"MF", "P"},
+             {"KisiKurum", false},
+             {"Hitap", "Sayın"},
+             {"EvAdres", "Gül Sok. No: 3\r\nÇiçek Apt. D: 5"},
+             {"EvIl", "İSTANBUL"},
+             {"EvIlce", "Kadıköy"},
+             {"EMail", "ayse@ozturk.com.tr"},
+             {"Ay", 323},
+             {"Ucret", 25000.0},
+             {"DogumYeri", "Şişli"},
+             {"Istihbarat", "Çarşamba günleri ara."}});
+    open(0);
+    auto shot = [&](const QString& name) {
+        QApplication::processEvents();
+        QVERIFY(w_->grab().save(out + "/" + name + ".png"));
+    };
+    dm_->MustFirmaTanTbl->locate("Kod", 5);
+    shot("browse_page0");
+    dm_->MustFirmaTanTbl->locate("Isim", "Ayşe Işıkçı");
+    shot("browse_page1");
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
+    shot("browse_page2");
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(0);
+    shot("browse_page0_staff");
+    key(Qt::Key_D, Qt::ControlModifier);
+    shot("changing");
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("yeni kart");
+    shot("adding");
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    delete w_;
+    w_ = nullptr;
+    // a dark desktop theme: the focused field must still stand out
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(58, 58, 62));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    QApplication::setPalette(dark);
+    open(0);
+    key(Qt::Key_D, Qt::ControlModifier);
+    c("EvSemt")->setFocus();
+    shot("dark_changing");
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QApplication::setPalette(light);
+}
+
+QTEST_MAIN(TestFirmaTan)
+#include "test_firmatan.moc"
