@@ -2,6 +2,7 @@
 
 #include "app/bekle.h"
 #include "calc/calculator.h"
+#include "card/printdoors.h"
 #include "data/datamodule.h"
 #include "dialogs/qt/qtdialogs.h"
 
@@ -37,6 +38,7 @@ int runTizgen(TizgenApplication& app) {
     }
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
     calc::installCalculator();
+    card::installPrintDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;
