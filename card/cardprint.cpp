@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <memory>
 
 namespace card {
 
@@ -29,10 +30,6 @@ const char* const kHeadings[kItems] = {
     "Hitap",  "Kariyer",     "İsim",      "Adres",      "Şehir",      "Firma",
     "İş Telefonu", "Ev Telefonu", "Fax",  "E-Mail",     "WEB Sayfası", "Eşi",
     "Çocukları", "Tanıştıran", "İstihbarat", "Türü",   "2.Kolon",    "3.Kolon"};
-
-QString str(const data::DataSet& ds, const char* field) {
-    return ds.value(QLatin1String(field)).toString();
-}
 
 // A conversion error of one item of a print form, naming the form and the item.
 class LayoutItemError : public data::ConversionError {
@@ -98,16 +95,47 @@ QString viewCaption(int mode) {
     }
 }
 
-bool isInstitution(const data::DataSet& card) {
-    return card.value(QStringLiteral("KisiKurum")).toBool();
+// Field positions of the contact table that the printout reads for every card, looked up
+// once: a directory of many cards asks for them hundreds of thousands of times.
+struct CardFields {
+    explicit CardFields(const data::DataSet& ds) {
+        auto at = [&](const char* n) { return ds.fieldIndex(QLatin1String(n)); };
+        kisiKurum = at("KisiKurum");
+        isim = at("Isim");
+        firma = at("Firma");
+        ili = at("Ili");
+        evIl = at("EvIl");
+        const char* inst[4] = {"Adres", "Semt", "PostaKodu", "Ilce"};
+        const char* home[4] = {"EvAdres", "EvSemt", "EvPostaKodu", "EvIlce"};
+        for (int i = 0; i < 4; ++i) {
+            business[i] = at(inst[i]);
+            homeAddr[i] = at(home[i]);
+        }
+        numbers[0] = at("EvTelefon");
+        numbers[1] = at("Telefon");
+        numbers[2] = at("Fax");
+    }
+    int kisiKurum, isim, firma, ili, evIl;
+    int business[4], homeAddr[4];  // address, district, post code, county
+    int numbers[3];
+};
+
+namespace {
+
+QString textAt(const data::DataSet& ds, int field) {
+    return field >= 0 ? ds.value(field).toString() : QString();
 }
 
-QString cardAddress(const data::DataSet& card) {
-    const bool inst = isInstitution(card);
-    QString a = str(card, inst ? "Adres" : "EvAdres");
-    const QString semt = str(card, inst ? "Semt" : "EvSemt");
-    const int posta = card.value(QLatin1String(inst ? "PostaKodu" : "EvPostaKodu")).toInt();
-    const QString ilce = str(card, inst ? "Ilce" : "EvIlce");
+bool institutionAt(const data::DataSet& ds, const CardFields& f) {
+    return f.kisiKurum >= 0 && ds.value(f.kisiKurum).toBool();
+}
+
+QString addressAt(const data::DataSet& ds, const CardFields& f) {
+    const int* idx = institutionAt(ds, f) ? f.business : f.homeAddr;
+    QString a = textAt(ds, idx[0]);
+    const QString semt = textAt(ds, idx[1]);
+    const int posta = idx[2] >= 0 ? ds.value(idx[2]).toInt() : 0;
+    const QString ilce = textAt(ds, idx[3]);
     if (!semt.isEmpty())
         a += QLatin1Char(' ') + semt;
     if (posta > 0)
@@ -119,6 +147,16 @@ QString cardAddress(const data::DataSet& card) {
     a.replace(QLatin1Char('\r'), QLatin1Char(' '));
     a.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return a;
+}
+
+}  // namespace
+
+bool isInstitution(const data::DataSet& card) {
+    return institutionAt(card, CardFields(card));
+}
+
+QString cardAddress(const data::DataSet& card) {
+    return addressAt(card, CardFields(card));
 }
 
 CardReport::CardReport(data::Cursor& cards, data::Cursor& settings, data::Cursor& forms)
@@ -154,24 +192,26 @@ void CardReport::build() {
     // the rule stands in front of the fields
     r.detail.controls << Control::hline(QStringLiteral("QRShape1"), QRect(0, 0, 100, 1));
 
-    T(2).onPrint = [](data::DataSet* ds, QString& text) {
-        if (ds && isInstitution(*ds))
+    const auto f = std::make_shared<CardFields>(cards_);
+    T(2).onPrint = [f](data::DataSet* ds, QString& text) {
+        if (ds && institutionAt(*ds, *f))
             text.clear();
     };
-    T(3).onPrint = [](data::DataSet* ds, QString& text) {
+    T(3).onPrint = [f](data::DataSet* ds, QString& text) {
         if (ds && text.isEmpty())
-            text = str(*ds, "Firma");
+            text = textAt(*ds, f->firma);
     };
-    T(4).onPrint = [](data::DataSet* ds, QString& text) {
-        text = ds ? cardAddress(*ds) : QString();
+    T(4).onPrint = [f](data::DataSet* ds, QString& text) {
+        text = ds ? addressAt(*ds, *f) : QString();
     };
-    T(5).onPrint = [](data::DataSet* ds, QString& text) {
-        text = ds ? str(*ds, isInstitution(*ds) ? "Ili" : "EvIl") : QString();
+    T(5).onPrint = [f](data::DataSet* ds, QString& text) {
+        text = ds ? textAt(*ds, institutionAt(*ds, *f) ? f->ili : f->evIl) : QString();
     };
-    T(6).onPrint = [](data::DataSet* ds, QString& text) {
-        if (ds && text == str(*ds, "Isim"))
+    T(6).onPrint = [f](data::DataSet* ds, QString& text) {
+        if (ds && text == textAt(*ds, f->isim))
             text.clear();
     };
+    fields_ = f;
     r.detail.beforePrint = [this](data::DataSet* ds) { return DetailBand1BeforePrint(ds); };
     r.afterPreview = [this](report::Report&) { QuickRep1AfterPreview(); };
 }
@@ -282,8 +322,8 @@ void CardReport::QuickRep1BeforePrint() {
 bool CardReport::DetailBand1BeforePrint(data::DataSet* ds) {
     if (!directory_ || !ds)
         return true;
-    for (const char* f : {"EvTelefon", "Telefon", "Fax"})
-        if (!str(*ds, f).trimmed().isEmpty())
+    for (int f : fields_->numbers)
+        if (!textAt(*ds, f).trimmed().isEmpty())
             return true;
     return false;
 }

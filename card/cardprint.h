@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TDMKuvPro;
 
@@ -36,6 +37,8 @@ bool isInstitution(const data::DataSet& card);
 /// address for a person, with district, post code (when above 0) and county; line breaks
 /// become blanks.
 QString cardAddress(const data::DataSet& card);
+
+struct CardFields;
 
 /// The card and directory printout over the contact cursor: a page header with the 18
 /// headings L1..L18 and a detail band with the 18 fields T1..T18 and the rule QRShape1, placed
@@ -84,6 +87,7 @@ private:
     data::Cursor& forms_;
     bool directory_ = false;
     QString placedForm_;
+    std::shared_ptr<const CardFields> fields_;
 };
 
 /// A printout to make without a window.
