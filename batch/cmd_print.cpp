@@ -68,8 +68,9 @@ int runPrint(const CommandArgs& a) {
         if (!terminal || p == shown)
             return;
         shown = p;
-        std::fprintf(stderr, "\r%s %3d%%", QString::fromUtf8("Hazırlanıyor:").toUtf8().constData(),
-                     p);
+        const QString text = p < 100 ? QString::fromUtf8("\rSayfalar hazırlanıyor: %1%").arg(p, 3)
+                                     : QString::fromUtf8("\rSayfalar hazır, dosya yazılıyor...");
+        std::fputs(text.toUtf8().constData(), stderr);
         std::fflush(stderr);
     };
     auto endProgress = [&] {

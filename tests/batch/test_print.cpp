@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void refusals_data();
     void refusals();
     void failureKeepsTheOldFile();
+    void progressOnATerminal();
 
 private:
     struct Run {
@@ -95,7 +97,7 @@ void TestPrint::formats() {
     QVERIFY2(r.rc == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(u("1 sayfa yazıldı")), qPrintable(r.out));
     // no progress on a standard error that is not a terminal
-    QVERIFY2(!r.err.contains(u("Hazırlanıyor")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u("hazırlanıyor")), qPrintable(r.err));
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -226,6 +228,25 @@ void TestPrint::failureKeepsTheOldFile() {
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(u("veritabanı")));
     QVERIFY(QDir(empty).entryList(QDir::Files).isEmpty());
+}
+
+void TestPrint::progressOnATerminal() {
+    // util-linux's script gives the command a pseudo-terminal as its standard error
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script is not installed");
+    const QString out = path(QStringLiteral("terminal.pdf"));
+    const QString command = QStringLiteral("'%1' --data '%2' print '%3'")
+                                .arg(QStringLiteral(TIZGEN_BATCH), data_, out);
+    QProcess p;
+    p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString seen = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(seen.contains(u("Sayfalar hazırlanıyor:")) && seen.contains(u("dosya yazılıyor")),
+             qPrintable(seen));
+    QVERIFY(seen.contains(u("1 sayfa yazıldı")));
+    QVERIFY(QFileInfo(out).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPrint)

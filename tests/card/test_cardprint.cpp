@@ -313,6 +313,9 @@ void TestCardPrint::twoColumnsAndWidthAfterPreview() {
         seen = pv->prepared();
         widthSeen = card::cardReport().reportWidth;
         zoomedToPage = pv->zoomMode() == report::TQRStandardPreview::Zoom::Fit;
+        if (qEnvironmentVariableIsSet("TIZGEN_TEST_OUT"))
+            pv->grab().save(qEnvironmentVariable("TIZGEN_TEST_OUT") +
+                            QStringLiteral("/onizleme.png"));
         pv->reject();
     });
     poll.start();
