@@ -3,9 +3,9 @@
 #include "data/datamodule.h"
 #include "report/error.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
-#include <unistd.h>
 
 namespace batch {
 

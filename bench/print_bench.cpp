@@ -6,6 +6,9 @@
 #include "data/database.h"
 #include "data/datamodule.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,9 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -132,8 +132,8 @@ void run(int k, const QString& batch, int repeats) {
     // machine may be shared
     std::vector<double> times, cpu, rss, direct, directCpu;
     for (int i = 0; i < repeats; ++i) {
-        const ProcessRun r = runProcess(
-            {batch, QStringLiteral("--data"), folder, QStringLiteral("print"), pdf});
+        const ProcessRun r =
+            runProcess({batch, QStringLiteral("--data"), folder, QStringLiteral("print"), pdf});
         if (r.status != 0) {
             std::fprintf(stderr, "tizgen-batch print failed (%d)\n", r.status);
             return;

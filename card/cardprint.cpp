@@ -20,16 +20,15 @@ constexpr int kA4Width = 794;
 constexpr double kHeadingPoints = 8;
 
 // The data field each printed field starts from (empty: nothing, or a text of its own).
-const char* const kFields[kItems] = {"Hitap",     "Kariyer", "Isim",       "",     "",
-                                     "Firma",     "Telefon", "EvTelefon",  "Fax",  "EMail",
-                                     "Genel",     "Esi",     "Cocuklari",  "Tanitan",
-                                     "Istihbarat", "MF",     "",           ""};
+const char* const kFields[kItems] = {
+    "Hitap", "Kariyer", "Isim", "",          "",        "Firma",      "Telefon", "EvTelefon", "Fax",
+    "EMail", "Genel",   "Esi",  "Cocuklari", "Tanitan", "Istihbarat", "MF",      "",          ""};
 
 // Headings as the report stands before its first placement.
 const char* const kHeadings[kItems] = {
-    "Hitap",  "Kariyer",     "İsim",      "Adres",      "Şehir",      "Firma",
-    "İş Telefonu", "Ev Telefonu", "Fax",  "E-Mail",     "WEB Sayfası", "Eşi",
-    "Çocukları", "Tanıştıran", "İstihbarat", "Türü",   "2.Kolon",    "3.Kolon"};
+    "Hitap",       "Kariyer",     "İsim",       "Adres",  "Şehir",       "Firma",
+    "İş Telefonu", "Ev Telefonu", "Fax",        "E-Mail", "WEB Sayfası", "Eşi",
+    "Çocukları",   "Tanıştıran",  "İstihbarat", "Türü",   "2.Kolon",     "3.Kolon"};
 
 // A conversion error of one item of a print form, naming the form and the item.
 class LayoutItemError : public data::ConversionError {
@@ -164,8 +163,7 @@ CardReport::CardReport(data::Cursor& cards, data::Cursor& settings, data::Cursor
     build();
 }
 
-CardReport::CardReport(TDMKuvPro& dm)
-    : CardReport(*dm.MustFirmaTanTbl, *dm.AyarTbl, *dm.FormT) {}
+CardReport::CardReport(TDMKuvPro& dm) : CardReport(*dm.MustFirmaTanTbl, *dm.AyarTbl, *dm.FormT) {}
 
 void CardReport::build() {
     using report::Control;
@@ -300,9 +298,7 @@ void CardReport::QuickRep1BeforePrint() {
     rule.geometry = QRect(minLeft, 0, std::max(0, maxRight - minLeft), 1);
 
     // columns: marker 17 starts the second column, marker 18 asks for a third
-    auto marks = [&](int n) {
-        return T(n).enabled && T(n).geometry.left() >= 1;
-    };
+    auto marks = [&](int n) { return T(n).enabled && T(n).geometry.left() >= 1; };
     int columns = 1;
     if (!directory_) {
         const int left17 = T(17).geometry.left();
@@ -386,18 +382,19 @@ QString jobFilter(const PrintJob& job) {
     if (c.startsWith(QLatin1String("category:"))) {
         const QString mf = c.mid(9);
         if (mf.size() != 1)
-            throw PrintError(QString::fromUtf8(
-                "Kategori tek harf olmalı (örneğin --cards category:B), “%1” değil.")
-                                 .arg(mf));
+            throw PrintError(
+                QString::fromUtf8(
+                    "Kategori tek harf olmalı (örneğin --cards category:B), “%1” değil.")
+                    .arg(mf));
         return categoryFilter(mf);
     }
     if (c.startsWith(QLatin1String("card:"))) {
         bool ok = false;
         const int kod = c.mid(5).toInt(&ok);
         if (!ok || kod <= 0)
-            throw PrintError(
-                QString::fromUtf8("Kart kodu bir sayı olmalı (örneğin --cards card:12), “%1” değil.")
-                    .arg(c.mid(5)));
+            throw PrintError(QString::fromUtf8(
+                                 "Kart kodu bir sayı olmalı (örneğin --cards card:12), “%1” değil.")
+                                 .arg(c.mid(5)));
         return QStringLiteral("Kod=%1").arg(kod);
     }
     throw PrintError(
@@ -410,8 +407,7 @@ QString jobFilter(const PrintJob& job) {
 report::PreparedReport renderCards(TDMKuvPro& dm, const PrintJob& job,
                                    const std::function<void(int)>& progress) {
     if (job.mode < 0 || job.mode > 4)
-        throw PrintError(
-            QString::fromUtf8("Kip 0 ile 4 arasında olmalı, %1 değil.").arg(job.mode));
+        throw PrintError(QString::fromUtf8("Kip 0 ile 4 arasında olmalı, %1 değil.").arg(job.mode));
     const QString filter = jobFilter(job);
 
     QString form = job.form;

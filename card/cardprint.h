@@ -124,7 +124,7 @@ report::PreparedReport renderCards(TDMKuvPro& dm, const PrintJob& job,
 /// the name when it fails. Returns the number of pages written. Throws PrintError,
 /// report::Error or the conversion error.
 int printToFile(TDMKuvPro& dm, const PrintJob& job, const QString& path,
-                 const std::function<void(int)>& progress = {});
+                const std::function<void(int)>& progress = {});
 
 /// Keeps a cursor's filter text and record number and puts them back when it goes.
 class CursorPlace {

@@ -51,8 +51,8 @@ void TestPrint::initTestCase() {
     testsupport::ScriptedDialogs dialogs;
     TDMKuvPro dm(data_);
     kods_ = addCards(dm);
-    addForm(dm, u("Kart Formu"), {{3, u("İsim;21;51;121;15;Arial;8")},
-                                   {4, u("Adres;21;66;121;37;Arial;8")}});
+    addForm(dm, u("Kart Formu"),
+            {{3, u("İsim;21;51;121;15;Arial;8")}, {4, u("Adres;21;66;121;37;Arial;8")}});
     addForm(dm, u("Bozuk Form"), {{3, u("İsim;21;5l;121;15;Arial;8")}});
 }
 
@@ -127,15 +127,16 @@ void TestPrint::choices_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("printed");
     QTest::addColumn<QStringList>("notPrinted");
-    QTest::newRow("category B") << QStringList{QStringLiteral("--cards"), QStringLiteral("category:B")}
+    QTest::newRow("category B") << QStringList{QStringLiteral("--cards"),
+                                               QStringLiteral("category:B")}
                                 << QStringList{u("Çağ"), u("Öz")}
                                 << QStringList{u("Ahmet"), u("Tırnak"), u("Orhan")};
     QTest::newRow("a category that is a quote")
         << QStringList{QStringLiteral("--cards"), QStringLiteral("category:'")}
         << QStringList{u("Tırnak")} << QStringList{u("Ahmet"), u("Çağ")};
-    QTest::newRow("mode 2, firms") << QStringList{QStringLiteral("--mode"), QStringLiteral("2")}
-                                   << QStringList{u("Orhan Vural"), u("Firma Tanım")}
-                                   << QStringList{u("Ahmet"), u("Çağ")};
+    QTest::newRow("mode 2, firms")
+        << QStringList{QStringLiteral("--mode"), QStringLiteral("2")}
+        << QStringList{u("Orhan Vural"), u("Firma Tanım")} << QStringList{u("Ahmet"), u("Çağ")};
     QTest::newRow("another form, every card of the view")
         << QStringList{QStringLiteral("--form"), u("Kart Formu")}
         << QStringList{u("Şükrü"), u("Bağdat Cad. No 12 Suadiye 34740 Kadıköy"), u("Ahmet")}
@@ -164,23 +165,26 @@ void TestPrint::refusals_data() {
                                   << u("“Yok Formu” adlı baskı formu yok.");
     QTest::newRow("the label form") << QStringList{QStringLiteral("--form"), u("Etiket Formu"), pdf}
                                     << u("tizgen-batch labels");
-    QTest::newRow("unknown extension") << QStringList{QStringLiteral("@ret.txt")}
-                                       << u("“.txt” uzantısı tanınmıyor");
+    QTest::newRow("unknown extension")
+        << QStringList{QStringLiteral("@ret.txt")} << u("“.txt” uzantısı tanınmıyor");
     QTest::newRow("no extension") << QStringList{QStringLiteral("@ret")} << u("(uzantısız)");
     QTest::newRow("unreadable layout item")
         << QStringList{QStringLiteral("--form"), u("Bozuk Form"), pdf}
         << u("“Bozuk Form” baskı formunun 3. öğesi okunamadı");
     QTest::newRow("a folder that does not exist")
         << QStringList{QStringLiteral("@yok/klasor/ret.pdf")} << u("dosyası yazılamadı");
-    QTest::newRow("mode out of range") << QStringList{QStringLiteral("--mode"), QStringLiteral("7"), pdf}
-                                       << u("--mode 0 ile 4 arasında");
+    QTest::newRow("mode out of range")
+        << QStringList{QStringLiteral("--mode"), QStringLiteral("7"), pdf}
+        << u("--mode 0 ile 4 arasında");
     QTest::newRow("card code not a number")
-        << QStringList{QStringLiteral("--cards"), QStringLiteral("card:abc"), pdf} << u("Kart kodu");
+        << QStringList{QStringLiteral("--cards"), QStringLiteral("card:abc"), pdf}
+        << u("Kart kodu");
     QTest::newRow("card that does not exist")
         << QStringList{QStringLiteral("--cards"), QStringLiteral("card:99999"), pdf}
         << u("Kodu 99999 olan kart yok.");
     QTest::newRow("unknown cards choice")
-        << QStringList{QStringLiteral("--cards"), QStringLiteral("hepsi"), pdf} << u("--cards için");
+        << QStringList{QStringLiteral("--cards"), QStringLiteral("hepsi"), pdf}
+        << u("--cards için");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--renk"), pdf} << u("“--renk”");
     QTest::newRow("no output") << QStringList{} << u("Çıktı dosyası verilmedi.");
     QTest::newRow("two outputs") << QStringList{pdf, QStringLiteral("@iki.pdf")}
@@ -191,8 +195,7 @@ void TestPrint::refusals() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     QStringList full;
-    for (const QString& a : args)
-        full << (a.startsWith(QLatin1Char('@')) ? path(a.mid(1)) : a);
+    for (const QString& a : args) full << (a.startsWith(QLatin1Char('@')) ? path(a.mid(1)) : a);
     const Run r = batch(QStringList{QStringLiteral("print")} + full);
     QCOMPARE(r.rc, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -201,8 +204,7 @@ void TestPrint::refusals() {
         QVERIFY2(!QFileInfo::exists(path(QString::fromLatin1(left))), left);
     // nothing else either: no temporary file of a cancelled write
     const QStringList files = QDir(dir_->path()).entryList(QDir::Files);
-    for (const QString& f : files)
-        QVERIFY2(!f.startsWith(QLatin1String("ret")), qPrintable(f));
+    for (const QString& f : files) QVERIFY2(!f.startsWith(QLatin1String("ret")), qPrintable(f));
 }
 
 void TestPrint::failureKeepsTheOldFile() {
@@ -222,8 +224,8 @@ void TestPrint::failureKeepsTheOldFile() {
     const QString empty = path(QStringLiteral("bos"));
     QDir().mkpath(empty);
     QProcess p;
-    p.start(QStringLiteral(TIZGEN_BATCH),
-            {QStringLiteral("--data"), empty, QStringLiteral("print"), path(QStringLiteral("x.pdf"))});
+    p.start(QStringLiteral(TIZGEN_BATCH), {QStringLiteral("--data"), empty, QStringLiteral("print"),
+                                           path(QStringLiteral("x.pdf"))});
     p.waitForFinished(60000);
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(u("veritabanı")));
@@ -236,8 +238,8 @@ void TestPrint::progressOnATerminal() {
     if (script.isEmpty())
         QSKIP("script is not installed");
     const QString out = path(QStringLiteral("terminal.pdf"));
-    const QString command = QStringLiteral("'%1' --data '%2' print '%3'")
-                                .arg(QStringLiteral(TIZGEN_BATCH), data_, out);
+    const QString command =
+        QStringLiteral("'%1' --data '%2' print '%3'").arg(QStringLiteral(TIZGEN_BATCH), data_, out);
     QProcess p;
     p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
     QVERIFY(p.waitForFinished(60000));

@@ -89,9 +89,8 @@ inline Kods addCards(TDMKuvPro& dm) {
                                  {"Ili", u("İzmir")},
                                  {"EvIl", u("Bursa")},
                                  {"Telefon", u("0232 444 55 66")}});
-    k.noNumber = addCard(dm, {{"Isim", u("Şükrü Numarasız")},
-                              {"Firma", u("Sessiz Ltd.")},
-                              {"MF", u("A")}});
+    k.noNumber =
+        addCard(dm, {{"Isim", u("Şükrü Numarasız")}, {"Firma", u("Sessiz Ltd.")}, {"MF", u("A")}});
     k.quote = addCard(dm, {{"Isim", u("Tırnak Öztürk")}, {"MF", u("'")}, {"Fax", u("0312 999")}});
     k.bank2 = addCard(dm, {{"Isim", u("Öz Bankası")},
                            {"Firma", u("Öz Bankası")},
@@ -116,8 +115,8 @@ inline QString runTool(const QString& program, const QStringList& args) {
 }
 
 inline QVector<PdfWord> pdfWords(const QString& pdf) {
-    const QString out = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf,
-                                                              QStringLiteral("-")});
+    const QString out =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression wordRe(
         QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                        "yMax=\"([\\d.]+)\">([^<]*)</word>"));

@@ -27,9 +27,9 @@ constexpr double kTolPt = 0.5 / 25.4 * 72;
 
 // A card form: greeting, title, name, address, province and firm placed; the rest not.
 const QMap<int, QString> kCardForm = {
-    {1, u("Hitap;21;36;31;15;Arial;8")},      {2, u("Kariyer;52;36;37;15;Arial;8")},
-    {3, u("İsim;21;51;121;15;Arial;8")},      {4, u("Adres;21;66;121;37;Arial;8")},
-    {5, u("Şehir;22;103;72;15;Arial;8")},     {6, u("Firma;150;51;100;15;Arial;8")},
+    {1, u("Hitap;21;36;31;15;Arial;8")},  {2, u("Kariyer;52;36;37;15;Arial;8")},
+    {3, u("İsim;21;51;121;15;Arial;8")},  {4, u("Adres;21;66;121;37;Arial;8")},
+    {5, u("Şehir;22;103;72;15;Arial;8")}, {6, u("Firma;150;51;100;15;Arial;8")},
     {16, u("Türü;150;36;20;15;Arial;8")},
 };
 
@@ -139,8 +139,8 @@ void TestCardPrint::directoryPlacement() {
     const struct {
         const char* word;
         int leftUnits;
-    } headings[] = {{"İsim", 23}, {"Firma", 80}, {"İş", 139}, {"Ev", 197}, {"Fax", 255},
-                    {"Türü", 316}};
+    } headings[] = {{"İsim", 23}, {"Firma", 80}, {"İş", 139},
+                    {"Ev", 197},  {"Fax", 255},  {"Türü", 316}};
     for (const auto& h : headings) {
         const auto found = find(words, u(h.word));
         QVERIFY2(!found.isEmpty(), h.word);
@@ -148,8 +148,10 @@ void TestCardPrint::directoryPlacement() {
         const PdfWord& w = found.first();
         QVERIFY2(std::fabs(w.xMin - pt(layouts::unitsToPixelsX(h.leftUnits))) <= kTolPt,
                  qPrintable(QStringLiteral("%1 x %2").arg(u(h.word)).arg(w.xMin)));
-        QVERIFY2(std::fabs(w.yMin - pt(headingTopPx)) <= kTolPt,
-                 qPrintable(QStringLiteral("%1 y %2 / %3").arg(u(h.word)).arg(w.yMin).arg(pt(headingTopPx))));
+        QVERIFY2(
+            std::fabs(w.yMin - pt(headingTopPx)) <= kTolPt,
+            qPrintable(
+                QStringLiteral("%1 y %2 / %3").arg(u(h.word)).arg(w.yMin).arg(pt(headingTopPx))));
     }
 
     // one line per card: the person's values on one line at the converted lefts
@@ -180,7 +182,8 @@ void TestCardPrint::directoryPlacement() {
     for (const PdfWord& w : words)
         if (w.yMin > pt(headerPx) - 1)
             firstValue = std::min(firstValue, w.yMin);
-    QVERIFY2(std::fabs(firstValue - pt(headerPx + 4)) <= kTolPt, qPrintable(QString::number(firstValue)));
+    QVERIFY2(std::fabs(firstValue - pt(headerPx + 4)) <= kTolPt,
+             qPrintable(QString::number(firstValue)));
 
     // a card without any number is left out; an institution without a name prints its firm as
     // the name and again as the firm; Turkish letters come back as they were
@@ -394,7 +397,9 @@ void TestCardPrint::printScopes() {
     card::DoorContext ctx;
     ctx.caption = card::viewCaption(0);
     ctx.kod = kod;
-    ctx.mf = who == QLatin1String("bank") ? u("B") : who == QLatin1String("quote") ? u("'") : u("A");
+    ctx.mf = who == QLatin1String("bank")    ? u("B")
+             : who == QLatin1String("quote") ? u("'")
+                                             : u("A");
     ctx.printScope = scope;
     card::YazdirClick(ctx);
     QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->texts_shown().join(u("|"))));

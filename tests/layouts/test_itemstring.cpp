@@ -39,11 +39,11 @@ void TestItemString::parse_data() {
             return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(who, name)));
         };
         *row("seed Hitap") << QStringLiteral("Hitap;21;36;31;15;MS Sans Serif;8") << designer
-                           << false << QStringLiteral("Hitap") << QList<int>{21, 36, 31, 15}
-                           << sans << 8;
-        *row("Turkish caption") << QString::fromUtf8("İsim;23;17;55;10;MS Sans Serif;6")
-                                << designer << false << QString::fromUtf8("İsim")
-                                << QList<int>{23, 17, 55, 10} << sans << 6;
+                           << false << QStringLiteral("Hitap") << QList<int>{21, 36, 31, 15} << sans
+                           << 8;
+        *row("Turkish caption") << QString::fromUtf8("İsim;23;17;55;10;MS Sans Serif;6") << designer
+                                << false << QString::fromUtf8("İsim") << QList<int>{23, 17, 55, 10}
+                                << sans << 6;
         *row("font 0 and size 0 take the defaults")
             << QStringLiteral("Not;1;2;3;4;0;0") << designer << false << QStringLiteral("Not")
             << QList<int>{1, 2, 3, 4} << QStringLiteral("Arial") << 10;
@@ -53,10 +53,10 @@ void TestItemString::parse_data() {
         *row("an eighth field that is no number")
             << QStringLiteral("Not;1;2;3;4;Arial;8;x") << designer << true << QString()
             << QList<int>{} << QString() << 0;
-        *row("a letter in a number") << QStringLiteral("Not;1;2a;3;4;Arial;8") << designer
-                                     << true << QString() << QList<int>{} << QString() << 0;
-        *row("a blank in a number") << QStringLiteral("Not; 1;2;3;4;Arial;8") << designer
-                                    << true << QString() << QList<int>{} << QString() << 0;
+        *row("a letter in a number") << QStringLiteral("Not;1;2a;3;4;Arial;8") << designer << true
+                                     << QString() << QList<int>{} << QString() << 0;
+        *row("a blank in a number") << QStringLiteral("Not; 1;2;3;4;Arial;8") << designer << true
+                                    << QString() << QList<int>{} << QString() << 0;
         *row("an empty number") << QStringLiteral("Not;;2;3;4;Arial;8") << designer << true
                                 << QString() << QList<int>{} << QString() << 0;
         *row("no separator at all") << QStringLiteral("Hitap") << designer << true << QString()
@@ -69,12 +69,12 @@ void TestItemString::parse_data() {
     }
     // the older six-field form has no height: the designers read it with its font, the
     // printout refuses it
-    QTest::newRow("designer: six fields") << QStringLiteral("Hitap;21;36;31;MS Sans Serif;8")
-                                          << true << false << QStringLiteral("Hitap")
-                                          << QList<int>{21, 36, 31, -1} << sans << 8;
-    QTest::newRow("printout: six fields") << QStringLiteral("Hitap;21;36;31;MS Sans Serif;8")
-                                          << false << true << QString() << QList<int>{}
-                                          << QString() << 0;
+    QTest::newRow("designer: six fields")
+        << QStringLiteral("Hitap;21;36;31;MS Sans Serif;8") << true << false
+        << QStringLiteral("Hitap") << QList<int>{21, 36, 31, -1} << sans << 8;
+    QTest::newRow("printout: six fields")
+        << QStringLiteral("Hitap;21;36;31;MS Sans Serif;8") << false << true << QString()
+        << QList<int>{} << QString() << 0;
 }
 
 void TestItemString::parse() {
@@ -86,12 +86,13 @@ void TestItemString::parse() {
     QFETCH(QString, font);
     QFETCH(int, size);
     if (fails) {
-        QVERIFY_THROWS_EXCEPTION(layouts::ItemConversionError,
-                                 designer ? layouts::readDesignerItem(text)
-                                          : layouts::ParseLayoutItem(text));
+        QVERIFY_THROWS_EXCEPTION(
+            layouts::ItemConversionError,
+            designer ? layouts::readDesignerItem(text) : layouts::ParseLayoutItem(text));
         return;
     }
-    const LayoutItem it = designer ? layouts::readDesignerItem(text) : layouts::ParseLayoutItem(text);
+    const LayoutItem it =
+        designer ? layouts::readDesignerItem(text) : layouts::ParseLayoutItem(text);
     QCOMPARE(it.caption, caption);
     QCOMPARE((QList<int>{it.left, it.top, it.width, it.height}), box);
     QCOMPARE(it.fontName, font);
