@@ -11,6 +11,17 @@
 
 namespace card {
 
+namespace {
+
+// A window that this build does not carry (its door is not set): said, not silently skipped.
+void missingWindow(const QString& what) {
+    dialogs::service().message({QStringLiteral("Form"),
+                                QString::fromUtf8("%1 bu sürümde yok.").arg(what),
+                                dialogs::Icon::Information, dialogs::Ok, dialogs::Ok});
+}
+
+}  // namespace
+
 void defaultCardPreview(CardReport& r, QWidget* parent) {
     report::Report& q = r.QuickRep1;
     // the placement has run already; the window only prepares and shows the pages
@@ -60,6 +71,8 @@ void YazdirClick(const DoorContext& ctx) {
         if (layouts::layoutInUse(*DMKuvPro->AyarTbl) == layouts::labelLayoutName()) {
             if (doors().labels)
                 doors().labels(ctx.window, 0);
+            else
+                missingWindow(QString::fromUtf8("Etiket penceresi"));
             return;
         }
         r.formName.clear();
@@ -79,11 +92,15 @@ void BitBtn6Click(const DoorContext& ctx) {
         if (form == layouts::labelLayoutName()) {
             if (doors().labels)
                 doors().labels(ctx.window, 1);
+            else
+                missingWindow(QString::fromUtf8("Etiket penceresi"));
             return;
         }
         layouts::moveToLayout(*DMKuvPro->FormT, form);
         if (doors().designer)
             doors().designer(ctx.window);
+        else
+            missingWindow(QString::fromUtf8("Form tasarımcısı"));
     } catch (const std::exception& e) {
         dialogs::showException(e);
     }

@@ -464,14 +464,19 @@ void TestCardPrint::formChooserAndSettingsDoors() {
     QString designerOn;
     card::installPrintDoors();
     QVERIFY(card::doors().print && card::doors().form);
+    standOn(kods_.person);
+    card::DoorContext ctx;
+    ctx.kod = kods_.person;
+    // a window that is not there yet is said so, not silently skipped
+    card::doors().form(ctx);
+    QCOMPARE(dialogs_->texts_shown(), QStringList{u("Form tasarımcısı bu sürümde yok.")});
+    dialogs_->clear();
+
     card::doors().labels = [&](QWidget*, int tab) { labelTabs << tab; };
     card::doors().designer = [&](QWidget*) {
         ++designerOpened;
         designerOn = dm_->FormT->text(QStringLiteral("Isim"));
     };
-    standOn(kods_.person);
-    card::DoorContext ctx;
-    ctx.kod = kods_.person;
 
     QCOMPARE(card::TekSecDropDown(), u("Tizgen Formu"));
     card::TekSecCloseUp(u("Etiket Formu"));
