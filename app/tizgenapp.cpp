@@ -5,6 +5,7 @@
 #include "calc/calculator.h"
 #include "data/backup.h"
 #include "card/firmatan.h"
+#include "card/printdoors.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "dialogs/qt/qtdialogs.h"
@@ -99,6 +100,7 @@ int runTizgen(TizgenApplication& app) {
     search::installDoors();
     labels::installDoors();
     card::installDoors();
+    card::installPrintDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;

@@ -1,5 +1,9 @@
 #include "batch/commands.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
 #include <QDir>
 #include <QGuiApplication>
 
@@ -30,7 +34,7 @@ struct CommandEntry {
 const CommandEntry commands[] = {
     {"import", batch::runImport, "import DOSYA.csv"},
     {"export", batch::runExport, "export DOSYA.vcf|DOSYA.csv"},
-    {"print", batch::runPrint, "print ÇIKTI"},
+    {"print", batch::runPrint, "print [--form AD] [--cards all|category:HARF|card:KOD] [--mode 0-4] ÇIKTI"},
     {"labels", batch::runLabels, "labels [--start N] [--offset X,Y] ÇIKTI"},
     {"mail", batch::runMail, "mail ADRES"},
     {"check", batch::runCheck, "check"},
@@ -47,13 +51,31 @@ int usage() {
     return 2;
 }
 
+// Commands that lay out printed text need fonts, hence a GUI application (without a display).
+bool needsFonts(int argc, char** argv) {
+    int i = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--data") == 0)
+        i = 3;
+    if (i >= argc)
+        return false;
+    for (const char* c : {"print", "labels", "mail"})
+        if (std::strcmp(argv[i], c) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // printing measures text with the real fonts: a GUI application, without a screen
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (needsFonts(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QStringList args = app.arguments().mid(1);
     batch::CommandArgs a;
     a.folder = QDir::currentPath();

@@ -3,7 +3,7 @@
 namespace layouts {
 
 ItemConversionError::ItemConversionError(const QString& t)
-    : std::runtime_error(QString::fromUtf8("'%1' geçerli bir tamsayı değil").arg(t).toStdString()),
+    : data::ConversionError(QString::fromUtf8("'%1' geçerli bir tamsayı değil.").arg(t)),
       token(t) {}
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/errors.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace layouts {
 
@@ -20,8 +21,9 @@ struct LayoutItem {
     bool placed() const { return left + top + width != 0; }
 };
 
-/// A number in an item string that is not a decimal integer.
-class ItemConversionError : public std::runtime_error {
+/// A number in an item string that is not a decimal integer: a conversion error, shown by the
+/// program's error display as such.
+class ItemConversionError : public data::ConversionError {
 public:
     explicit ItemConversionError(const QString& token);
     QString token;

@@ -165,12 +165,16 @@ void Engine::prepareBand(const Band& b, BandCache& cache) {
 
 // Splits one paragraph into lines no wider than `width`, breaking at blanks and, for a word
 // that is wider than the line, inside the word.
+// Each line's advance is kept beside it, so that a line is measured once.
 static void wrapParagraph(const QString& para, double width, const QFontMetricsF& fm,
-                          QStringList& lines) {
-    if (fm.horizontalAdvance(para) <= width + kEps) {
+                          QStringList& lines, QVector<double>& widths) {
+    const double whole = fm.horizontalAdvance(para);
+    if (whole <= width + kEps) {
         lines << para;
+        widths << whole;
         return;
     }
+    const int firstLine = lines.size();
     QString line;
     int i = 0;
     const int n = para.size();
@@ -203,6 +207,7 @@ static void wrapParagraph(const QString& para, double width, const QFontMetricsF
     }
     if (!line.isEmpty())
         lines << line;
+    for (int l = firstLine; l < lines.size(); ++l) widths << -1;  // measured when placed
 }
 
 void Engine::layoutText(const Control& c, int font, const QString& text, bool isField,
@@ -214,14 +219,17 @@ void Engine::layoutText(const Control& c, int font, const QString& text, bool is
         return;
     const FontMetrics& m = metrics(font);
     QStringList lines;
+    QVector<double> widths;  // a line's advance when known already, else -1
     QString t = text;
     t.remove(QLatin1Char('\r'));
     const QStringList paras = t.split(QLatin1Char('\n'));
     for (const QString& p : paras) {
-        if (c.wordWrap && !c.autoSize)
-            wrapParagraph(p, g.width(), *m.fm, lines);
-        else
+        if (c.wordWrap && !c.autoSize) {
+            wrapParagraph(p, g.width(), *m.fm, lines, widths);
+        } else {
             lines << p;
+            widths << -1;
+        }
     }
     // a memo that ends with a line break does not print an empty last line
     while (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
@@ -242,7 +250,7 @@ void Engine::layoutText(const Control& c, int font, const QString& text, bool is
         run.font = font;
         run.color = c.color;
         run.field = isField;
-        run.width = m.fm->horizontalAdvance(s);
+        run.width = widths[i] >= 0 ? widths[i] : m.fm->horizontalAdvance(s);
         maxWidth = std::max(maxWidth, run.width);
         run.box = QRectF(g.left(), top, g.width(), m.lineHeight);
         run.baseline = top + m.ascent;

@@ -1,0 +1,186 @@
+// The phone directory of generated cards printed to PDF by `tizgen-batch print` as a whole
+// process (time, pages, peak memory), against QPdfWriter painting the same pages' texts and
+// rules directly in this process.
+#include "bench/gen.h"
+#include "card/cardprint.h"
+#include "data/database.h"
+#include "data/datamodule.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+void line(int k, const char* name, double v) {
+    std::printf("print_directory_%dk_%s: %.4f\n", k, name, v);
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct ProcessRun {
+    double ms = 0;
+    double cpuMs = 0;  // user + system time of the child
+    double maxRssMb = 0;
+    int status = -1;
+};
+
+// Runs a program to its end; wall time and the child's own peak resident memory.
+ProcessRun runProcess(const QStringList& argv) {
+    std::vector<QByteArray> bytes;
+    for (const QString& a : argv) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> args;
+    for (QByteArray& b : bytes) args.push_back(b.data());
+    args.push_back(nullptr);
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // the child's messages would mix with the figures
+        if (FILE* f = std::freopen("/dev/null", "w", stdout))
+            (void)f;
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ProcessRun r;
+    struct rusage ru {};
+    int status = 0;
+    wait4(pid, &status, 0, &ru);
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.maxRssMb = double(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    r.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+              (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Timing {
+    double ms = 0, cpuMs = 0;
+};
+
+// The plain way: the same texts and rules painted straight onto a PDF writer.
+Timing paintDirect(const report::PreparedReport& r, const QString& file) {
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuNow();
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&f);
+    pdf.setResolution(96);
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter p(&pdf);
+    QVector<QFont> fonts;
+    for (const report::FontSpec& s : r.fonts) fonts << s.font();
+    for (int i = 0; i < r.pageCount(); ++i) {
+        if (i)
+            pdf.newPage();
+        const report::Page& pg = r.pages[i];
+        for (const report::LineShape& l : pg.lines) p.drawLine(l.line);
+        for (const report::TextRun& tr : pg.texts) {
+            p.setFont(fonts[tr.font]);
+            p.drawText(QPointF(tr.x, tr.baseline), tr.text);
+        }
+    }
+    p.end();
+    f.close();
+    return {double(t.nsecsElapsed()) / 1e6, cpuNow() - cpu0};
+}
+
+void run(int k, const QString& batch, int repeats) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("veri"));
+    QDir().mkpath(folder);
+    {
+        data::Database db(folder);
+        bench::generateCards(db, k * 1000);
+    }
+    const QString pdf = dir.filePath(QStringLiteral("rehber.pdf"));
+    const QString directPdf = dir.filePath(QStringLiteral("direct.pdf"));
+    // the same pages, prepared here, for the plain way
+    report::PreparedReport pages;
+    {
+        TDMKuvPro dm(folder);
+        pages = card::renderCards(dm, card::PrintJob());
+    }
+    // interleaved, so that both see the same machine; CPU times beside wall times, since the
+    // machine may be shared
+    std::vector<double> times, cpu, rss, direct, directCpu;
+    for (int i = 0; i < repeats; ++i) {
+        const ProcessRun r =
+            runProcess({batch, QStringLiteral("--data"), folder, QStringLiteral("print"), pdf});
+        if (r.status != 0) {
+            std::fprintf(stderr, "tizgen-batch print failed (%d)\n", r.status);
+            return;
+        }
+        times.push_back(r.ms);
+        cpu.push_back(r.cpuMs);
+        rss.push_back(r.maxRssMb);
+        const Timing d = paintDirect(pages, directPdf);
+        direct.push_back(d.ms);
+        directCpu.push_back(d.cpuMs);
+    }
+
+    line(k, "pdf_ms", median(times));
+    line(k, "pdf_cpu_ms", median(cpu));
+    line(k, "pages", pages.pageCount());
+    line(k, "qpdfwriter_ms", median(direct));
+    line(k, "qpdfwriter_cpu_ms", median(directCpu));
+    line(k, "vs_qpdfwriter", median(cpu) / median(directCpu));
+    line(k, "vs_qpdfwriter_wall", median(times) / median(direct));
+    line(k, "rss_mb", *std::max_element(rss.begin(), rss.end()));
+    line(k, "pdf_mb", QFileInfo(pdf).size() / 1048576.0);
+    // TIZGEN_BENCH_KEEP names a folder that keeps the PDF for a look at it
+    if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
+        QFile::copy(pdf, qEnvironmentVariable("TIZGEN_BENCH_KEEP") +
+                             QStringLiteral("/rehber_%1k.pdf").arg(k));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // tizgen-batch is built beside the benchmarks
+    const QString batch = QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QStringLiteral("../batch/tizgen-batch"));
+    // sizes in thousands of cards, as the common run gives them; the directory is measured at
+    // 100k (smaller sizes may be asked for by hand)
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (const int k = QString::fromLatin1(argv[i]).toInt(); k > 0)
+            sizes << k;
+    if (sizes.isEmpty() || sizes.contains(100))
+        sizes = {100};
+    const int repeats = qEnvironmentVariableIntValue("TIZGEN_BENCH_REPEATS") > 0
+                            ? qEnvironmentVariableIntValue("TIZGEN_BENCH_REPEATS")
+                            : 3;
+    for (int k : sizes) run(k, QDir::cleanPath(batch), repeats);
+    return 0;
+}
