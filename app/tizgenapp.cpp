@@ -4,6 +4,7 @@
 #include "calc/calculator.h"
 #include "data/datamodule.h"
 #include "dialogs/qt/qtdialogs.h"
+#include "layouts/faturaayar.h"
 
 #include <QDir>
 
@@ -37,6 +38,7 @@ int runTizgen(TizgenApplication& app) {
     }
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
     calc::installCalculator();
+    layouts::installDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;
