@@ -170,7 +170,7 @@ QVector<QRect> slideHomePath(const QRect& from, int n) {
 namespace {
 
 QString readout(int offset, double pixelsPerMm, const QLocale& locale) {
-    const double mm = std::trunc(offset / pixelsPerMm);
+    const double mm = std::trunc(offset / pixelsPerMm) + 0.0;  // no "-0" just left of the page
     return locale.toString(mm / 10.0, 'g', 12) + QStringLiteral(" cm");
 }
 

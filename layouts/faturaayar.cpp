@@ -484,6 +484,16 @@ void TFaturaAyar::contextMenuEvent(QContextMenuEvent* e) {
     popup_->popup(e->globalPos());
 }
 
+void TFaturaAyar::done(int r) {
+    // a typed name stays pending in the cursor, unless it could never be stored
+    data::Cursor* f = dm_.FormT;
+    if (f->isOpen() && f->isEditing() && !layoutNameFault(dm_).isEmpty())
+        f->cancel();
+    pressed_ = 0;
+    dragging_ = false;
+    QDialog::done(r);
+}
+
 void TFaturaAyar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // the A4 page: 363 x 512 units from x = 143, with a faint centimetre grid

@@ -38,6 +38,22 @@ void refuse(const QString& text) {
 
 }  // namespace
 
+QString layoutNameFault(TDMKuvPro& dm) {
+    data::Cursor& c = *dm.FormT;
+    const QString name = c.text(QStringLiteral("Isim"));
+    if (name.trimmed().isEmpty())
+        return QString::fromUtf8("Formun bir adı olmalı: ad kutusu boş bırakılamaz.");
+    data::Statement st = dm.Tizgen().connection().prepare(
+        QStringLiteral("SELECT 1 FROM AYARLAR WHERE Isim=? AND rowid<>? LIMIT 1"));
+    st.bind(1, name);
+    st.bind(2, c.state() == data::State::Insert ? qint64(-1) : c.rowId());
+    if (st.step())
+        return QString::fromUtf8("\"%1\" adında bir form zaten var. Form adı başka bir "
+                                 "formunkiyle aynı olamaz.")
+            .arg(name);
+    return QString();
+}
+
 void installLayoutRules(TDMKuvPro& dm) {
     data::Cursor* formT = dm.FormT;
     if (formT->property("layoutRules").toBool())
@@ -47,17 +63,9 @@ void installLayoutRules(TDMKuvPro& dm) {
     TDMKuvPro* module = &dm;
     formT->on(data::Event::BeforePost, [module, rename](data::DataSet& set) {
         auto& c = static_cast<data::Cursor&>(set);
-        const QString name = c.text(QStringLiteral("Isim"));
-        if (name.trimmed().isEmpty())
-            refuse(QString::fromUtf8("Formun bir adı olmalı: ad kutusu boş bırakılamaz."));
-        data::Statement st = module->Tizgen().connection().prepare(
-            QStringLiteral("SELECT 1 FROM AYARLAR WHERE Isim=? AND rowid<>? LIMIT 1"));
-        st.bind(1, name);
-        st.bind(2, c.state() == data::State::Insert ? qint64(-1) : c.rowId());
-        if (st.step())
-            refuse(QString::fromUtf8("\"%1\" adında bir form zaten var. Form adı başka "
-                                     "bir formunkiyle aynı olamaz.")
-                       .arg(name));
+        const QString fault = layoutNameFault(*module);
+        if (!fault.isEmpty())
+            refuse(fault);
         rename->oldName.clear();
         if (c.state() == data::State::Edit) {
             const QVector<QVariant> stored = c.recordAt(c.recNo());
