@@ -9,6 +9,7 @@
 #include "layouts/itemstring.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -30,6 +31,10 @@ const char* kHeadings[7] = {"Alan Adı", "Sol", "Üst", "En", "Boy", "Yazı Tipi
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(QDialog* window, QObject* parent) : QStyledItemDelegate(parent), window_(window) {}
+    void commit(QWidget* editor) {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -128,6 +133,19 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     calc::addCalculatorShortcut(this);
 }
 
+TFatDuzen::~TFatDuzen() {
+    // an editor still open commits while the window goes; the table is no longer listened to
+    disconnect(grid_, nullptr, this, nullptr);
+}
+
+void TFatDuzen::commitEditor() {
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || !grid_->viewport()->isAncestorOf(editor))
+        return;
+    if (auto* d = dynamic_cast<CellDelegate*>(grid_->itemDelegate()))
+        d->commit(editor);
+}
+
 void TFatDuzen::guarded(const std::function<void()>& f) {
     try {
         f();
@@ -208,6 +226,7 @@ void TFatDuzen::cellChanged(QTableWidgetItem* it) {
 }
 
 void TFatDuzen::kaydetClick() {
+    commitEditor();
     // every line is checked before the first is stored, so that no line is half saved
     QVector<QString> lines(last_);
     for (int n = 1; n <= last_; ++n) {
@@ -252,6 +271,7 @@ void TFatDuzen::iptalClick() {
 }
 
 void TFatDuzen::SpeedButton1Click() {
+    commitEditor();
     const int line = grid_->currentRow() + 1;
     if (line < 1 || line > last_ || absent_[line - 1])
         return;

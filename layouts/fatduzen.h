@@ -18,6 +18,7 @@ class TFatDuzen : public QDialog {
     Q_OBJECT
 public:
     explicit TFatDuzen(TDMKuvPro& dm, QWidget* parent = nullptr);
+    ~TFatDuzen() override;
 
     QTableWidget* grid() const { return grid_; }
     /// The text of a cell; line 0 is the heading row, line n is item n.
@@ -36,6 +37,8 @@ protected:
 
 private:
     void cellChanged(QTableWidgetItem* item);
+    /// Puts what is typed in an open cell editor into its cell.
+    void commitEditor();
     void guarded(const std::function<void()>& f);
 
     TDMKuvPro& dm_;
