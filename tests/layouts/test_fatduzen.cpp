@@ -30,6 +30,8 @@ void click(TFatDuzen& t, const char* name) {
 // Types a text into a cell as a user does: the cell's editor, the text, Enter.
 void typeIntoCell(TFatDuzen& t, int line, int column, const QString& text, bool enter = true) {
     QTableWidget* g = t.grid();
+    t.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&t));
     g->setFocus();
     g->setCurrentCell(line - 1, column);
     // moving to a cell opens its editor; otherwise open it
