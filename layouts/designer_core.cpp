@@ -15,8 +15,7 @@ bool isAsciiDigit(QChar c) {
 }
 
 data::ConversionError notANumber(const QString& token) {
-    return data::ConversionError(
-        QString::fromUtf8("'%1' geçerli bir tamsayı değil.").arg(token));
+    return data::ConversionError(QString::fromUtf8("'%1' geçerli bir tamsayı değil.").arg(token));
 }
 
 }  // namespace
@@ -40,8 +39,9 @@ ScreenItem loadItem(int n, const QString& stored,
     item.fontName = read.fontName;
     item.fontSize = read.fontSize;
     if (read.placed()) {
-        const int height = read.height == -1 && fontHeight ? std::abs(fontHeight(read.fontName, read.fontSize))
-                                                           : read.height;
+        const int height = read.height == -1 && fontHeight
+                               ? std::abs(fontHeight(read.fontName, read.fontSize))
+                               : read.height;
         item.geometry = QRect(pageLeft + read.left, read.top, read.width, height);
     } else {
         item.geometry = homeRect(n);
@@ -128,18 +128,34 @@ QVector<QRect> aligned(const QVector<QRect>& sel, Align how) {
     int edge = (how == Align::Left || how == Align::Top) ? 2000 : 0;
     for (const QRect& r : sel) {
         switch (how) {
-            case Align::Left: edge = std::min(edge, r.left()); break;
-            case Align::Top: edge = std::min(edge, r.top()); break;
-            case Align::Right: edge = std::max(edge, r.left() + r.width()); break;
-            case Align::Bottom: edge = std::max(edge, r.top() + r.height()); break;
+            case Align::Left:
+                edge = std::min(edge, r.left());
+                break;
+            case Align::Top:
+                edge = std::min(edge, r.top());
+                break;
+            case Align::Right:
+                edge = std::max(edge, r.left() + r.width());
+                break;
+            case Align::Bottom:
+                edge = std::max(edge, r.top() + r.height());
+                break;
         }
     }
     for (QRect& r : out) {
         switch (how) {
-            case Align::Left: r.moveLeft(edge); break;
-            case Align::Top: r.moveTop(edge); break;
-            case Align::Right: r.moveLeft(edge - r.width()); break;
-            case Align::Bottom: r.moveTop(edge - r.height()); break;
+            case Align::Left:
+                r.moveLeft(edge);
+                break;
+            case Align::Top:
+                r.moveTop(edge);
+                break;
+            case Align::Right:
+                r.moveLeft(edge - r.width());
+                break;
+            case Align::Bottom:
+                r.moveTop(edge - r.height());
+                break;
         }
     }
     return out;
@@ -214,9 +230,9 @@ TestLabel testLabel(const ScreenItem& item) {
         return t;
     t.shown = true;
     t.caption = item.caption;
-    t.geometry = QRect(unitsToPixelsX(item.geometry.left() - pageLeft),
-                       unitsToPixelsY(item.geometry.top()), unitsToPixelsX(item.geometry.width()),
-                       unitsToPixelsY(item.geometry.height()));
+    t.geometry =
+        QRect(unitsToPixelsX(item.geometry.left() - pageLeft), unitsToPixelsY(item.geometry.top()),
+              unitsToPixelsX(item.geometry.width()), unitsToPixelsY(item.geometry.height()));
     t.fontName = item.fontName;
     t.fontSize = item.fontSize;
     return t;

@@ -19,8 +19,12 @@ constexpr int paletteRight = 142;
 constexpr int homeLeft = 15;
 
 /// Where item n (1 to 18) sits at home, and its slot's caption box.
-inline QRect homeRect(int n) { return QRect(homeLeft, 22 * n + 11, 100, 15); }
-inline QRect slotRect(int n) { return QRect(14, 22 * n + 9, 103, 19); }
+inline QRect homeRect(int n) {
+    return QRect(homeLeft, 22 * n + 11, 100, 15);
+}
+inline QRect slotRect(int n) {
+    return QRect(14, 22 * n + 9, 103, 19);
+}
 
 /// One item as the designer shows it.
 struct ScreenItem {

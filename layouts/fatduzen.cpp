@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -31,6 +32,25 @@ const char* kHeadings[7] = {"Alan Adı", "Sol", "Üst", "En", "Boy", "Yazı Tipi
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(QDialog* window, QObject* parent) : QStyledItemDelegate(parent), window_(window) {}
+    // The columns are narrow: the text starts 2 pixels in and is cut at the cell's edge, never
+    // shortened with an ellipsis, so that three digits show in the narrowest column.
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                       : QPalette::Text));
+        p->setClipRect(opt.rect);
+        p->drawText(opt.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p->restore();
+    }
     void commit(QWidget* editor) {
         emit commitData(editor);
         emit closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -95,10 +115,10 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     QStringList headings;
     for (const char* h : kHeadings) headings << u(h);
     grid_->setHorizontalHeaderLabels(headings);
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) { cellChanged(it); });
+    connect(grid_, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* it) { cellChanged(it); });
 
-    auto button = [this](const char* name, const char* hint, const QString& glyph,
-                         const QRect& g) {
+    auto button = [this](const char* name, const char* hint, const QString& glyph, const QRect& g) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(u(hint));
@@ -111,13 +131,14 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     QToolButton* kaydet = button("kaydet", "Kaydet", QStringLiteral("save"), QRect(7, 434, 33, 33));
     QToolButton* iptal =
         button("iptal", "Eski Formu Çıkart", QStringLiteral("discard"), QRect(64, 434, 33, 33));
-    QToolButton* font = button("SpeedButton1", "Yazı Tipi Seç", QStringLiteral("font"),
-                               QRect(178, 434, 144, 32));
+    QToolButton* font =
+        button("SpeedButton1", "Yazı Tipi Seç", QStringLiteral("font"), QRect(178, 434, 144, 32));
     font->setText(u("Yazı Tipi Seç"));
     font->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(kaydet, &QToolButton::clicked, this, [this] { guarded([this] { kaydetClick(); }); });
     connect(iptal, &QToolButton::clicked, this, [this] { iptalClick(); });
-    connect(font, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(font, &QToolButton::clicked, this,
+            [this] { guarded([this] { SpeedButton1Click(); }); });
 
     auto hidden = [this](const char* name, const char* text, const QKeySequence& key,
                          std::function<void()> f) {
@@ -194,6 +215,8 @@ void TFatDuzen::FormActivate() {
         cells_[n - 1] = cells;
         for (int c = 0; c < 7; ++c) {
             auto* it = new QTableWidgetItem(cells[c]);
+            if (c == 0)
+                it->setToolTip(cells[c]);  // the fixed column is narrow for long captions
             // the caption column is fixed; a line without an item has nothing to edit
             if (c == 0 || absent_[n - 1]) {
                 it->setFlags(Qt::ItemIsEnabled);

@@ -167,7 +167,8 @@ void TFaturaAyar::buildWindow() {
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(false);
         b->setGeometry(left, 432, 33, 33);
-        connect(b, &QToolButton::clicked, this, [this, slot] { guarded([&] { (this->*slot)(); }); });
+        connect(b, &QToolButton::clicked, this,
+                [this, slot] { guarded([&] { (this->*slot)(); }); });
         return b;
     };
     button("kaydet", "Kaydet", QStringLiteral("save"), 6, &TFaturaAyar::kaydetClick);
@@ -198,8 +199,8 @@ void TFaturaAyar::buildWindow() {
 
     // the pop-up menu: visible commands, and hidden ones that only carry their short-cuts
     popup_ = new QMenu(this);
-    auto action = [this](const char* name, const char* text, const QKeySequence& key,
-                         bool visible, std::function<void()> f) {
+    auto action = [this](const char* name, const char* text, const QKeySequence& key, bool visible,
+                         std::function<void()> f) {
         auto* a = new QAction(u(text), this);
         a->setObjectName(QLatin1String(name));
         if (!key.isEmpty()) {
@@ -214,7 +215,8 @@ void TFaturaAyar::buildWindow() {
     };
     auto* geriAl = action("GeriAl", "Geri Al", QKeySequence(Qt::CTRL | Qt::Key_Z), true,
                           [this] { undoClick(); });
-    connect(popup_, &QMenu::aboutToShow, this, [this, geriAl] { geriAl->setEnabled(undo_.canUndo()); });
+    connect(popup_, &QMenu::aboutToShow, this,
+            [this, geriAl] { geriAl->setEnabled(undo_.canUndo()); });
     popup_->addSeparator();
     action("SoldanHizala", "Soldan Hizala", {}, true, [this] { alignSelected(Align::Left); });
     action("UsttenHizala", "Üstten Hizala", {}, true, [this] { alignSelected(Align::Top); });
@@ -310,6 +312,7 @@ void TFaturaAyar::applyItem(int n) {
     QLineEdit* e = edits_[n - 1];
     QLabel* st = statics_[n - 1];
     e->setText(it.present ? it.caption : QString());
+    e->setCursorPosition(0);  // a caption wider than its item shows its beginning
     st->setText(it.present ? it.caption : QString());
     e->setAccessibleName(it.caption);
     e->setFont(itemFont(it.fontName, it.fontSize));
@@ -430,10 +433,15 @@ void TFaturaAyar::itemMove(int n, QMouseEvent* e) {
         if (it.geometry.left() + it.geometry.width() > paletteRight) {
             switch (edgeAt(e->position().toPoint(), it.geometry.size())) {
                 case Edge::Left:
-                case Edge::Right: shape = Qt::SizeHorCursor; break;
+                case Edge::Right:
+                    shape = Qt::SizeHorCursor;
+                    break;
                 case Edge::Top:
-                case Edge::Bottom: shape = Qt::SizeVerCursor; break;
-                case Edge::None: break;
+                case Edge::Bottom:
+                    shape = Qt::SizeVerCursor;
+                    break;
+                case Edge::None:
+                    break;
             }
         }
         edits_[n - 1]->setCursor(shape);
@@ -539,7 +547,8 @@ void TFaturaAyar::TemizleClick() {
     QStringList copies;
     for (int n = 1; n <= designerItems; ++n) copies << f->text(QStringLiteral("Str%1").arg(n));
     const QString name = f->text(QStringLiteral("Isim"));
-    const QString newName = freeName(name, [this](const QString& c) { return layoutExists(dm_, c); });
+    const QString newName =
+        freeName(name, [this](const QString& c) { return layoutExists(dm_, c); });
     if (dialogs::ask(u("Yeni Form"), u("Bu formun aynısından yeni bir form oluşturayım mı?"))) {
         f->append();
         try {

@@ -48,8 +48,9 @@ QString layoutNameFault(TDMKuvPro& dm) {
     st.bind(1, name);
     st.bind(2, c.state() == data::State::Insert ? qint64(-1) : c.rowId());
     if (st.step())
-        return QString::fromUtf8("\"%1\" adında bir form zaten var. Form adı başka bir "
-                                 "formunkiyle aynı olamaz.")
+        return QString::fromUtf8(
+                   "\"%1\" adında bir form zaten var. Form adı başka bir "
+                   "formunkiyle aynı olamaz.")
             .arg(name);
     return QString();
 }

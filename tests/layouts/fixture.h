@@ -43,12 +43,11 @@ public:
         data::Cursor* f = dm->FormT;
         f->append();
         f->setValue(QStringLiteral("Isim"), name);
-        for (int n = 1; n <= strs.size(); ++n) f->setValue(QStringLiteral("Str%1").arg(n), strs[n - 1]);
+        for (int n = 1; n <= strs.size(); ++n)
+            f->setValue(QStringLiteral("Str%1").arg(n), strs[n - 1]);
         f->post();
     }
-    void standOn(const QString& name) {
-        QVERIFY(dm->FormT->locate(QStringLiteral("Isim"), name));
-    }
+    void standOn(const QString& name) { QVERIFY(dm->FormT->locate(QStringLiteral("Isim"), name)); }
     /// Str n of a layout as stored in the file (null QString when the row does not exist).
     QString stored(const QString& name, int n) {
         data::Statement st = dm->Tizgen().connection().prepare(
@@ -64,8 +63,8 @@ public:
         return out;
     }
     QString tizgenSec() {
-        data::Statement st = dm->Tizgen().connection().prepare(
-            QStringLiteral("SELECT TizgenSec FROM Datanames"));
+        data::Statement st =
+            dm->Tizgen().connection().prepare(QStringLiteral("SELECT TizgenSec FROM Datanames"));
         return st.step() ? st.text(0) : QString();
     }
 

@@ -37,22 +37,22 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("saved");
-        QTest::addRow("placed seed item") << 1 << "Hitap;21;36;31;15;MS Sans Serif;8" << true
-                                          << QRect(164, 36, 31, 15)
-                                          << "Hitap;21;36;31;15;MS Sans Serif;8";
+        QTest::addRow("placed seed item")
+            << 1 << "Hitap;21;36;31;15;MS Sans Serif;8" << true << QRect(164, 36, 31, 15)
+            << "Hitap;21;36;31;15;MS Sans Serif;8";
         QTest::addRow("not placed: at home, saved unchanged")
             << 6 << "Firma;0;0;0;0;MS Sans Serif;8" << true << homeRect(6)
             << "Firma;0;0;0;0;MS Sans Serif;8";
-        QTest::addRow("height alone does not place") << 2 << "X;0;0;0;40;Arial;9" << true
-                                                     << homeRect(2) << "X;0;0;0;0;Arial;9";
-        QTest::addRow("top alone places") << 2 << "X;0;5;0;15;Arial;9" << true
-                                          << QRect(143, 5, 0, 15) << "X;0;5;0;15;Arial;9";
+        QTest::addRow("height alone does not place")
+            << 2 << "X;0;0;0;40;Arial;9" << true << homeRect(2) << "X;0;0;0;0;Arial;9";
+        QTest::addRow("top alone places")
+            << 2 << "X;0;5;0;15;Arial;9" << true << QRect(143, 5, 0, 15) << "X;0;5;0;15;Arial;9";
         QTest::addRow("six-field form takes the font's height")
             << 3 << "X;10;20;30;Arial;9" << true << QRect(153, 20, 30, 12)
             << "X;10;20;30;12;Arial;9";
         QTest::addRow("absent") << 18 << "" << false << homeRect(18) << QString();
-        QTest::addRow("font 0 reads as Arial 10") << 4 << "Y;1;2;3;4;0;0" << true
-                                                  << QRect(144, 2, 3, 4) << "Y;1;2;3;4;Arial;10";
+        QTest::addRow("font 0 reads as Arial 10")
+            << 4 << "Y;1;2;3;4;0;0" << true << QRect(144, 2, 3, 4) << "Y;1;2;3;4;Arial;10";
     }
     void loadAndSave() {
         QFETCH(int, n);
@@ -101,8 +101,8 @@ private slots:
         QTest::addRow("bottom-right corner resizes horizontally")
             << QPoint(98, 13) << s << Edge::Right;
         QTest::addRow("middle moves") << QPoint(50, 7) << s << Edge::None;
-        QTest::addRow("a low item is all top or bottom") << QPoint(50, 6) << QSize(100, 10)
-                                                          << Edge::Bottom;
+        QTest::addRow("a low item is all top or bottom")
+            << QPoint(50, 6) << QSize(100, 10) << Edge::Bottom;
     }
     void edges() {
         QFETCH(QPoint, at);
@@ -127,12 +127,11 @@ private slots:
         QTest::addRow("left edge follows the mouse")
             << g << QPoint(2, 10) << QPoint(180, 300) << Over::Free << QRect(180, 100, 120, 20);
         QTest::addRow("right edge, also over another item")
-            << g << QPoint(98, 10) << QPoint(340, 5) << Over::OtherItem
-            << QRect(200, 100, 140, 20);
+            << g << QPoint(98, 10) << QPoint(340, 5) << Over::OtherItem << QRect(200, 100, 140, 20);
         QTest::addRow("top edge") << QRect(200, 100, 100, 30) << QPoint(50, 2) << QPoint(0, 90)
                                   << Over::Free << QRect(200, 90, 100, 40);
-        QTest::addRow("bottom edge") << QRect(200, 100, 100, 30) << QPoint(50, 28)
-                                     << QPoint(0, 150) << Over::Free << QRect(200, 100, 100, 50);
+        QTest::addRow("bottom edge") << QRect(200, 100, 100, 30) << QPoint(50, 28) << QPoint(0, 150)
+                                     << Over::Free << QRect(200, 100, 100, 50);
         QTest::addRow("right edge past the left one: no minimum")
             << g << QPoint(98, 10) << QPoint(190, 0) << Over::Free << QRect(200, 100, -10, 20);
         const QRect home = homeRect(3);
@@ -215,16 +214,22 @@ private slots:
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QString>("satir");
         QTest::addColumn<QString>("sutun");
-        QTest::addRow("tr") << "tr_TR" << QPoint(200, 40) << "2,3 cm" << "3,2 cm";
-        QTest::addRow("en") << "en_US" << QPoint(200, 40) << "2.3 cm" << "3.2 cm";
-        QTest::addRow("C") << "C" << QPoint(200, 40) << "2.3 cm" << "3.2 cm";
-        QTest::addRow("page corner") << "tr_TR" << QPoint(143, 0) << "0 cm" << "0 cm";
-        QTest::addRow("page's right and bottom edges")
-            << "tr_TR" << QPoint(506, 516) << "29,7 cm" << "21 cm";
+        QTest::addRow("tr") << "tr_TR" << QPoint(200, 40) << "2,3 cm"
+                            << "3,2 cm";
+        QTest::addRow("en") << "en_US" << QPoint(200, 40) << "2.3 cm"
+                            << "3.2 cm";
+        QTest::addRow("C") << "C" << QPoint(200, 40) << "2.3 cm"
+                           << "3.2 cm";
+        QTest::addRow("page corner") << "tr_TR" << QPoint(143, 0) << "0 cm"
+                                     << "0 cm";
+        QTest::addRow("page's right and bottom edges") << "tr_TR" << QPoint(506, 516) << "29,7 cm"
+                                                       << "21 cm";
         QTest::addRow("left of the page is negative, truncated to zero")
-            << "tr_TR" << QPoint(100, 1) << "0 cm" << "-2,4 cm";
+            << "tr_TR" << QPoint(100, 1) << "0 cm"
+            << "-2,4 cm";
         QTest::addRow("just left of the page is no negative zero")
-            << "tr_TR" << QPoint(142, 0) << "0 cm" << "0 cm";
+            << "tr_TR" << QPoint(142, 0) << "0 cm"
+            << "0 cm";
     }
     void readouts() {
         QFETCH(QString, locale);
@@ -245,8 +250,8 @@ private slots:
         QTest::addRow("Form9") << "Form9" << QStringList{"Form9"} << "Form10";
         QTest::addRow("taken numbers are skipped")
             << "Tizgen Formu" << QStringList{"Tizgen Formu", "Tizgen Formu1"} << "Tizgen Formu2";
-        QTest::addRow("Teklif Formu4") << "Teklif Formu4" << QStringList{"Teklif Formu4"}
-                                       << "Teklif Formu5";
+        QTest::addRow("Teklif Formu4")
+            << "Teklif Formu4" << QStringList{"Teklif Formu4"} << "Teklif Formu5";
         QTest::addRow("three digits at most") << "F1234" << QStringList{} << "F124";
         QTest::addRow("text after three digits is dropped")
             << "A123 kopya" << QStringList{} << "A124";
@@ -261,8 +266,9 @@ private slots:
 
     void copyNameWithLettersAfterTheDigitIsRefused() {
         for (const char* s : {"Form 2b", "F1x", "F1-2", "A12 kopya"})
-            QVERIFY_THROWS_EXCEPTION(data::ConversionError,
-                                     freeName(QString::fromUtf8(s), [](const QString&) { return false; }));
+            QVERIFY_THROWS_EXCEPTION(
+                data::ConversionError,
+                freeName(QString::fromUtf8(s), [](const QString&) { return false; }));
     }
 
     void testLabels() {
@@ -309,9 +315,10 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("cells");
         QTest::addColumn<QString>("saved");
-        QTest::addRow("seed item") << "Hitap;21;36;31;15;MS Sans Serif;8"
-                                   << QStringList{"Hitap", "21", "36", "31", "15", "MS Sans Serif", "8"}
-                                   << "Hitap;21;36;31;15;MS Sans Serif;8";
+        QTest::addRow("seed item")
+            << "Hitap;21;36;31;15;MS Sans Serif;8"
+            << QStringList{"Hitap", "21", "36", "31", "15", "MS Sans Serif", "8"}
+            << "Hitap;21;36;31;15;MS Sans Serif;8";
         QTest::addRow("six-field form gets height 0")
             << "X;10;20;30;Arial;9" << QStringList{"X", "10", "20", "30", "0", "Arial", "9"}
             << "X;10;20;30;0;Arial;9";

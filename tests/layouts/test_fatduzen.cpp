@@ -87,7 +87,8 @@ private slots:
 
         data_->standOn(QStringLiteral("Tizgen Formu"));
         t.show();
-        QCOMPARE(cellsOf(t, 3), (QStringList{"İsim", "23", "17", "55", "10", "MS Sans Serif", "6"}));
+        QCOMPARE(cellsOf(t, 3),
+                 (QStringList{"İsim", "23", "17", "55", "10", "MS Sans Serif", "6"}));
         QCOMPARE(cellsOf(t, 18),
                  (QStringList{"Doğum Yeri", "0", "0", "0", "0", "MS Sans Serif", "8"}));
     }
@@ -121,20 +122,24 @@ private slots:
         TFatDuzen& t = *t_;
         typeIntoCell(t, 3, 1, QStringLiteral("40"));
         typeIntoCell(t, 3, 4, QStringLiteral("12"));
-        QCOMPARE(cellsOf(t, 3), (QStringList{"İsim", "40", "17", "55", "12", "MS Sans Serif", "6"}));
-        QCOMPARE(data_->stored("Tizgen Formu", 3), QStringLiteral("İsim;23;17;55;10;MS Sans Serif;6"));
+        QCOMPARE(cellsOf(t, 3),
+                 (QStringList{"İsim", "40", "17", "55", "12", "MS Sans Serif", "6"}));
+        QCOMPARE(data_->stored("Tizgen Formu", 3),
+                 QStringLiteral("İsim;23;17;55;10;MS Sans Serif;6"));
         t.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&t));
         QTest::keyClick(&t, Qt::Key_K, Qt::ControlModifier);
         QVERIFY(!t.isVisible());
-        QCOMPARE(data_->stored("Tizgen Formu", 3), QStringLiteral("İsim;40;17;55;12;MS Sans Serif;6"));
+        QCOMPARE(data_->stored("Tizgen Formu", 3),
+                 QStringLiteral("İsim;40;17;55;12;MS Sans Serif;6"));
         QCOMPARE(data_->stored("Tizgen Formu", 1), QStringLiteral("Hitap;0;0;0;0;MS Sans Serif;8"));
 
         // a cell still being typed in when "Kaydet" is pressed is saved too
         t.show();
         typeIntoCell(t, 6, 2, QStringLiteral("77"), false);
         click(t, "kaydet");
-        QCOMPARE(data_->stored("Tizgen Formu", 6), QStringLiteral("Firma;80;77;57;10;MS Sans Serif;6"));
+        QCOMPARE(data_->stored("Tizgen Formu", 6),
+                 QStringLiteral("Firma;80;77;57;10;MS Sans Serif;6"));
     }
 
     void semicolonsAndOverlongLinesAreRefused() {
@@ -166,7 +171,8 @@ private slots:
         QCOMPARE(dialogs_->fontRequests[0].pointSize, 6);
         QCOMPARE(t.cell(6, 5), QStringLiteral("Liberation Serif"));
         QCOMPARE(t.cell(6, 6), QStringLiteral("11"));
-        QCOMPARE(data_->stored("Tizgen Formu", 6), QStringLiteral("Firma;80;17;57;10;MS Sans Serif;6"));
+        QCOMPARE(data_->stored("Tizgen Formu", 6),
+                 QStringLiteral("Firma;80;17;57;10;MS Sans Serif;6"));
         // cancelled, the cells keep what the dialog was given
         click(t, "SpeedButton1");
         QCOMPARE(t.cell(6, 5), QStringLiteral("Liberation Serif"));
@@ -180,7 +186,8 @@ private slots:
         QCOMPARE(t.cell(6, 5), QStringLiteral("Liberation Serif"));
         t.setCell(6, 6, QStringLiteral("11"));
         click(t, "kaydet");
-        QCOMPARE(data_->stored("Tizgen Formu", 6), QStringLiteral("Firma;80;17;57;10;Liberation Serif;11"));
+        QCOMPARE(data_->stored("Tizgen Formu", 6),
+                 QStringLiteral("Firma;80;17;57;10;Liberation Serif;11"));
     }
 
     void escapeAndCancelDiscard_data() {
@@ -212,7 +219,8 @@ private slots:
         }
         QVERIFY(!t.isVisible());
         QCOMPARE(t.result(), int(QDialog::Rejected));
-        QCOMPARE(data_->stored("Tizgen Formu", 3), QStringLiteral("İsim;23;17;55;10;MS Sans Serif;6"));
+        QCOMPARE(data_->stored("Tizgen Formu", 3),
+                 QStringLiteral("İsim;23;17;55;10;MS Sans Serif;6"));
         t.show();
         QCOMPARE(t.cell(3, 1), QStringLiteral("23"));
     }

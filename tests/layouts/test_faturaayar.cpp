@@ -1,8 +1,9 @@
 #include "controls/dbedit.h"
 #include "layouts/designer_core.h"
-#include "layouts/faturaayar.h"
 #include "layouts/fatduzen.h"
+#include "layouts/faturaayar.h"
 #include "layouts/itemstring.h"
+#include "report/export.h"
 #include "report/preview.h"
 #include "report/report.h"
 #include "tests/layouts/fixture.h"
@@ -15,7 +16,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -135,7 +139,8 @@ private slots:
         QTest::keyClick(name, Qt::Key_Down);
         QTRY_VERIFY(cb->view()->isVisible());
         // the list opens leftwards, over the name box
-        QVERIFY(cb->view()->window()->geometry().right() <= cb->mapToGlobal(QPoint(cb->width(), 0)).x() + 1);
+        QVERIFY(cb->view()->window()->geometry().right() <=
+                cb->mapToGlobal(QPoint(cb->width(), 0)).x() + 1);
         cb->hidePopup();
     }
 
@@ -155,8 +160,7 @@ private slots:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(data_->stored("Deneme", 3), QStringLiteral("Meslek;57;40;100;15;Arial;9"));
         // untouched items, placed or at home, save unchanged; absent ones stay empty
-        for (int n : {1, 2, 4, 5, 6, 7})
-            QCOMPARE(data_->stored("Deneme", n), kDeneme[n - 1]);
+        for (int n : {1, 2, 4, 5, 6, 7}) QCOMPARE(data_->stored("Deneme", n), kDeneme[n - 1]);
         QCOMPARE(data_->stored("Deneme", 8), QString());
     }
 
@@ -166,12 +170,15 @@ private slots:
         QTest::addColumn<QRect>("result");
         // item 4 stands at (193, 100), 100 x 20
         QTest::addRow("left edge") << QPoint(3, 10) << QPoint(170, 110) << QRect(170, 100, 123, 20);
-        QTest::addRow("right edge") << QPoint(97, 10) << QPoint(350, 90) << QRect(193, 100, 157, 20);
+        QTest::addRow("right edge")
+            << QPoint(97, 10) << QPoint(350, 90) << QRect(193, 100, 157, 20);
         QTest::addRow("top edge") << QPoint(50, 2) << QPoint(230, 80) << QRect(193, 80, 100, 40);
-        QTest::addRow("bottom edge") << QPoint(50, 18) << QPoint(260, 150) << QRect(193, 100, 100, 50);
+        QTest::addRow("bottom edge")
+            << QPoint(50, 18) << QPoint(260, 150) << QRect(193, 100, 100, 50);
         QTest::addRow("corner resizes horizontally")
             << QPoint(98, 18) << QPoint(330, 160) << QRect(193, 100, 137, 20);
-        QTest::addRow("middle moves") << QPoint(50, 10) << QPoint(300, 310) << QRect(250, 300, 100, 20);
+        QTest::addRow("middle moves")
+            << QPoint(50, 10) << QPoint(300, 310) << QRect(250, 300, 100, 20);
     }
     void edgeZonesResize() {
         QFETCH(QPoint, press);
@@ -234,7 +241,8 @@ private slots:
         addDeneme();
         open();
         TFaturaAyar& w = *w_;
-        for (int n : {5, 6, 7}) QTest::mouseClick(w.item(n), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 7));
+        for (int n : {5, 6, 7})
+            QTest::mouseClick(w.item(n), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 7));
         for (int n : {5, 6, 7}) {
             QVERIFY(w.isSelected(n));
             QCOMPARE(w.item(n)->palette().color(QPalette::Base), QColor(0, 0, 255));
@@ -267,7 +275,8 @@ private slots:
         drag(w, 3, QPoint(50, 7), QPoint(250, 47));
         drag(w, 4, QPoint(97, 10), QPoint(350, 90));
         drag(w, 1, QPoint(15, 7), QPoint(60, 300));
-        for (int n : {5, 6}) QTest::mouseClick(w.item(n), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 7));
+        for (int n : {5, 6})
+            QTest::mouseClick(w.item(n), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 7));
         trigger(w, "AlttanHizala");
         QCOMPARE(w.undoSteps(), 4);
         QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
@@ -289,9 +298,12 @@ private slots:
     void copyTakesTheNextFreeNumber_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("copy");
-        QTest::addRow("Form") << "Form" << "Form1";
-        QTest::addRow("Form9") << "Form9" << "Form10";
-        QTest::addRow("Tizgen Formu") << "Tizgen Formu" << "Tizgen Formu1";
+        QTest::addRow("Form") << "Form"
+                              << "Form1";
+        QTest::addRow("Form9") << "Form9"
+                               << "Form10";
+        QTest::addRow("Tizgen Formu") << "Tizgen Formu"
+                                      << "Tizgen Formu1";
     }
     void copyTakesTheNextFreeNumber() {
         QFETCH(QString, name);
@@ -432,7 +444,8 @@ private slots:
         QCOMPARE(dialogs_->fontRequests[0].family, QStringLiteral("Arial"));
         QCOMPARE(dialogs_->fontRequests[0].pointSize, 9);
         // stored at once with the stored position; the screen keeps its unsaved moves
-        QCOMPARE(data_->stored("Deneme", 4), QStringLiteral("Adres;50;100;100;20;Liberation Serif;12"));
+        QCOMPARE(data_->stored("Deneme", 4),
+                 QStringLiteral("Adres;50;100;100;20;Liberation Serif;12"));
         QCOMPARE(data_->stored("Deneme", 3), kDeneme[2]);
         QCOMPARE(geometry(w, 3), QRect(200, 40, 100, 15));
         QCOMPARE(geometry(w, 4), QRect(250, 300, 100, 20));
@@ -445,7 +458,8 @@ private slots:
         QTest::mousePress(w.item(5), Qt::RightButton, {}, QPoint(30, 7));
         QCOMPARE(data_->stored("Deneme", 5), kDeneme[4]);
         click(w, "kaydet");
-        QCOMPARE(data_->stored("Deneme", 4), QStringLiteral("Adres;50;100;100;20;Liberation Serif;12"));
+        QCOMPARE(data_->stored("Deneme", 4),
+                 QStringLiteral("Adres;50;100;100;20;Liberation Serif;12"));
         QCOMPARE(data_->stored("Deneme", 3), QStringLiteral("Meslek;57;40;100;15;Arial;9"));
     }
 
@@ -488,13 +502,34 @@ private slots:
             if (r.brush == QColor(0xC0, 0xC0, 0xC0))
                 ++boxes;
         QCOMPARE(boxes, 5);  // Meslek, Adres, A, B, C
+        // the same positions in the PDF the preview writes (points: report pixels x 0.75)
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("ayar.pdf"));
+        report::exportPdf(pages, pdf);
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(bbox.waitForFinished(20000));
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Meslek</word>)re"));
+        const QRegularExpressionMatch m = word.match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(html));
+        QVERIFY(std::abs(m.captured(1).toDouble() - 124 * 0.75) < 2.0);
+        QVERIFY(m.captured(2).toDouble() >= 87 * 0.75 - 0.5);
+        QVERIFY(m.captured(3).toDouble() <= (87 + 32) * 0.75);
+        QVERIFY(!html.contains(QStringLiteral(">Hitap<")));
+        if (!qEnvironmentVariable("TIZGEN_SHOTS").isEmpty())
+            report::exportPng(
+                pages, 1, QDir(qEnvironmentVariable("TIZGEN_SHOTS")).filePath("ayar-onizleme.png"));
         // the table is as it was
         QCOMPARE(data_->stored("Deneme", 3), kDeneme[2]);
         QVERIFY(w.isVisible());
     }
 
     void testPrintOfTheRightEdge() {
-        data_->addLayout(QStringLiteral("Kenar"), {"Sağ;363;512;0;0;Arial;9", "Sol;0;0;10;10;Arial;9"});
+        data_->addLayout(QStringLiteral("Kenar"),
+                         {"Sağ;363;512;0;0;Arial;9", "Sol;0;0;10;10;Arial;9"});
         data_->standOn(QStringLiteral("Kenar"));
         open();
         const report::Report r = w_->testReport();
@@ -547,7 +582,8 @@ private slots:
         data_->standOn(QStringLiteral("Tizgen Formu"));
         open();
         TFaturaAyar& w = *w_;
-        for (int n : {7, 8}) QTest::mouseClick(w.item(n), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 5));
+        for (int n : {7, 8})
+            QTest::mouseClick(w.item(n), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 5));
         QLineEdit* e = w.item(12);
         QTest::mousePress(e, Qt::LeftButton, {}, QPoint(50, 7));
         QTest::mouseMove(e, e->mapFrom(&w, QPoint(220, 150)));
