@@ -301,8 +301,19 @@ void TFaturaAyar::LoadItems() {
     selected_.fill(false);
     for (int n = 1; n <= designerItems; ++n) {
         const QString s = dm_.FormT->text(QStringLiteral("Str%1").arg(n));
-        // a number that cannot be read stops the loading; the items after it stay as they were
-        screen_[n - 1] = loadItem(n, s, fontPixelHeight);
+        try {
+            screen_[n - 1] = loadItem(n, s, fontPixelHeight);
+        } catch (...) {
+            // A number that cannot be read stops the loading. That item and the ones after it
+            // are not shown, so that saving leaves their fields as they are instead of writing
+            // what the screen held before.
+            for (int k = n; k <= designerItems; ++k) {
+                screen_[k - 1] = ScreenItem();
+                sendHome(screen_[k - 1], k);
+                applyItem(k);
+            }
+            throw;
+        }
         applyItem(n);
     }
 }

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -538,6 +540,81 @@ private slots:
         QCOMPARE(r.pageHeader.controls[1].geometry, QRect(0, 0, 21, 21));
         QVERIFY(!r.pageHeader.controls[2].enabled);
         QCOMPARE(r.pageHeader.controls[0].name, QStringLiteral("T1"));
+    }
+
+    void unreadableItemStopsLoadingAndIsLeftAlone() {
+        addDeneme();
+        QStringList bad = kDeneme;
+        bad[1] = QStringLiteral("Firma;a;0;0;0;Arial;9");
+        for (int n = 3; n <= 7; ++n) bad[n - 1] = QStringLiteral("Z%1;0;0;0;0;Arial;8").arg(n);
+        data_->addLayout(QStringLiteral("Bozuk"), bad);
+        data_->standOn(QStringLiteral("Deneme"));
+        open();  // on Deneme: every item shown
+        dialogs::installAppException();
+        auto* cb = w_->findChild<QComboBox*>("ayarlcb");
+        const int i = cb->findText(QStringLiteral("Bozuk"));
+        emit cb->activated(i);
+        QCOMPARE(dialogs_->texts_shown(), QStringList{"Yanlış girdiniz!"});
+        QCOMPARE(data_->dm->FormT->text("Isim"), QStringLiteral("Bozuk"));
+        QVERIFY(w_->item(1)->isVisible());
+        for (int n = 2; n <= 18; ++n) QVERIFY(!w_->item(n)->isVisible());
+        // saving writes what was read and leaves the rest as it is, not Deneme's screen
+        drag(*w_, 1, QPoint(15, 7), QPoint(300, 200));
+        click(*w_, "kaydet");
+        QCOMPARE(data_->stored("Bozuk", 2), bad[1]);
+        for (int n = 3; n <= 7; ++n) QCOMPARE(data_->stored("Bozuk", n), bad[n - 1]);
+        QCOMPARE(data_->stored("Bozuk", 1), QStringLiteral("Hitap;142;193;31;15;MS Sans Serif;8"));
+    }
+
+    void pointerShapesAndReadouts() {
+        addDeneme();
+        open();
+        TFaturaAyar& w = *w_;
+        auto hover = [&](QWidget* target, QPoint at) {
+            QMouseEvent me(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &me);
+        };
+        hover(w.item(4), QPoint(2, 10));
+        QCOMPARE(w.item(4)->cursor().shape(), Qt::SizeHorCursor);
+        hover(w.item(4), QPoint(50, 18));
+        QCOMPARE(w.item(4)->cursor().shape(), Qt::SizeVerCursor);
+        hover(w.item(4), QPoint(50, 10));
+        QCOMPARE(w.item(4)->cursor().shape(), Qt::ArrowCursor);
+        hover(w.item(2), QPoint(2, 7));  // an item in the palette is not resized by the eye
+        QCOMPARE(w.item(2)->cursor().shape(), Qt::ArrowCursor);
+        hover(&w, QPoint(200, 40));
+        QCOMPARE(w.sutunText(), QStringLiteral("3,2 cm"));
+        QCOMPARE(w.satirText(), QStringLiteral("2,3 cm"));
+        hover(&w, QPoint(100, 300));
+        QCOMPARE(w.sutunText(), QStringLiteral("-2,4 cm"));
+    }
+
+    void popupMenuAndShortcuts() {
+        addDeneme();
+        open();
+        TFaturaAyar& w = *w_;
+        auto* menu = w.findChild<QMenu*>();
+        QVERIFY(menu);
+        QStringList shown;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        QCOMPARE(shown, (QStringList{"Geri Al", "Soldan Hizala", "Üstten Hizala", "Sağdan Hizala",
+                                     "Alttan Hizala", "İnce Ayar", "Temizle"}));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // Ctrl+T asks about a copy; Ctrl+I about deleting
+        dialogs_->answers = {dialogs::No, dialogs::No};
+        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        dialogs_->answers = {dialogs::No, dialogs::No};
+        QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(dialogs_->captions(), (QStringList{"Yeni Form", "Yeni Form", "Eski Form", "Eski Form"}));
+        // Ctrl+K saves and closes
+        drag(w, 3, QPoint(50, 7), QPoint(250, 47));
+        QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(data_->stored("Deneme", 3), QStringLiteral("Meslek;57;40;100;15;Arial;9"));
     }
 
     void escapeClosesWithoutSavingAndF5OpensTheCalculator() {
