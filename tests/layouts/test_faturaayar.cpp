@@ -1,3 +1,4 @@
+#include "card/doors.h"
 #include "controls/dbedit.h"
 #include "layouts/designer_core.h"
 #include "layouts/fatduzen.h"
@@ -615,6 +616,29 @@ private slots:
         QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);
         QVERIFY(!w.isVisible());
         QCOMPARE(data_->stored("Deneme", 3), QStringLiteral("Meslek;57;40;100;15;Arial;9"));
+    }
+
+    void theCardWindowsDoorOpensTheDesignerOnFormT() {
+        card::doors().designer = nullptr;
+        layouts::installDoors();
+        QVERIFY(bool(card::doors().designer));
+        data_->standOn(QStringLiteral("Etiket Formu"));
+        QString shown;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TFaturaAyar*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            modal = d->isModal();
+            shown = d->item(17)->text() + QLatin1Char('@') + QString::number(d->item(17)->x());
+            d->reject();
+        });
+        card::doors().designer(nullptr);
+        QVERIFY(modal);
+        QCOMPARE(shown, QStringLiteral("2.Kolon@330"));
+        QVERIFY(layouts::faturaAyar());  // kept for the next time
+        layouts::destroyDesigner();
+        QVERIFY(!layouts::faturaAyar());
+        card::doors().designer = nullptr;
     }
 
     void escapeClosesWithoutSavingAndF5OpensTheCalculator() {
