@@ -7,6 +7,7 @@
 #include "layouts/designer_core.h"
 #include "layouts/glyphs.h"
 #include "layouts/itemstring.h"
+#include "ui_fatduzen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,15 +82,13 @@ int readSize(const QString& text) {
 
 }  // namespace
 
-TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-    setObjectName(QStringLiteral("FatDuzen"));
-    setWindowTitle(QStringLiteral("FatDuzen"));
+TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent)
+    : QDialog(parent), dm_(dm), ui_(std::make_unique<Ui::TFatDuzen>()) {
+    ui_->setupUi(this);
     setFixedSize(336, 509);
     move(287, 9);
 
-    grid_ = new QTableWidget(this);
-    grid_->setObjectName(QStringLiteral("StringGrid1"));
-    grid_->setGeometry(5, 8, 319, 422);
+    grid_ = ui_->StringGrid1;
     grid_->setColumnCount(7);
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(8);
@@ -105,39 +104,23 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     const int widths[7] = {65, 24, 25, 26, 26, 114, 27};
     for (int c = 0; c < 7; ++c) grid_->setColumnWidth(c, widths[c]);
-    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid_->setShowGrid(true);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->setItemDelegate(new CellDelegate(this, grid_));
-    grid_->setAccessibleName(u("Form alanları"));
     QStringList headings;
     for (const char* h : kHeadings) headings << u(h);
     grid_->setHorizontalHeaderLabels(headings);
     connect(grid_, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* it) { cellChanged(it); });
 
-    auto button = [this](const char* name, const char* hint, const QString& glyph, const QRect& g) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(u(hint));
-        b->setAccessibleName(u(hint));
-        b->setIcon(designerGlyph(glyph));
+    for (auto [b, glyph] : {std::pair{ui_->kaydet, "save"}, std::pair{ui_->iptal, "discard"},
+                            std::pair{ui_->SpeedButton1, "font"}}) {
+        b->setIcon(designerGlyph(QLatin1String(glyph)));
         b->setIconSize(QSize(24, 24));
-        b->setGeometry(g);
-        return b;
-    };
-    QToolButton* kaydet = button("kaydet", "Kaydet", QStringLiteral("save"), QRect(7, 434, 33, 33));
-    QToolButton* iptal =
-        button("iptal", "Eski Formu Çıkart", QStringLiteral("discard"), QRect(64, 434, 33, 33));
-    QToolButton* font =
-        button("SpeedButton1", "Yazı Tipi Seç", QStringLiteral("font"), QRect(178, 434, 144, 32));
-    font->setText(u("Yazı Tipi Seç"));
-    font->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(kaydet, &QToolButton::clicked, this, [this] { guarded([this] { kaydetClick(); }); });
-    connect(iptal, &QToolButton::clicked, this, [this] { iptalClick(); });
-    connect(font, &QToolButton::clicked, this,
+    }
+    connect(ui_->kaydet, &QToolButton::clicked, this,
+            [this] { guarded([this] { kaydetClick(); }); });
+    connect(ui_->iptal, &QToolButton::clicked, this, [this] { iptalClick(); });
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this,
             [this] { guarded([this] { SpeedButton1Click(); }); });
 
     auto hidden = [this](const char* name, const char* text, const QKeySequence& key,

@@ -3,11 +3,17 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
 class TDMKuvPro;
+
+namespace Ui {
+class TFatDuzen;
+}
 
 namespace layouts {
 
@@ -42,6 +48,7 @@ private:
     void guarded(const std::function<void()>& f);
 
     TDMKuvPro& dm_;
+    std::unique_ptr<Ui::TFatDuzen> ui_;
     QTableWidget* grid_;
     int last_ = 0;
     QVector<bool> absent_;

@@ -6,6 +6,7 @@
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "dialogs/service.h"
+#include "layouts/chooser.h"
 #include "layouts/fatduzen.h"
 #include "layouts/glyphs.h"
 #include "layouts/itemstring.h"
@@ -13,6 +14,7 @@
 #include "report/fonts.h"
 #include "report/preview.h"
 #include "report/report.h"
+#include "ui_faturaayar.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -53,19 +55,6 @@ int fontPixelHeight(const QString&, int size) {
     return int(std::lround(size * 96.0 / 72.0));
 }
 
-// The chooser: a drop-down arrow over the name box's right end whose list opens leftwards.
-class Chooser : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override {
-        QComboBox::showPopup();
-        if (QWidget* popup = view()->window(); popup && popup != window()) {
-            const QPoint right = mapToGlobal(QPoint(width(), height()));
-            popup->move(right.x() - popup->width(), right.y());
-        }
-    }
-};
-
 // An item of the designer: a read-only borderless edit that shows its caption in its font and
 // draws a thin frame so that it can be seen on the page.
 class ItemEdit : public QLineEdit {
@@ -85,9 +74,8 @@ QPointer<TFaturaAyar> instance;
 
 }  // namespace
 
-TFaturaAyar::TFaturaAyar(TDMKuvPro& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-    setObjectName(QStringLiteral("FaturaAyar"));
-    setWindowTitle(u("Basım Form Ayarı"));
+TFaturaAyar::TFaturaAyar(TDMKuvPro& dm, QWidget* parent)
+    : QDialog(parent), dm_(dm), ui_(std::make_unique<Ui::TFaturaAyar>()) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowSystemMenuHint);
     setFixedSize(507, 518);
@@ -104,34 +92,19 @@ TFaturaAyar::~TFaturaAyar() {
 }
 
 void TFaturaAyar::buildWindow() {
-    auto* bevel1 = new QFrame(this);
-    bevel1->setObjectName(QStringLiteral("Bevel1"));
-    bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    bevel1->setGeometry(0, 0, 142, 427);
-    auto* bevel2 = new QFrame(this);
-    bevel2->setObjectName(QStringLiteral("Bevel2"));
-    bevel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    bevel2->setGeometry(0, 427, 142, 85);
-
-    DBEdit1_ = new controls::DBEdit(this);
-    DBEdit1_->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1_->setGeometry(3, 3, 135, 21);
+    ui_->setupUi(this);
+    DBEdit1_ = ui_->DBEdit1;
     DBEdit1_->setDataSource(dm_.FormS, QStringLiteral("Isim"));
     DBEdit1_->setAutoEdit(true);
-    DBEdit1_->setMaxLength(50);
-    DBEdit1_->setAccessibleName(u("Form adı"));
-    DBEdit1_->setTextMargins(0, 0, 18, 0);
+    DBEdit1_->setTextMargins(0, 0, 18, 0);  // the chooser's arrow covers the right end
     DBEdit1_->installEventFilter(this);
 
-    ayarlcb_ = new Chooser(this);
-    ayarlcb_->setObjectName(QStringLiteral("ayarlcb"));
-    ayarlcb_->setGeometry(118, 3, 20, 21);
+    ayarlcb_ = ui_->ayarlcb;
     ayarlcb_->view()->setMinimumWidth(135);
-    ayarlcb_->setAccessibleName(u("Form seçimi"));
-    ayarlcb_->setToolTip(u("Form seçimi"));
     connect(ayarlcb_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { guarded([&] { ayarlcbCloseUp(i); }); });
 
+    // the slots' captions first, so that the items stand above them
     for (int n = 1; n <= designerItems; ++n) {
         auto* st = new QLabel(this);
         st->setObjectName(QStringLiteral("StaticText%1").arg(n));
@@ -157,45 +130,24 @@ void TFaturaAyar::buildWindow() {
         edits_ << e;
     }
 
-    auto button = [this](const char* name, const char* hint, const QString& glyph, int left,
-                         void (TFaturaAyar::*slot)()) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(u(hint));
-        b->setAccessibleName(u(hint));
+    auto button = [this](QToolButton* b, const QString& glyph, void (TFaturaAyar::*slot)()) {
         b->setIcon(designerGlyph(glyph));
         b->setIconSize(QSize(24, 24));
-        b->setAutoRaise(false);
-        b->setGeometry(left, 432, 33, 33);
         connect(b, &QToolButton::clicked, this,
                 [this, slot] { guarded([&] { (this->*slot)(); }); });
-        return b;
     };
-    button("kaydet", "Kaydet", QStringLiteral("save"), 6, &TFaturaAyar::kaydetClick);
-    button("Temizle", "Yeni Form veya temizle", QStringLiteral("new"), 38,
-           &TFaturaAyar::TemizleClick);
-    button("iptal", "Eski Formu Çıkart", QStringLiteral("discard"), 70, &TFaturaAyar::iptalClick);
-    button("yazdir", "Yazıcıdan deneme al.", QStringLiteral("print"), 102,
-           &TFaturaAyar::yazdirClick);
+    button(ui_->kaydet, QStringLiteral("save"), &TFaturaAyar::kaydetClick);
+    button(ui_->Temizle, QStringLiteral("new"), &TFaturaAyar::TemizleClick);
+    button(ui_->iptal, QStringLiteral("discard"), &TFaturaAyar::iptalClick);
+    button(ui_->yazdir, QStringLiteral("print"), &TFaturaAyar::yazdirClick);
 
-    auto readout = [this](const char* caption, const char* name, int top) {
-        auto* l = new QLabel(u(caption), this);
-        l->setGeometry(6, top, 40, 19);
-        auto* box = new QLineEdit(this);
-        box->setObjectName(QLatin1String(name));
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box->setGeometry(48, top, 86, 19);
+    satir_ = ui_->satir;
+    sutun_ = ui_->sutun;
+    for (QLineEdit* box : {satir_, sutun_}) {
         QPalette pal = box->palette();
         pal.setColor(QPalette::Base, pal.color(QPalette::Button));
         box->setPalette(pal);
-        box->setAccessibleName(u(caption));
-        l->setBuddy(box);
-        return box;
-    };
-    satir_ = readout("Satır", "satir", 468);
-    sutun_ = readout("Sütun", "sutun", 489);
+    }
 
     // the pop-up menu: visible commands, and hidden ones that only carry their short-cuts
     popup_ = new QMenu(this);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -15,6 +16,9 @@ class TDMKuvPro;
 
 namespace controls {
 class DBEdit;
+}
+namespace Ui {
+class TFaturaAyar;
 }
 namespace report {
 class Report;
@@ -89,6 +93,7 @@ private:
     void guarded(const std::function<void()>& f);
 
     TDMKuvPro& dm_;
+    std::unique_ptr<Ui::TFaturaAyar> ui_;
     Screen screen_;
     QVector<bool> selected_;
     UndoStack undo_;

@@ -610,7 +610,8 @@ private slots:
         QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
         dialogs_->answers = {dialogs::No, dialogs::No};
         QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
-        QCOMPARE(dialogs_->captions(), (QStringList{"Yeni Form", "Yeni Form", "Eski Form", "Eski Form"}));
+        QCOMPARE(dialogs_->captions(),
+                 (QStringList{"Yeni Form", "Yeni Form", "Eski Form", "Eski Form"}));
         // Ctrl+K saves and closes
         drag(w, 3, QPoint(50, 7), QPoint(250, 47));
         QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);
