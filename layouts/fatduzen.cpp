@@ -90,10 +90,10 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent)
 
     grid_ = ui_->StringGrid1;
     grid_->setColumnCount(7);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(8);
-    grid_->setFont(f);
-    grid_->horizontalHeader()->setFont(f);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(8);
+    grid_->setFont(arial);
+    grid_->horizontalHeader()->setFont(arial);
     grid_->horizontalHeader()->setMinimumSectionSize(10);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setFixedHeight(21);
