@@ -11,6 +11,7 @@
 #include "dialogs/qt/qtdialogs.h"
 #include "search/doors.h"
 #include "labels/etiket.h"
+#include "layouts/faturaayar.h"
 
 #include <QDir>
 #include <QLocale>
@@ -101,6 +102,7 @@ int runTizgen(TizgenApplication& app) {
     labels::installDoors();
     card::installDoors();
     card::installPrintDoors();
+    layouts::installDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;

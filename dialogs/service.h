@@ -42,6 +42,14 @@ struct TextRequest {
     QString value;
 };
 
+/// The font dialog: preset with a family and a size in points; scalable fonts only, with the
+/// effects box.
+struct FontRequest {
+    QString caption;
+    QString family;
+    int pointSize = 10;
+};
+
 /// Shows messages, questions and file dialogs. The program installs the one that uses Qt's
 /// dialogs; tests install a scripted one that records what was shown and gives set answers.
 class Service {
@@ -55,6 +63,12 @@ public:
     virtual QString openFile(const FileRequest& r) = 0;
     /// Asks for a line of text; false when the user cancelled.
     virtual bool askText(TextRequest& r) = 0;
+    /// Shows the font dialog preset with r's font; on confirm puts the chosen family and size
+    /// into r and returns true; cancelled, r stays as it was. (Without a dialog: cancelled.)
+    virtual bool chooseFont(FontRequest& r) {
+        (void)r;
+        return false;
+    }
 };
 
 /// The service in use. Before any was installed, a console one that prints to stderr and

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -112,6 +113,20 @@ QString QtService::openFile(const FileRequest& r) {
 
 bool QtService::askText(TextRequest& r) {
     return AskText::ask(r, QApplication::activeWindow());
+}
+
+bool QtService::chooseFont(FontRequest& r) {
+    QFont preset(r.family);
+    if (r.pointSize > 0)
+        preset.setPointSize(r.pointSize);
+    QFontDialog dlg(preset, QApplication::activeWindow());
+    dlg.setWindowTitle(r.caption.isEmpty() ? QString::fromUtf8("Yazı Tipi") : r.caption);
+    dlg.setOption(QFontDialog::ScalableFonts);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    r.family = dlg.selectedFont().family();
+    r.pointSize = dlg.selectedFont().pointSize();
+    return true;
 }
 
 bool loadQtTurkish() {

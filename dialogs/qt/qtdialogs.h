@@ -13,6 +13,7 @@ public:
     QString saveFile(const FileRequest& r) override;
     QString openFile(const FileRequest& r) override;
     bool askText(TextRequest& r) override;
+    bool chooseFont(FontRequest& r) override;
 };
 
 /// Turns a filter of the form "Excel Dosyası (*.XLS)|*.XLS|Tüm dosyalar|*.*" into Qt's form.
