@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QShortcutEvent>
 #include <QFontDatabase>
+#include <QShortcutEvent>
 
 namespace calc {
 

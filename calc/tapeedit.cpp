@@ -88,7 +88,8 @@ void TapeEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (mods == Qt::NoModifier || e->matches(QKeySequence::Copy) ||
-        e->matches(QKeySequence::SelectAll) || (mods == Qt::ControlModifier && isCaretKey(e->key())))
+        e->matches(QKeySequence::SelectAll) ||
+        (mods == Qt::ControlModifier && isCaretKey(e->key())))
         QTextEdit::keyPressEvent(e);  // caret keys (also with Ctrl) and Delete
     else
         e->ignore();

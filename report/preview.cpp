@@ -735,8 +735,8 @@ void TQRStandardPreview::PrintClick() {
              pr.printerState() != QPrinter::Aborted;
         if (!ok || pr.printerState() == QPrinter::Active) {
             renewPrinter();
-            throw Error(QStringLiteral("Yazdırma tamamlanamadı: %1 yazarken bir hata oldu.")
-                            .arg(where));
+            throw Error(
+                QStringLiteral("Yazdırma tamamlanamadı: %1 yazarken bir hata oldu.").arg(where));
         }
     } catch (const std::exception& e) {
         dialogs::showException(e);

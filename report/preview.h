@@ -55,6 +55,8 @@ public:
     QString lastEmailAddress() const { return lastEmail_; }
     /// The shared save dialog as the last button set it up.
     const dialogs::FileRequest& saveDialog() const { return kaydet_; }
+    /// The printer of this window. A print that failed replaces it with a fresh one that keeps
+    /// the chosen settings, so ask for it anew rather than keeping the reference.
     QPrinter& printer() { return *printer_; }
     /// True once "Yazıcı Ayarı" was confirmed: printing then keeps the paper, orientation and
     /// pages chosen there.

@@ -75,7 +75,7 @@ private:
 
 constexpr int kMaxRows = 65536;
 constexpr int kMaxCols = 256;
-constexpr int kMaxText = 32767;     // characters a cell holds
+constexpr int kMaxText = 32767;       // characters a cell holds
 constexpr int kMaxRecordData = 8224;  // bytes of data a record holds; more goes to CONTINUE
 constexpr quint16 kCellXf = 15;
 
@@ -132,8 +132,7 @@ void sharedStrings(Biff& b, const QStringList& strings, quint32 references) {
         if (room() < 3 + (s.isEmpty() ? 0 : charSize))
             continueRecord();
         if (i % perBucket == 0)
-            buckets.push_back(
-                {quint32(b.data.size()), quint16(int(b.data.size()) - recordStart)});
+            buckets.push_back({quint32(b.data.size()), quint16(int(b.data.size()) - recordStart)});
         b.u16(quint16(s.size()));
         b.u8(wide ? 1 : 0);
         int at = 0;

@@ -7,9 +7,9 @@
 
 #include <QAction>
 #include <QInputMethodEvent>
-#include <QTextBlock>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 using calc::THspMakina;
@@ -174,9 +174,9 @@ private slots:
         type(m.liste(), QStringLiteral("12345678901234567890123"));
         QCOMPARE(m.shownLines(), QStringList{money(123456789012345.0, 0) + QStringLiteral(" < ")});
         type(m.liste(), QStringLiteral("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b0,1+0,2++"));
-        QCOMPARE(m.shownLines().mid(1), (QStringList{money(0.2, 1) + QStringLiteral(" + "),
-                                                    money(0.3, 1) + QStringLiteral(" + "),
-                                                    QStringLiteral(" < ")}));
+        QCOMPARE(m.shownLines().mid(1),
+                 (QStringList{money(0.2, 1) + QStringLiteral(" + "),
+                              money(0.3, 1) + QStringLiteral(" + "), QStringLiteral(" < ")}));
     }
 
     void inputMethodTextIsTyped() {

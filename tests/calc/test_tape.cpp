@@ -254,7 +254,8 @@ private slots:
             << "1234567890,123456" << 1 << "123456789012345" << 1;
         QTest::addRow("leading zeros do not count")
             << "0,000000000000000012" << 1 << "0000000000000000012" << 0;
-        QTest::addRow("Insert up to 15 digits") << "123456789012\x01" << 1 << "123456789012000" << 0;
+        QTest::addRow("Insert up to 15 digits")
+            << "123456789012\x01" << 1 << "123456789012000" << 0;
         QTest::addRow("Insert beyond 15 digits refused")
             << "1234567890123\x01" << 1 << "1234567890123" << 1;
         QTest::addRow("a total shown with the digits kept")

@@ -14,9 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -378,8 +378,8 @@ void TestPreview::exportButtons() {
     // the chosen folder and base name stay in the dialog for the next button, with that
     // button's own extension
     button(w_.get(), other)->click();
-    const QString otherExt = name == QLatin1String("ToolButton3") ? QStringLiteral("HTM")
-                                                                   : QStringLiteral("PDF");
+    const QString otherExt =
+        name == QLatin1String("ToolButton3") ? QStringLiteral("HTM") : QStringLiteral("PDF");
     QCOMPARE(dialogs_->fileRequests.last().fileName, QStringLiteral("rapor.") + otherExt);
     QCOMPARE(dialogs_->fileRequests.last().folder, QFileInfo(written).absolutePath());
     QVERIFY(dialogs_->fileRequests.last().title != title);
@@ -410,17 +410,22 @@ void TestPreview::saveReportChosenEntryDecides_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("head");
     const QByteArray native("TIZGEN-RAPOR");
-    QTest::newRow("report file, no extension") << 0 << "kayit" << "kayit.QRP" << native;
-    QTest::newRow("HTML, no extension") << 1 << "sayfa" << "sayfa.HTM" << QByteArray("<!DOCTYPE");
-    QTest::newRow("XLS, no extension")
-        << 2 << "tablo" << "tablo.XLS" << QByteArray("\xD0\xCF\x11\xE0", 4);
-    QTest::newRow("RTF, no extension") << 3 << "metin" << "metin.RTF" << QByteArray("{\\rtf1");
-    QTest::newRow("CSV, no extension")
-        << 4 << "liste" << "liste.CSV" << QByteArray("\xEF\xBB\xBF");
-    QTest::newRow("PDF, no extension") << 5 << "secim" << "secim.PDF" << QByteArray("%PDF-");
-    QTest::newRow("PDF, another extension typed")
-        << 5 << "secim.txt" << "secim.txt" << QByteArray("%PDF-");
-    QTest::newRow("report file, .pdf typed") << 0 << "kayit.pdf" << "kayit.pdf" << native;
+    QTest::newRow("report file, no extension") << 0 << "kayit"
+                                               << "kayit.QRP" << native;
+    QTest::newRow("HTML, no extension") << 1 << "sayfa"
+                                        << "sayfa.HTM" << QByteArray("<!DOCTYPE");
+    QTest::newRow("XLS, no extension") << 2 << "tablo"
+                                       << "tablo.XLS" << QByteArray("\xD0\xCF\x11\xE0", 4);
+    QTest::newRow("RTF, no extension") << 3 << "metin"
+                                       << "metin.RTF" << QByteArray("{\\rtf1");
+    QTest::newRow("CSV, no extension") << 4 << "liste"
+                                       << "liste.CSV" << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("PDF, no extension") << 5 << "secim"
+                                       << "secim.PDF" << QByteArray("%PDF-");
+    QTest::newRow("PDF, another extension typed") << 5 << "secim.txt"
+                                                  << "secim.txt" << QByteArray("%PDF-");
+    QTest::newRow("report file, .pdf typed") << 0 << "kayit.pdf"
+                                             << "kayit.pdf" << native;
 }
 
 void TestPreview::saveReportChosenEntryDecides() {
@@ -465,7 +470,7 @@ void TestPreview::saveReportThroughRealFileDialog() {
         button(w_.get(), "SaveReport")->click();
     };
     QString shown1, shown2;
-    save(5, QStringLiteral("secim"), &shown1);  // the PDF entry, no extension typed
+    save(5, QStringLiteral("secim"), &shown1);      // the PDF entry, no extension typed
     save(2, QStringLiteral("tablo.dat"), &shown2);  // the XLS entry, an extension of its own
     dialogs::install(dialogs_.get());
     QCOMPARE(shown1, QStringLiteral("Belge1"));
@@ -693,7 +698,8 @@ void TestPreview::printSetupKeepsWhatTheUserChose() {
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
     // A5 landscape: 210 x 148 mm
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 4(19|20)(\\.\\d+)? pts \\(A5\\)"))),
+    QVERIFY2(info.contains(QRegularExpression(
+                 QStringLiteral("Page size:\\s+595(\\.\\d+)? x 4(19|20)(\\.\\d+)? pts \\(A5\\)"))),
              qPrintable(info));
 }
 

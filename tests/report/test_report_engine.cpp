@@ -551,7 +551,8 @@ void TestReportEngine::xlsKeepsLongTexts() {
     texts << QString(300, QLatin1Char('a')) + QStringLiteral("-son");
     texts << QStringLiteral("Şükrü ") + QString(1000, QChar(0x011F)) + QStringLiteral(" ı");
     for (int i = 0; i < 40; ++i) {
-        const QString piece = i % 2 ? QStringLiteral("İstanbul Kadıköy ") : QStringLiteral("Caddesi ");
+        const QString piece =
+            i % 2 ? QStringLiteral("İstanbul Kadıköy ") : QStringLiteral("Caddesi ");
         texts << QStringLiteral("%1: ").arg(i) + piece.repeated(20 + 7 * i);
     }
     texts << texts[1];

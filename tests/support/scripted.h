@@ -23,7 +23,7 @@ public:
     QList<dialogs::Button> answers;  ///< next answers to messages
     QStringList files;               ///< next answers to file dialogs ("" = cancelled)
     QList<int> filterChoices;  ///< filter entries chosen with the next saved files (none: as asked)
-    QStringList texts;               ///< next answers to text questions (missing = cancelled)
+    QStringList texts;         ///< next answers to text questions (missing = cancelled)
     /// Called while a message is "shown", before it is answered (to look at the window).
     std::function<void(const dialogs::Message&)> onMessage;
 
