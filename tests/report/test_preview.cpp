@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -456,6 +457,11 @@ void TestPreview::saveReportThroughRealFileDialog() {
         QTimer::singleShot(0, [&, entry, typed, shownName] {
             auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(fd);
+            // a failed check must not leave the dialog waiting
+            auto closeOnFailure = qScopeGuard([fd] {
+                if (fd->isVisible())
+                    fd->reject();
+            });
             QCOMPARE(fd->windowTitle(), QStringLiteral("Raporu Kaydet"));
             auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -660,6 +666,10 @@ void TestPreview::printSetupKeepsWhatTheUserChose() {
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         QVERIFY(dlg);
+        auto closeOnFailure = qScopeGuard([dlg] {
+            if (dlg->isVisible())
+                dlg->reject();
+        });
         title = dlg->windowTitle();
         QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         okText = ok->text();
@@ -670,6 +680,10 @@ void TestPreview::printSetupKeepsWhatTheUserChose() {
         QTimer::singleShot(0, [&] {
             QWidget* props = QApplication::activeModalWidget();
             QVERIFY(props && props != dlg);
+            auto closeProps = qScopeGuard([props] {
+                if (props->isVisible())
+                    props->close();
+            });
             auto* size = props->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
             QVERIFY(size);
             const int a5 = size->findText(QStringLiteral("A5"), Qt::MatchStartsWith);
