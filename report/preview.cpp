@@ -704,7 +704,7 @@ void TQRStandardPreview::PrintClick() {
                 "Yazıcı bulunamadı: bu bilgisayarda kullanılabilen bir yazıcı yok.\n"
                 "Bir yazıcı kurun ya da \"Yazıcı Ayarı\" ile bir PDF dosyasına yazdırmayı seçin."));
         if (!printerSetUp_)
-            applyReportPage();  // set up once, the user's paper and orientation stay
+            applyReportPage();  // once the printer was set up, the user's paper stays
         pr.setFullPage(true);
         pr.setDocName(printDocumentName());
         int from = 1, to = pageCount();
