@@ -4,8 +4,10 @@
 #include "dialogs/service.h"
 #include "ui_hspmakina.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QShortcutEvent>
 
 namespace calc {
 
@@ -58,6 +60,8 @@ THspMakina::THspMakina(const TapeLocale& locale, QWidget* parent)
             return Tape::After::Close;
         });
     });
+    ui_->Button6->installEventFilter(this);
+    ui_->Button7->installEventFilter(this);
     l->setFocus();
 }
 
@@ -95,8 +99,21 @@ void THspMakina::run(const std::function<Tape::After()>& op) {
     }
     ui_->Liste->showLines(tape_.lines(), tape_.currentLine());
     ui_->Liste->setFocus();
+    if (after == Tape::After::Refused)
+        QApplication::beep();
     if (after == Tape::After::Close)
         close();
+}
+
+bool THspMakina::eventFilter(QObject* o, QEvent* e) {
+    // Alt+T and Alt+A act at once: a button's own accelerator would click it 100 ms later,
+    // after the digits typed right behind it.
+    if (e->type() == QEvent::Shortcut && (o == ui_->Button6 || o == ui_->Button7) &&
+        !static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
+        static_cast<QPushButton*>(o)->click();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void THspMakina::EkranKeyPress(QChar key) {
@@ -113,10 +130,7 @@ void THspMakina::EkranKeyPress(QChar key) {
 void THspMakina::ListeKeyDown(int key) {
     if (key != Qt::Key_Insert)
         return;
-    run([this] {
-        tape_.insertThousands();
-        return Tape::After::Nothing;
-    });
+    run([this] { return tape_.insertThousands() ? Tape::After::Nothing : Tape::After::Refused; });
 }
 
 void THspMakina::FormActivate() {

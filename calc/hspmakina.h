@@ -35,6 +35,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void run(const std::function<Tape::After()>& op);

@@ -81,6 +81,13 @@ void Tape::setCurrentText(const QString& text) {
 }
 
 QString Tape::currencyText(double x, int decimals) const {
+    // Digits past the 15th significant one are not kept by a double: "0,1" with 20 decimals
+    // would show "0,10000000000000000555".
+    const double a = std::fabs(x);
+    if (a > 0 && decimals > 0) {
+        const int exponent = int(std::floor(std::log10(a)));  // 2 for 123, -3 for 0,004
+        decimals = std::min(decimals, std::max(0, kMaxDigits - 1 - exponent));
+    }
     return loc_.locale.toCurrencyString(x, QString(), decimals).trimmed();
 }
 
@@ -110,6 +117,17 @@ TapeNumber Tape::numberOf(const QString& line) const {
     return n;
 }
 
+int Tape::significantDigits(const TapeNumber& n) {
+    int count = 0;
+    for (QChar c : n.digits) {
+        if (!isAsciiDigit(c))
+            continue;
+        if (count > 0 || c != QLatin1Char('0'))
+            ++count;
+    }
+    return count;
+}
+
 int Tape::typedDecimals(const TapeNumber& n) const {
     const int sep = n.digits.indexOf(loc_.decimalSeparator);
     return sep < 0 ? 0 : int(n.digits.size()) - sep - 1;
@@ -126,10 +144,26 @@ double Tape::valueOf(const TapeNumber& n) const {
 }
 
 TapeNumber Tape::plainNumber(double t) const {
+    // the running total to the 15 significant digits the tape keeps, written out without an
+    // exponent: 0.30000000000000004 is "0.3", 1e-7 is "0.0000001"
     TapeNumber n;
     n.negative = t < 0;
-    n.digits = QString::number(std::fabs(t), 'f', QLocale::FloatingPointShortest);
-    n.digits.replace(QLatin1Char('.'), loc_.decimalSeparator);
+    const QString e = QString::number(std::fabs(t), 'e', kMaxDigits - 1);  // d.dddde±xx
+    const int ePos = int(e.indexOf(QLatin1Char('e')));
+    QString mantissa = e.left(ePos);
+    mantissa.remove(QLatin1Char('.'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    QString digits;
+    if (exponent >= 0) {
+        digits = mantissa.leftJustified(exponent + 1, QLatin1Char('0'));
+        digits.insert(exponent + 1, QLatin1Char('.'));
+    } else {
+        digits = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + mantissa;
+    }
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    if (digits.endsWith(QLatin1Char('.')))
+        digits.chop(1);
+    n.digits = digits.replace(QLatin1Char('.'), loc_.decimalSeparator);
     return n;
 }
 
@@ -165,25 +199,26 @@ Tape::After Tape::key(QChar c) {
             break;
         case ',':
         case '.':
-            retype(loc_.decimalSeparator);
-            break;
+            return retype(loc_.decimalSeparator) ? After::Nothing : After::Refused;
         default:
-            retype(c);
-            break;
+            return retype(c) ? After::Nothing : After::Refused;
     }
     return After::Nothing;
 }
 
-void Tape::retype(QChar c) {
+bool Tape::retype(QChar c) {
     QString text = currentText().trimmed();
     const bool sep = c == loc_.decimalSeparator;
     if (isAsciiDigit(c) || sep)
         text.append(c);
     const TapeNumber n = numberOf(text);
+    if (isAsciiDigit(c) && significantDigits(n) > kMaxDigits)
+        return false;
     QString line = currencyText(valueOf(n), typedDecimals(n));
     if (sep)
         line.append(c);
     setCurrentText(line + kInputMark);
+    return true;
 }
 
 void Tape::backspace() {
@@ -196,9 +231,12 @@ void Tape::backspace() {
     setCurrentText(currencyText(valueOf(n), typedDecimals(n)) + kInputMark);
 }
 
-void Tape::insertThousands() {
+bool Tape::insertThousands() {
     const TapeNumber n = numberOf(currentText().trimmed() + QStringLiteral("000"));
+    if (significantDigits(n) > kMaxDigits)
+        return false;
     setCurrentText(currencyText(valueOf(n), typedDecimals(n)) + kInputMark);
+    return true;
 }
 
 void Tape::applyOperator(Op k) {
@@ -230,9 +268,10 @@ void Tape::applyOperator(Op k) {
                 t = v;
                 break;
         }
-        if (!std::isfinite(t))
+        // a whole part of more than 15 digits could only be shown with changed digits
+        if (!std::isfinite(t) || std::fabs(t) >= 1e15)
             throw data::Error(data::Error::Code::Range,
-                              QStringLiteral("Sayı taşması: sonuç çok büyük."));
+                              QStringLiteral("Sayı taşması: sonuç 15 basamağı aşıyor."));
 
         QStringList lines = lines_;
         const QString entry =

@@ -19,6 +19,11 @@ struct TapeLocale {
 /// currency, the separator is the locale's decimal point.
 TapeLocale tapeLocale(const QLocale& locale = QLocale());
 
+/// The significant digits the tape keeps: what a double holds without changing a digit. A
+/// number is typed with at most this many digits (leading zeros do not count), and no amount
+/// is shown with more.
+constexpr int kMaxDigits = 15;
+
 /// The operators of the tape; None is "no pending operator".
 enum class Op { None, Plus, Minus, Times, Divide, Equals };
 
@@ -61,8 +66,9 @@ public:
     Op pending() const { return pending_; }
     Op lastKey() const { return lastKey_; }
 
-    /// What a key asks the window to do afterwards.
-    enum class After { Nothing, Close };
+    /// What a key asks the window to do afterwards: nothing, close, or tell the user that
+    /// the key was refused (a digit beyond what the tape keeps).
+    enum class After { Nothing, Close, Refused };
 
     /// A typed character: operators, "a"/"A" (hand over), "t"/"T" (clear), Enter ("\r"),
     /// "," and "." (the separator) and everything else retypes the current line.
@@ -70,12 +76,15 @@ public:
     After key(QChar c);
 
     /// Retypes the current line with the character c (a digit or DS is added to its number).
-    void retype(QChar c);
+    /// A digit that would make the number longer than kMaxDigits significant digits is
+    /// refused: the line stays as it was and false is returned.
+    bool retype(QChar c);
     /// Drops the last character of the current line's number.
     void backspace();
-    /// Adds "000" to the current line's number.
-    void insertThousands();
-    /// An operator key. Throws data::Error on division by zero or an overflow.
+    /// Adds "000" to the current line's number; refused (false) beyond kMaxDigits digits.
+    bool insertThousands();
+    /// An operator key. Throws data::Error on division by zero or on a result whose whole
+    /// part needs more than kMaxDigits digits.
     void applyOperator(Op k);
     /// "Temizle": empties the tape and forgets the total and the pending operator.
     void clear();
@@ -84,7 +93,8 @@ public:
     /// On showing the window: a remembered result other than 0 is written on the current line.
     void showRemembered(double remembered);
 
-    /// The amount x in the locale's currency format with exactly `decimals` decimals.
+    /// The amount x in the locale's currency format with exactly `decimals` decimals, fewer
+    /// where more would show digits beyond the kMaxDigits significant ones a double keeps.
     QString currencyText(double x, int decimals) const;
     /// The text of a total: up to five decimals, trailing zeros dropped where the text ends in
     /// them; a whole number without decimals.
@@ -92,6 +102,8 @@ public:
     TapeNumber numberOf(const QString& line) const;
     /// The count of characters after the separator in a number.
     int typedDecimals(const TapeNumber& n) const;
+    /// The count of digits of a number from its first digit other than 0 on.
+    static int significantDigits(const TapeNumber& n);
     /// The value of a number; throws data::ConversionError when it has no digit.
     double valueOf(const TapeNumber& n) const;
 

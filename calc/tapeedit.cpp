@@ -1,10 +1,30 @@
 #include "calc/tapeedit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 
 namespace calc {
+namespace {
+
+bool isCaretKey(int key) {
+    switch (key) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 TapeEdit::TapeEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
@@ -68,10 +88,20 @@ void TapeEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (mods == Qt::NoModifier || e->matches(QKeySequence::Copy) ||
-        e->matches(QKeySequence::SelectAll))
-        QTextEdit::keyPressEvent(e);  // caret keys and Delete
+        e->matches(QKeySequence::SelectAll) ||
+        (mods == Qt::ControlModifier && isCaretKey(e->key())))
+        QTextEdit::keyPressEvent(e);  // caret keys (also with Ctrl) and Delete
     else
         e->ignore();
+}
+
+void TapeEdit::inputMethodEvent(QInputMethodEvent* e) {
+    // The text being composed is not shown; what the input method commits is typed.
+    const QString text = e->commitString();
+    e->accept();
+    for (QChar c : text)
+        if (c.isPrint() && onCharacter)
+            onCharacter(c);
 }
 
 }  // namespace calc

@@ -7,7 +7,9 @@ namespace calc {
 
 /// The tape of the calculator: a text field whose character keys never reach the text
 /// directly. Characters, Enter and Backspace go to onCharacter, Insert to onInsert; keys that
-/// produce no character (arrows, Delete, Home, ...) edit the tape as in any text field.
+/// produce no character (arrows, Delete, Home, Ctrl+Home, Ctrl+arrows, ...) move and edit as
+/// in any text field. Text committed by an input method (dead keys, compose) goes to
+/// onCharacter a character at a time, like typed keys.
 class TapeEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
     void insertFromMimeData(const QMimeData*) override {}
 };

@@ -33,7 +33,26 @@ struct FileRequest {
     QString defaultExtension;
     QString fileName;
     QString folder;
+    int filterIndex = 0;  ///< the filter entry chosen when the dialog opens, 0 for the first
 };
+
+/// What the user chose in a file dialog: the file (empty when cancelled) and the filter entry
+/// chosen with it (0 for the first).
+struct ChosenFile {
+    QString path;
+    int filterIndex = 0;
+    bool cancelled() const { return path.isEmpty(); }
+};
+
+/// The entries of a filter: "Excel Dosyası (*.XLS)|*.XLS|Tüm dosyalar|*.*" gives two, each a
+/// description and its patterns.
+struct FilterEntry {
+    QString description;
+    QStringList patterns;  ///< "*.XLS"
+    /// The extension the entry gives a name typed without one ("XLS"); empty for "*.*".
+    QString extension() const;
+};
+QList<FilterEntry> filterEntries(const QString& filter);
 
 /// A one-line question with a text answer (the go-to-page and e-mail address questions).
 struct TextRequest {
@@ -59,6 +78,10 @@ public:
     virtual Button message(const Message& m) = 0;
     /// Asks for a file to write; an empty text when the user cancelled.
     virtual QString saveFile(const FileRequest& r) = 0;
+    /// Asks for a file to write and tells which filter entry the user chose with it (where
+    /// the entry decides the format). A name typed without an extension gets the extension of
+    /// the chosen entry. The default keeps the request's entry.
+    virtual ChosenFile chooseSaveFile(const FileRequest& r) { return {saveFile(r), r.filterIndex}; }
     /// Asks for a file to read; an empty text when the user cancelled.
     virtual QString openFile(const FileRequest& r) = 0;
     /// Asks for a line of text; false when the user cancelled.

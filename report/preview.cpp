@@ -6,17 +6,20 @@
 #include "report/searchdlg.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintDialog>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -238,7 +241,9 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
     addSpacer();
     addButton(QStringLiteral("FindButton"), QStringLiteral("Metin Arama"), QStringLiteral("find"),
               &TQRStandardPreview::FindButtonClick);
-    addSpacer();
+    // a widget on a tool bar is shown and hidden through its action
+    findAction_ = toolBar_->actions().last();
+    findSpacer_ = addSpacer();
     addButton(QStringLiteral("Print"), QStringLiteral("Yazdır"), QStringLiteral("print"),
               &TQRStandardPreview::PrintClick);
     addButton(QStringLiteral("ToolButton7"), QStringLiteral("e-mail gönder"),
@@ -370,7 +375,7 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
             showPage(n);
     });
 
-    printer_.setFullPage(true);
+    renewPrinter();
     resize(1000, 700);
     updateCaption();
     installFilters();
@@ -401,13 +406,13 @@ QToolButton* TQRStandardPreview::addButton(const QString& name, const QString& h
     return b;
 }
 
-void TQRStandardPreview::addSpacer() {
+QAction* TQRStandardPreview::addSpacer() {
     auto* b = new QToolButton(toolBar_);
     b->setEnabled(false);
     b->setAutoRaise(true);
     b->setFixedWidth(8);
     b->setFocusPolicy(Qt::NoFocus);
-    toolBar_->addWidget(b);
+    return toolBar_->addWidget(b);
 }
 
 void TQRStandardPreview::installFilters() {
@@ -497,8 +502,8 @@ void TQRStandardPreview::setPrepared(PreparedReport pages, bool thumbnails, bool
     tabs_->setTabVisible(tabs_->indexOf(thumbTab_), thumbnails);
     tabs_->setTabVisible(tabs_->indexOf(searchTab_), textSearch);
     tabs_->setVisible(anyPane);
-    if (auto* f = findChild<QToolButton*>(QStringLiteral("FindButton")))
-        f->setVisible(textSearch);
+    findAction_->setVisible(textSearch);
+    findSpacer_->setVisible(textSearch);
     searchResultBox_->clear();
     searchResultBox_->setEnabled(false);
     searchTextLabel_->clear();
@@ -651,50 +656,153 @@ void TQRStandardPreview::FindButtonClick() {
     tabs_->setCurrentWidget(searchTab_);
 }
 
+void TQRStandardPreview::renewPrinter() {
+    // A printer whose job failed can stay "active" and then refuses every setting: the window
+    // goes on with a fresh one that keeps what the user chose.
+    auto fresh = std::make_unique<QPrinter>();
+    if (printer_) {
+        const QPrinter& old = *printer_;
+        if (old.outputFormat() == QPrinter::NativeFormat && !old.printerName().isEmpty())
+            fresh->setPrinterName(old.printerName());
+        if (old.outputFormat() == QPrinter::PdfFormat && !old.outputFileName().isEmpty())
+            fresh->setOutputFileName(old.outputFileName());
+        fresh->setPageLayout(old.pageLayout());
+        fresh->setCopyCount(old.copyCount());
+        fresh->setCollateCopies(old.collateCopies());
+        fresh->setColorMode(old.colorMode());
+        fresh->setDuplex(old.duplex());
+        fresh->setPageOrder(old.pageOrder());
+        fresh->setPrintRange(old.printRange());
+        fresh->setFromTo(old.fromPage(), old.toPage());
+    }
+    fresh->setFullPage(true);
+    printer_ = std::move(fresh);
+}
+
+QString TQRStandardPreview::printDocumentName() const {
+    QString name = loaded_ ? QFileInfo(pages_.title).completeBaseName() : pages_.title;
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("Rapor") : name;
+}
+
+void TQRStandardPreview::applyReportPage() {
+    const QSizeF mm = pages_.paperMm;
+    const bool landscape = mm.width() > mm.height();
+    const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    printer_->setPageLayout(QPageLayout(size,
+                                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
 void TQRStandardPreview::PrintClick() {
     if (pageCount() == 0)
         return;
     try {
-        if (printer_.outputFormat() == QPrinter::NativeFormat && !printer_.isValid())
-            throw Error(QStringLiteral("Yazıcı bulunamadı; yazdırılamadı."));
-        printer_.setFullPage(true);
-        printer_.setPageLayout(QPageLayout(
-            QPageSize(pages_.paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        printer_.setDocName(pages_.title);
+        QPrinter& pr = *printer_;
+        const bool toFile = pr.outputFormat() == QPrinter::PdfFormat;
+        // Without any printer installed Qt falls back to a PDF printer without a file.
+        if (toFile ? pr.outputFileName().isEmpty() : !pr.isValid())
+            throw Error(QStringLiteral(
+                "Yazıcı bulunamadı: bu bilgisayarda kullanılabilen bir yazıcı yok.\n"
+                "Bir yazıcı kurun ya da \"Yazıcı Ayarı\" ile bir PDF dosyasına yazdırmayı seçin."));
+        if (!printerSetUp_)
+            applyReportPage();  // once the printer was set up, the user's paper stays
+        pr.setFullPage(true);
+        pr.setDocName(printDocumentName());
         int from = 1, to = pageCount();
-        if (printerSetUp_ && printer_.printRange() == QPrinter::PageRange) {
-            from = std::max(1, printer_.fromPage());
-            to = std::min(pageCount(), printer_.toPage() > 0 ? printer_.toPage() : pageCount());
+        if (printerSetUp_ && pr.printRange() == QPrinter::PageRange) {
+            from = std::max(1, pr.fromPage());
+            to = std::min(pageCount(), pr.toPage() > 0 ? pr.toPage() : pageCount());
         }
         if (from > to)
             return;
-        pages_.paintPages(printer_, from, to);
-        if (printer_.printerState() == QPrinter::Error)
-            throw Error(QStringLiteral("Yazdırma sırasında bir hata oldu."));
+        const QString where = toFile ? QStringLiteral("\"%1\" dosyasına").arg(pr.outputFileName())
+                                     : QStringLiteral("\"%1\" yazıcısına").arg(pr.printerName());
+        QPainter p;
+        if (!p.begin(&pr)) {
+            renewPrinter();
+            throw Error(QStringLiteral("Yazdırma başlatılamadı: %1 yazılamıyor.").arg(where));
+        }
+        const double sx = pr.logicalDpiX() / kPixelsPerInch;
+        const double sy = pr.logicalDpiY() / kPixelsPerInch;
+        bool ok = true;
+        for (int i = from; i <= to && ok; ++i) {
+            if (i > from)
+                ok = pr.newPage();
+            p.resetTransform();
+            p.scale(sx, sy);
+            pages_.paintPage(p, i);
+        }
+        ok = p.end() && ok && pr.printerState() != QPrinter::Error &&
+             pr.printerState() != QPrinter::Aborted;
+        if (!ok || pr.printerState() == QPrinter::Active) {
+            renewPrinter();
+            throw Error(
+                QStringLiteral("Yazdırma tamamlanamadı: %1 yazarken bir hata oldu.").arg(where));
+        }
     } catch (const std::exception& e) {
         dialogs::showException(e);
     }
 }
 
 void TQRStandardPreview::PrintSetupClick() {
-    QPrintDialog dlg(&printer_, this);
+    if (printer_->printerState() == QPrinter::Active)
+        renewPrinter();
+    if (!printerSetUp_)
+        applyReportPage();  // the dialog starts from the report's paper and orientation
+    printer_->setDocName(printDocumentName());
+    QPrintDialog dlg(printer_.get(), this);
     dlg.setWindowTitle(QStringLiteral("Yazıcı Ayarı"));
     dlg.setMinMax(1, std::max(1, pageCount()));
+    // The dialog only keeps the settings for the next "Yazdır": its button says so.
+    if (auto* box = dlg.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("Ayarları Sakla"));
+    // Print to file: propose a file that can be written, in the folder the save dialog used
+    // last (else the home folder), named after the report.
+    if (printer_->outputFileName().isEmpty()) {
+        if (auto* file = dlg.findChild<QLineEdit*>(QStringLiteral("filename"))) {
+            QString folder = kaydet_.folder;
+            if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable())
+                folder = QDir::homePath();
+            file->setText(QDir(folder).filePath(printDocumentName() + QStringLiteral(".pdf")));
+        }
+    }
     if (dlg.exec() == QDialog::Accepted)
         printerSetUp_ = true;
 }
 
-bool TQRStandardPreview::chooseFile(QString& path) {
-    const QString chosen = dialogs::service().saveFile(kaydet_);
-    if (chosen.isEmpty())
-        return false;
-    path = chosen;
-    if (QFileInfo(path).suffix().isEmpty() && !kaydet_.defaultExtension.isEmpty())
-        path += QLatin1Char('.') + kaydet_.defaultExtension;
-    kaydet_.fileName = QFileInfo(path).fileName();
-    kaydet_.folder = QFileInfo(path).absolutePath();
-    return true;
+dialogs::ChosenFile TQRStandardPreview::chooseFile() {
+    // The dialog offers the folder and base name chosen last with this button's own extension:
+    // an export never offers the file another format was written to.
+    const QList<dialogs::FilterEntry> entries = dialogs::filterEntries(kaydet_.filter);
+    const int index = std::clamp(kaydet_.filterIndex, 0, std::max(0, int(entries.size()) - 1));
+    QString ext = entries.isEmpty() ? QString() : entries[index].extension();
+    if (ext.isEmpty())
+        ext = kaydet_.defaultExtension;
+    if (!kaydetBase_.isEmpty())
+        kaydet_.fileName = ext.isEmpty() ? kaydetBase_ : kaydetBase_ + QLatin1Char('.') + ext;
+    dialogs::ChosenFile chosen = dialogs::service().chooseSaveFile(kaydet_);
+    if (chosen.cancelled())
+        return {};
+    if (QFileInfo(chosen.path).suffix().isEmpty()) {
+        const int i = std::clamp(chosen.filterIndex, 0, std::max(0, int(entries.size()) - 1));
+        QString own = entries.isEmpty() ? QString() : entries[i].extension();
+        if (own.isEmpty())
+            own = kaydet_.defaultExtension;
+        if (!own.isEmpty())
+            chosen.path += QLatin1Char('.') + own;
+    }
+    const QFileInfo fi(chosen.path);
+    kaydet_.fileName = fi.fileName();
+    kaydet_.folder = fi.absolutePath();
+    kaydetBase_ = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    return chosen;
 }
 
 void TQRStandardPreview::exportWith(const QString& title, const QString& filter, const QString& ext,
@@ -702,11 +810,12 @@ void TQRStandardPreview::exportWith(const QString& title, const QString& filter,
     kaydet_.title = title;
     kaydet_.filter = filter;
     kaydet_.defaultExtension = ext;
-    QString path;
-    if (!chooseFile(path))
+    kaydet_.filterIndex = 0;
+    const dialogs::ChosenFile chosen = chooseFile();
+    if (chosen.cancelled())
         return;
     try {
-        exportTo(f, pages_, path);
+        exportTo(f, pages_, chosen.path);
     } catch (const std::exception& e) {
         dialogs::showException(e);
     }
@@ -746,25 +855,14 @@ void TQRStandardPreview::SaveClick() {
     kaydet_.title = QStringLiteral("Raporu Kaydet");
     kaydet_.filter = filters.join(QLatin1Char('|'));
     kaydet_.defaultExtension = QStringLiteral("QRP");
-    QString path;
-    if (!chooseFile(path))
+    kaydet_.filterIndex = 0;
+    const dialogs::ChosenFile chosen = chooseFile();
+    if (chosen.cancelled())
         return;
-    // The dialog service returns the file name only: its extension tells which entry of the
-    // filter was chosen; an unknown one saves the report file.
-    const QString ext = QFileInfo(path).suffix().toUpper();
-    Format f = Format::Native;
-    if (ext == QLatin1String("HTM") || ext == QLatin1String("HTML"))
-        f = Format::Html;
-    else if (ext == QLatin1String("XLS"))
-        f = Format::Xls;
-    else if (ext == QLatin1String("RTF") || ext == QLatin1String("DOC"))
-        f = Format::Rtf;
-    else if (ext == QLatin1String("CSV"))
-        f = Format::Csv;
-    else if (ext == QLatin1String("PDF"))
-        f = Format::Pdf;
+    // the chosen entry decides the format, whatever extension was typed
+    const int i = std::clamp(chosen.filterIndex, 0, int(formats().size()) - 1);
     try {
-        exportTo(f, pages_, path);
+        exportTo(formats()[i].format, pages_, chosen.path);
     } catch (const std::exception& e) {
         dialogs::showException(e);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -54,7 +55,16 @@ public:
     QString lastEmailAddress() const { return lastEmail_; }
     /// The shared save dialog as the last button set it up.
     const dialogs::FileRequest& saveDialog() const { return kaydet_; }
-    QPrinter& printer() { return printer_; }
+    /// The printer of this window. A print that failed replaces it with a fresh one that keeps
+    /// the chosen settings, so ask for it anew rather than keeping the reference.
+    QPrinter& printer() { return *printer_; }
+    /// True once "Yazıcı Ayarı" was confirmed: printing then keeps the paper, orientation and
+    /// pages chosen there.
+    bool printerSetUp() const { return printerSetUp_; }
+    /// The name the printer and the print-to-file proposal get for this report: the report
+    /// title, or the base name of a loaded report file, without characters a file name cannot
+    /// hold.
+    QString printDocumentName() const;
 
     /// Called by the e-mail button after the report was written to the scratch file.
     std::function<void(const QString& address, const QString& htmlPath, const QString& title)>
@@ -106,7 +116,7 @@ protected:
 private:
     QToolButton* addButton(const QString& name, const QString& hint, const QString& glyph,
                            void (TQRStandardPreview::*slot)());
-    void addSpacer();
+    QAction* addSpacer();
     bool handleKey(QKeyEvent* e);
     void setZoom(Zoom z);
     void applyZoom();
@@ -115,7 +125,9 @@ private:
     void rebuildThumbnails();
     void progress(int p);
     void exportWith(const QString& title, const QString& filter, const QString& ext, Format f);
-    bool chooseFile(QString& path);
+    dialogs::ChosenFile chooseFile();
+    void applyReportPage();
+    void renewPrinter();
     void installFilters();
 
     PreparedReport pages_;
@@ -127,10 +139,13 @@ private:
     int shownProgress_ = 0;
     QString lastEmail_;
     dialogs::FileRequest kaydet_;
-    QPrinter printer_;
+    QString kaydetBase_;  ///< the base name last chosen in the save dialog, without extension
+    std::unique_ptr<QPrinter> printer_;
     bool printerSetUp_ = false;
 
     QToolBar* toolBar_;
+    QAction* findAction_ = nullptr;
+    QAction* findSpacer_ = nullptr;
     QTabWidget* tabs_;
     QWidget* thumbTab_;
     QWidget* searchTab_;

@@ -1,6 +1,7 @@
 // The legacy workbook: BIFF8 records in a compound file. libgsf writes the container; the
 // records are the few a workbook needs: the globals (fonts, cell formats, one style, the sheet
-// list) and per sheet its size, its cells and its window.
+// list, the shared strings) and per sheet its size, its cells and its window. Texts go to the
+// shared-string table, which holds 32,767 characters a cell (a LABEL record only 255).
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -10,7 +11,9 @@
 #include "report/error.h"
 #include "report/export.h"
 
+#include <QHash>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -72,7 +75,8 @@ private:
 
 constexpr int kMaxRows = 65536;
 constexpr int kMaxCols = 256;
-constexpr int kMaxLabel = 255;
+constexpr int kMaxText = 32767;       // characters a cell holds
+constexpr int kMaxRecordData = 8224;  // bytes of data a record holds; more goes to CONTINUE
 constexpr quint16 kCellXf = 15;
 
 void bof(Biff& b, quint16 type) {
@@ -95,10 +99,73 @@ struct Cell {
     bool number = false;
     double value = 0;
     QString text;
+    quint32 sst = 0;  ///< index of the text in the shared-string table
 };
 using Row = QVector<Cell>;
 
-void globals(Biff& b, const QStringList& sheetNames, QVector<int>& sheetOffsetAt) {
+/// The shared-string table (SST) and its index (EXTSST). A string never splits in its
+/// header; where its characters go on in a CONTINUE record, that record starts with the
+/// string's one-byte/two-byte flag.
+void sharedStrings(Biff& b, const QStringList& strings, quint32 references) {
+    const int perBucket = std::max(8, int(strings.size()) / 128 + 1);
+    struct Bucket {
+        quint32 streamPos;
+        quint16 recordOffset;
+    };
+    QVector<Bucket> buckets;
+
+    b.begin(0x00FC);  // SST
+    int recordStart = b.data.size() - 4;
+    auto room = [&] { return kMaxRecordData - (int(b.data.size()) - recordStart - 4); };
+    auto continueRecord = [&] {
+        b.end();
+        b.begin(0x003C);  // CONTINUE
+        recordStart = b.data.size() - 4;
+    };
+    b.u32(references);
+    b.u32(quint32(strings.size()));
+    for (int i = 0; i < strings.size(); ++i) {
+        const QString& s = strings[i];
+        const bool wide =
+            std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > 0xFF; });
+        const int charSize = wide ? 2 : 1;
+        if (room() < 3 + (s.isEmpty() ? 0 : charSize))
+            continueRecord();
+        if (i % perBucket == 0)
+            buckets.push_back({quint32(b.data.size()), quint16(int(b.data.size()) - recordStart)});
+        b.u16(quint16(s.size()));
+        b.u8(wide ? 1 : 0);
+        int at = 0;
+        while (at < s.size()) {
+            const int n = std::min(int(s.size()) - at, room() / charSize);
+            if (n == 0) {
+                continueRecord();
+                b.u8(wide ? 1 : 0);
+                continue;
+            }
+            for (int k = at; k < at + n; ++k) {
+                if (wide)
+                    b.u16(s[k].unicode());
+                else
+                    b.u8(quint8(s[k].unicode()));
+            }
+            at += n;
+        }
+    }
+    b.end();
+
+    b.begin(0x00FF);  // EXTSST
+    b.u16(quint16(perBucket));
+    for (const Bucket& k : buckets) {
+        b.u32(k.streamPos);
+        b.u16(k.recordOffset);
+        b.u16(0);
+    }
+    b.end();
+}
+
+void globals(Biff& b, const QStringList& sheetNames, QVector<int>& sheetOffsetAt,
+             const QStringList& strings, quint32 references) {
     bof(b, 0x0005);
     b.begin(0x00E1);  // INTERFACEHDR
     b.u16(0x04B0);
@@ -163,6 +230,7 @@ void globals(Biff& b, const QStringList& sheetNames, QVector<int>& sheetOffsetAt
         b.string(name, true);
         b.end();
     }
+    sharedStrings(b, strings, references);
     eof(b);
 }
 
@@ -189,11 +257,11 @@ void sheet(Biff& b, const QVector<Row>& rows, int from, int to) {
                 b.f64(cell.value);
                 b.end();
             } else {
-                b.begin(0x0204);  // LABEL
+                b.begin(0x00FD);  // LABELSST
                 b.u16(quint16(r - from));
                 b.u16(quint16(c));
                 b.u16(kCellXf);
-                b.string(cell.text.left(kMaxLabel), false);
+                b.u32(cell.sst);
                 b.end();
             }
         }
@@ -213,6 +281,9 @@ void sheet(Biff& b, const QVector<Row>& rows, int from, int to) {
 
 QByteArray workbookStream(const PreparedReport& r) {
     QVector<Row> rows;
+    QStringList strings;
+    QHash<QString, quint32> stringIndex;
+    quint32 references = 0;
     for (const Page& pg : r.pages) {
         for (const auto& line : printedLines(pg)) {
             Row row;
@@ -220,6 +291,20 @@ QByteArray workbookStream(const PreparedReport& r) {
                 Cell c;
                 c.text = t->text;
                 c.number = spreadsheetNumber(t->text, c.value);
+                if (!c.number && row.size() < kMaxCols) {
+                    // a cell holds no more; a surrogate pair is not cut in two
+                    int keep = std::min(int(c.text.size()), kMaxText);
+                    if (keep < c.text.size() && keep > 0 && c.text.at(keep - 1).isHighSurrogate())
+                        --keep;
+                    c.text.truncate(keep);
+                    auto it = stringIndex.constFind(c.text);
+                    if (it == stringIndex.constEnd()) {
+                        it = stringIndex.insert(c.text, quint32(strings.size()));
+                        strings << c.text;
+                    }
+                    c.sst = *it;
+                    ++references;
+                }
                 row.push_back(c);
             }
             rows.push_back(row);
@@ -230,7 +315,7 @@ QByteArray workbookStream(const PreparedReport& r) {
     for (int i = 0; i < sheets; ++i) names << QStringLiteral("Sayfa%1").arg(i + 1);
     Biff b;
     QVector<int> offsetAt;
-    globals(b, names, offsetAt);
+    globals(b, names, offsetAt, strings, references);
     for (int i = 0; i < sheets; ++i) {
         const quint32 at = quint32(b.data.size());
         qToLittleEndian<quint32>(at, b.data.data() + offsetAt[i]);

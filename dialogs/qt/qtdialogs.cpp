@@ -94,12 +94,34 @@ static QString withFolder(const FileRequest& r) {
 }
 
 QString QtService::saveFile(const FileRequest& r) {
+    return chooseSaveFile(r).path;
+}
+
+ChosenFile QtService::chooseSaveFile(const FileRequest& r) {
+    const QList<FilterEntry> entries = filterEntries(r.filter);
+    const QStringList names = qtFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     QFileDialog dlg(QApplication::activeWindow(), r.title, withFolder(r), qtFilter(r.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(r.defaultExtension);
+    auto suffixOf = [&](int i) {
+        const QString ext = i >= 0 && i < entries.size() ? entries[i].extension() : QString();
+        return ext.isEmpty() ? r.defaultExtension : ext;
+    };
+    if (r.filterIndex > 0 && r.filterIndex < names.size()) {
+        dlg.selectNameFilter(names[r.filterIndex]);
+        dlg.setDefaultSuffix(suffixOf(r.filterIndex));
+    }
+    // A name typed without an extension gets the one of the entry the user chose, so that the
+    // overwrite question asks about the file that will really be written.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString& name) {
+        dlg.setDefaultSuffix(suffixOf(int(names.indexOf(name))));
+    });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return dlg.selectedFiles().first();
+    ChosenFile c;
+    c.path = dlg.selectedFiles().first();
+    c.filterIndex = std::max(0, int(names.indexOf(dlg.selectedNameFilter())));
+    return c;
 }
 
 QString QtService::openFile(const FileRequest& r) {

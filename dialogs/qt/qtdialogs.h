@@ -11,6 +11,7 @@ class QtService : public Service {
 public:
     Button message(const Message& m) override;
     QString saveFile(const FileRequest& r) override;
+    ChosenFile chooseSaveFile(const FileRequest& r) override;
     QString openFile(const FileRequest& r) override;
     bool askText(TextRequest& r) override;
     bool chooseFont(FontRequest& r) override;

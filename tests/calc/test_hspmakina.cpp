@@ -6,8 +6,10 @@
 #include "tests/support/tempdb.h"
 
 #include <QAction>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 using calc::THspMakina;
@@ -37,6 +39,17 @@ void type(QWidget* w, const QString& keys) {
 
 QPushButton* button(THspMakina& m, const char* name) {
     return m.findChild<QPushButton*>(QLatin1String(name));
+}
+
+/// An amount as the locale of the test run writes it.
+QString money(double v, int decimals) {
+    return QLocale().toCurrencyString(v, QString(), decimals).trimmed();
+}
+
+void commit(QWidget* w, const QString& text) {
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QCoreApplication::sendEvent(w, &e);
 }
 
 }  // namespace
@@ -135,6 +148,78 @@ private slots:
         QTest::mouseClick(button(m, "Button6"), Qt::LeftButton);
         QCOMPARE(m.shownLines(), QStringList());
         QCOMPARE(m.tape().pending(), calc::Op::None);
+    }
+
+    // The tests from here on run in the locale of the test run (Turkish, English, C).
+    void acceleratorsActAtOnce() {
+        THspMakina m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        type(m.liste(), QStringLiteral("5+"));
+        QTest::keyClick(m.liste(), Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(m.shownLines(), QStringList());  // cleared before the next key
+        type(m.liste(), QStringLiteral("123"));
+        QTest::qWait(250);  // longer than a button's animated click
+        QCOMPARE(m.shownLines(), QStringList{money(123, 0) + QStringLiteral(" < ")});
+        QCOMPARE(m.tape().total(), 0.0);
+        type(m.liste(), QStringLiteral("+"));
+        QTest::keyClick(m.liste(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(!m.isVisible());
+        QCOMPARE(calc::rememberedResult(), 123.0);
+    }
+
+    void digitsBeyondFifteenRefused() {
+        THspMakina m;
+        m.show();
+        type(m.liste(), QStringLiteral("12345678901234567890123"));
+        QCOMPARE(m.shownLines(), QStringList{money(123456789012345.0, 0) + QStringLiteral(" < ")});
+        type(m.liste(), QStringLiteral("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b0,1+0,2++"));
+        QCOMPARE(m.shownLines().mid(1),
+                 (QStringList{money(0.2, 1) + QStringLiteral(" + "),
+                              money(0.3, 1) + QStringLiteral(" + "), QStringLiteral(" < ")}));
+    }
+
+    void inputMethodTextIsTyped() {
+        testsupport::ScriptedDialogs dialogs;
+        THspMakina m;
+        m.show();
+        // a dead key being composed shows nothing on the tape
+        QInputMethodEvent composing(QStringLiteral("´"), {});
+        QCoreApplication::sendEvent(m.liste(), &composing);
+        QCOMPARE(m.liste()->toPlainText(), QString());
+        // what the input method commits is typed key by key
+        commit(m.liste(), QStringLiteral("7"));
+        commit(m.liste(), QStringLiteral("5ü"));
+        QCOMPARE(m.shownLines(), QStringList{money(75, 0) + QStringLiteral(" < ")});
+        commit(m.liste(), QStringLiteral(",5+"));
+        QCOMPARE(m.tape().total(), 75.5);
+        QVERIFY(!m.liste()->toPlainText().contains(QStringLiteral("ü")));
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void ctrlKeysMoveTheCaret() {
+        THspMakina m;
+        m.show();
+        type(m.liste(), QStringLiteral("5+7+12"));
+        const QString text = m.liste()->toPlainText();
+        QCOMPARE(m.liste()->textCursor().blockNumber(), 2);
+        QTest::keyClick(m.liste(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(m.liste()->textCursor().position(), 0);
+        QTest::keyClick(m.liste(), Qt::Key_Right, Qt::ControlModifier);
+        const int word = m.liste()->textCursor().position();
+        QVERIFY(word > 0);
+        QCOMPARE(m.liste()->textCursor().blockNumber(), 0);
+        QTest::keyClick(m.liste(), Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(m.liste()->textCursor().position(), 0);
+        QTest::keyClick(m.liste(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m.liste()->textCursor().position(), text.size());
+        QTest::keyClick(m.liste(), Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m.liste()->textCursor().selectedText().size(), text.size());
+        QCOMPARE(m.liste()->toPlainText(), text);  // moved over, never changed
+        // the caret on the first line: "+" takes that line's number again
+        QTest::keyClick(m.liste(), Qt::Key_Home, Qt::ControlModifier);
+        type(m.liste(), QStringLiteral("+"));
+        QCOMPARE(m.tape().total(), 17.0);
     }
 
     void errorsChangeNothing_data() {

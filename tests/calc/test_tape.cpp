@@ -15,7 +15,7 @@ Tape::After feed(Tape& t, const QString& keys) {
         if (c == QLatin1Char('\b'))
             t.backspace();
         else if (c == QChar(1))
-            t.insertThousands();
+            after = t.insertThousands() ? Tape::After::Nothing : Tape::After::Refused;
         else
             after = t.key(c);
     }
@@ -27,6 +27,20 @@ Tape tapeIn(const QString& name) {
 }
 
 const QString nb = QString(QChar(0x00A0));  // the blank inside "12 €"
+
+/// The ASCII digits of a text, in order: what a line shows of its number in any locale.
+QString digitsOf(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+    return out;
+}
+
+/// An amount as the locale of the test run writes it.
+QString money(double v, int decimals) {
+    return QLocale().toCurrencyString(v, QString(), decimals).trimmed();
+}
 
 }  // namespace
 
@@ -225,6 +239,69 @@ private slots:
         QCOMPARE(t.lines(), lines);
         QCOMPARE(t.total(), total);
         QCOMPARE(t.pending(), pending);
+    }
+
+    // These run in the locale of the test run (Turkish, English, C): the tape reads ',' and '.'
+    // as the locale's separator and must never show a digit that a double did not keep.
+    void digitsTheTapeKeeps_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("fromEnd");  ///< 1: the last line
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("refused");
+        QTest::addRow("23 digits typed: the 16th on are refused")
+            << "12345678901234567890123" << 1 << "123456789012345" << 8;
+        QTest::addRow("a 16th digit after the separator")
+            << "1234567890,123456" << 1 << "123456789012345" << 1;
+        QTest::addRow("leading zeros do not count")
+            << "0,000000000000000012" << 1 << "0000000000000000012" << 0;
+        QTest::addRow("Insert up to 15 digits")
+            << "123456789012\x01" << 1 << "123456789012000" << 0;
+        QTest::addRow("Insert beyond 15 digits refused")
+            << "1234567890123\x01" << 1 << "1234567890123" << 1;
+        QTest::addRow("a total shown with the digits kept")
+            << "1234567890123,45+0,001=" << 2 << "123456789012345" << 0;
+        QTest::addRow("the running total repeated: 0,3 not 0,30000000000000004")
+            << "0,1+0,2++" << 2 << "03" << 0;
+        QTest::addRow("a tiny total repeated") << "0,0000001+0++" << 2 << "00000001" << 0;
+    }
+    void digitsTheTapeKeeps() {
+        QFETCH(QString, keys);
+        QFETCH(int, fromEnd);
+        QFETCH(QString, digits);
+        QFETCH(int, refused);
+        Tape t;
+        int seenRefused = 0;
+        for (QChar c : keys)
+            if (feed(t, QString(c)) == Tape::After::Refused)
+                ++seenRefused;
+        QCOMPARE(digitsOf(t.lines().at(t.lines().size() - fromEnd)), digits);
+        QCOMPARE(seenRefused, refused);
+    }
+
+    void repeatedTotalIsWhatTheTapeShows() {
+        Tape t;
+        feed(t, QStringLiteral("0,1+0,2++"));
+        QCOMPARE(t.lines(), (QStringList{money(0.1, 1) + " + ", money(0.2, 1) + " + ",
+                                         money(0.3, 1) + " + ", " < "}));
+        feed(t, QStringLiteral("\r"));
+        QCOMPARE(t.lines().at(t.lines().size() - 2), money(0.6, 1) + " = ");
+    }
+
+    void resultBeyondFifteenDigitsRefused() {
+        Tape t;
+        feed(t, QStringLiteral("999999999999999+"));
+        const QStringList lines = t.lines();
+        feed(t, QStringLiteral("1"));
+        try {
+            feed(t, QStringLiteral("\r"));
+            QFAIL("no error");
+        } catch (const data::Error& e) {
+            QCOMPARE(e.code(), data::Error::Code::Range);
+            QCOMPARE(e.message(), QStringLiteral("Sayı taşması: sonuç 15 basamağı aşıyor."));
+        }
+        QCOMPARE(t.total(), 999999999999999.0);
+        QCOMPARE(t.lines().first(), lines.first());
+        QCOMPARE(t.pending(), Op::Plus);
     }
 
     void earlierLineUsedAgain() {

@@ -1,3 +1,4 @@
+#include "dialogs/qt/qtdialogs.h"
 #include "report/export.h"
 #include "report/preview.h"
 #include "report/report.h"
@@ -6,12 +7,19 @@
 #include "tests/support/scripted.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -53,6 +61,7 @@ void answerSearch(const QString& text, bool matchCase, bool search = true) {
 class TestPreview : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -67,11 +76,18 @@ private slots:
     void exportButtons_data();
     void exportButtons();
     void saveReportOffersNativeFirst();
+    void saveReportChosenEntryDecides_data();
+    void saveReportChosenEntryDecides();
+    void saveReportThroughRealFileDialog();
+    void exportOffersItsOwnExtension();
     void loadReport();
     void exportErrorIsShownAndLeavesNoFile();
     void emailAddressRememberedPerWindow();
     void progressDuringPreparation();
     void printsStoredPages();
+    void printWithoutPrinter();
+    void printSetupKeepsWhatTheUserChose();
+    void findButtonFollowsTheReport();
     void emptyTitleAndEsc();
     void previewRunsSetUpFirstAndAfterPreviewLast();
 
@@ -88,6 +104,11 @@ private:
     std::unique_ptr<testsupport::ScriptedDialogs> dialogs_;
     std::unique_ptr<TQRStandardPreview> w_;
 };
+
+void TestPreview::initTestCase() {
+    // a machine without any printer: the print system's socket does not exist
+    qputenv("CUPS_SERVER", "/nonexistent/tizgen-test/cups.sock");
+}
 
 void TestPreview::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -356,32 +377,139 @@ void TestPreview::exportButtons() {
     QVERIFY(f.readAll().startsWith(head));
     QVERIFY(dialogs_->messages.isEmpty());
 
-    // the chosen name stays in the dialog for the next button
+    // the chosen folder and base name stay in the dialog for the next button, with that
+    // button's own extension
     button(w_.get(), other)->click();
-    QCOMPARE(dialogs_->fileRequests.last().fileName, QStringLiteral("rapor.") + ext);
+    const QString otherExt =
+        name == QLatin1String("ToolButton3") ? QStringLiteral("HTM") : QStringLiteral("PDF");
+    QCOMPARE(dialogs_->fileRequests.last().fileName, QStringLiteral("rapor.") + otherExt);
+    QCOMPARE(dialogs_->fileRequests.last().folder, QFileInfo(written).absolutePath());
     QVERIFY(dialogs_->fileRequests.last().title != title);
 }
 
 void TestPreview::saveReportOffersNativeFirst() {
-    dialogs_->files << path(QStringLiteral("kayit.QRP")) << path(QStringLiteral("kayit.pdf"))
-                    << path(QStringLiteral("kayit"));
+    dialogs_->files << path(QStringLiteral("kayit.QRP")) << path(QStringLiteral("kayit"));
     button(w_.get(), "SaveReport")->click();
     const dialogs::FileRequest r = dialogs_->fileRequests.last();
     QCOMPARE(r.title, QStringLiteral("Raporu Kaydet"));
     QCOMPARE(r.defaultExtension, QStringLiteral("QRP"));
+    QCOMPARE(r.filterIndex, 0);
     QCOMPARE(r.filter,
              QStringLiteral("Rapor Dosyası (*.QRP)|*.QRP|İnternet Sayfası (*.HTM)|*.HTM|"
                             "Excel Dosyası (*.XLS)|*.XLS|Zengin Metin Dosyası (*.RTF)|*.RTF|"
                             "Virgülle Ayrılmış Dosya (*.CSV)|*.CSV|"
                             "Adobe Acrobat Reader Dosyası (*.PDF)|*.PDF"));
     QCOMPARE(report::loadNative(path(QStringLiteral("kayit.QRP"))).pageCount(), 3);
-    button(w_.get(), "SaveReport")->click();
-    QFile pdf(path(QStringLiteral("kayit.pdf")));
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.read(5) == "%PDF-");
+    QFile::remove(path(QStringLiteral("kayit.QRP")));
     button(w_.get(), "SaveReport")->click();  // no extension: the report file
     QCOMPARE(report::loadNative(path(QStringLiteral("kayit.QRP"))).pageCount(), 3);
     QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestPreview::saveReportChosenEntryDecides_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("head");
+    const QByteArray native("TIZGEN-RAPOR");
+    QTest::newRow("report file, no extension") << 0 << "kayit"
+                                               << "kayit.QRP" << native;
+    QTest::newRow("HTML, no extension") << 1 << "sayfa"
+                                        << "sayfa.HTM" << QByteArray("<!DOCTYPE");
+    QTest::newRow("XLS, no extension") << 2 << "tablo"
+                                       << "tablo.XLS" << QByteArray("\xD0\xCF\x11\xE0", 4);
+    QTest::newRow("RTF, no extension") << 3 << "metin"
+                                       << "metin.RTF" << QByteArray("{\\rtf1");
+    QTest::newRow("CSV, no extension") << 4 << "liste"
+                                       << "liste.CSV" << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("PDF, no extension") << 5 << "secim"
+                                       << "secim.PDF" << QByteArray("%PDF-");
+    QTest::newRow("PDF, another extension typed") << 5 << "secim.txt"
+                                                  << "secim.txt" << QByteArray("%PDF-");
+    QTest::newRow("report file, .pdf typed") << 0 << "kayit.pdf"
+                                             << "kayit.pdf" << native;
+}
+
+void TestPreview::saveReportChosenEntryDecides() {
+    QFETCH(int, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, head);
+    dialogs_->files << path(typed);
+    dialogs_->filterChoices << entry;
+    button(w_.get(), "SaveReport")->click();
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{written});
+    QFile f(path(written));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY2(f.readAll().startsWith(head), qPrintable(written));
+    // the next time the dialog offers the same folder and base name
+    button(w_.get(), "SaveReport")->click();
+    QCOMPARE(dialogs_->fileRequests.last().fileName,
+             QFileInfo(written).completeBaseName() + QStringLiteral(".QRP"));
+    QCOMPARE(dialogs_->fileRequests.last().folder, QFileInfo(path(written)).absolutePath());
+}
+
+void TestPreview::saveReportThroughRealFileDialog() {
+    dialogs::QtService qt;
+    dialogs::install(&qt);
+    // The user picks an entry in the dialog's list with the arrow keys and types a name.
+    auto save = [&](int entry, const QString& typed, QString* shownName) {
+        QTimer::singleShot(0, [&, entry, typed, shownName] {
+            auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(fd);
+            // a failed check must not leave the dialog waiting
+            auto closeOnFailure = qScopeGuard([fd] {
+                if (fd->isVisible())
+                    fd->reject();
+            });
+            QCOMPARE(fd->windowTitle(), QStringLiteral("Raporu Kaydet"));
+            auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(types && name);
+            *shownName = name->text();
+            QCOMPARE(types->count(), 6);
+            QCOMPARE(types->currentIndex(), 0);
+            for (int i = 0; i < entry; ++i) QTest::keyClick(types, Qt::Key_Down);
+            name->setText(path(typed));
+            fd->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        });
+        button(w_.get(), "SaveReport")->click();
+    };
+    QString shown1, shown2;
+    save(5, QStringLiteral("secim"), &shown1);      // the PDF entry, no extension typed
+    save(2, QStringLiteral("tablo.dat"), &shown2);  // the XLS entry, an extension of its own
+    dialogs::install(dialogs_.get());
+    QCOMPARE(shown1, QStringLiteral("Belge1"));
+    QCOMPARE(shown2, QStringLiteral("secim.QRP"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"secim.PDF", "tablo.dat"}));
+    QFile pdf(path(QStringLiteral("secim.PDF")));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+    QFile xls(path(QStringLiteral("tablo.dat")));
+    QVERIFY(xls.open(QIODevice::ReadOnly));
+    QCOMPARE(xls.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestPreview::exportOffersItsOwnExtension() {
+    dialogs_->files << path(QStringLiteral("rapor"));
+    button(w_.get(), "ToolButton10")->click();  // HTML to rapor.HTM
+    // the spreadsheet button offers rapor.XLS in the same folder, never rapor.HTM
+    button(w_.get(), "ToolButton4")->click();
+    const dialogs::FileRequest offered = dialogs_->fileRequests.last();
+    QCOMPARE(offered.fileName, QStringLiteral("rapor.XLS"));
+    QCOMPARE(offered.folder, QFileInfo(path(QStringLiteral("rapor.HTM"))).absolutePath());
+    dialogs_->files << QDir(offered.folder).filePath(offered.fileName);  // the user says yes
+    button(w_.get(), "ToolButton4")->click();
+    QFile html(path(QStringLiteral("rapor.HTM")));
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    QVERIFY(html.readAll().startsWith("<!DOCTYPE html>"));
+    QFile xls(path(QStringLiteral("rapor.XLS")));
+    QVERIFY(xls.open(QIODevice::ReadOnly));
+    QCOMPARE(xls.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
+    button(w_.get(), "SaveReport")->click();
+    QCOMPARE(dialogs_->fileRequests.last().fileName, QStringLiteral("rapor.QRP"));
 }
 
 void TestPreview::loadReport() {
@@ -499,6 +627,110 @@ void TestPreview::printsStoredPages() {
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(info));
     QVERIFY(info.contains(QStringLiteral("(A4)")));
+}
+
+void TestPreview::printWithoutPrinter() {
+    QVERIFY(QPrinterInfo::availablePrinters().isEmpty());
+    button(w_.get(), "Print")->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages.first().text.startsWith(QStringLiteral("Yazıcı bulunamadı")),
+             qPrintable(dialogs_->messages.first().text));
+    QCOMPARE(dialogs_->messages.first().icon, dialogs::Icon::Error);
+    QVERIFY(QDir(dir_->path()).entryList(QDir::Files).isEmpty());
+
+    // a file that cannot be written: said so, and the printer takes new settings afterwards
+    w_->printer().setOutputFileName(path(QStringLiteral("yok/basim.pdf")));
+    button(w_.get(), "Print")->click();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QVERIFY2(dialogs_->messages.last().text.contains(QStringLiteral("yok/basim.pdf")),
+             qPrintable(dialogs_->messages.last().text));
+    QVERIFY(w_->printer().printerState() != QPrinter::Active);
+    w_->printer().setOutputFileName(path(QStringLiteral("basim.pdf")));
+    QCOMPARE(w_->printer().outputFileName(), path(QStringLiteral("basim.pdf")));
+    button(w_.get(), "Print")->click();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path(QStringLiteral("basim.pdf"))});
+    QVERIFY(p.waitForFinished());
+    QVERIFY(QString::fromUtf8(p.readAllStandardOutput())
+                .contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+}
+
+void TestPreview::printSetupKeepsWhatTheUserChose() {
+    // a report loaded from a file: its title is the file's full path
+    report::saveNative(pages(40), path(QStringLiteral("iki.qrp")));
+    dialogs_->files << path(QStringLiteral("iki.qrp"));
+    button(w_.get(), "LoadReport")->click();
+    QVERIFY(w_->loadedFromFile());
+
+    QString okText, proposal, title;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        auto closeOnFailure = qScopeGuard([dlg] {
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        title = dlg->windowTitle();
+        QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        okText = ok->text();
+        auto* file = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+        QVERIFY(file);
+        proposal = file->text();
+        // the user chooses A5 landscape in the printer's properties
+        QTimer::singleShot(0, [&] {
+            QWidget* props = QApplication::activeModalWidget();
+            QVERIFY(props && props != dlg);
+            auto closeProps = qScopeGuard([props] {
+                if (props->isVisible())
+                    props->close();
+            });
+            auto* size = props->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+            QVERIFY(size);
+            const int a5 = size->findText(QStringLiteral("A5"), Qt::MatchStartsWith);
+            QVERIFY(a5 >= 0);
+            size->setCurrentIndex(a5);
+            props->findChild<QRadioButton*>(QStringLiteral("landscape"))->click();
+            props->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        dlg->findChild<QPushButton*>(QStringLiteral("properties"))->click();
+        file->setText(path(QStringLiteral("ayar.pdf")));
+        ok->click();
+    });
+    button(w_.get(), "PrintSetup")->click();
+    QCOMPARE(title, QStringLiteral("Yazıcı Ayarı"));
+    QCOMPARE(okText, QStringLiteral("Ayarları Sakla"));
+    QCOMPARE(QFileInfo(proposal).fileName(), QStringLiteral("iki.pdf"));
+    QVERIFY2(QFileInfo(QFileInfo(proposal).absolutePath()).isWritable(), qPrintable(proposal));
+    QVERIFY(w_->printerSetUp());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("ayar.pdf"))));  // set up, not printed
+
+    button(w_.get(), "Print")->click();
+    QVERIFY(dialogs_->messages.isEmpty());
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path(QStringLiteral("ayar.pdf"))});
+    QVERIFY(p.waitForFinished());
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
+    // A5 landscape: 210 x 148 mm
+    QVERIFY2(info.contains(QRegularExpression(
+                 QStringLiteral("Page size:\\s+595(\\.\\d+)? x 4(19|20)(\\.\\d+)? pts \\(A5\\)"))),
+             qPrintable(info));
+}
+
+void TestPreview::findButtonFollowsTheReport() {
+    QToolButton* find = button(w_.get(), "FindButton");
+    QVERIFY(find->isVisible());
+    w_->setPrepared(pages(40), true, false);
+    w_->resize(w_->width() - 10, w_->height());
+    QTest::qWait(20);
+    QVERIFY(!find->isVisible());
+    auto* tabs = w_->findChild<QTabWidget*>(QStringLiteral("Tabs"));
+    QVERIFY(tabs->isVisible());
+    QVERIFY(!tabs->isTabVisible(1));
+    w_->setPrepared(pages(40), true, true);
+    QTest::qWait(20);
+    QVERIFY(find->isVisible());
 }
 
 void TestPreview::emptyTitleAndEsc() {

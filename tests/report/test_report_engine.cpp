@@ -104,6 +104,7 @@ private slots:
     void csvIsUtf8WithQuotes();
     void rtfOpensWithTextsAndPageBreaks();
     void xlsReadsBackWithNumbers();
+    void xlsKeepsLongTexts();
     void spreadsheetNumbers_data();
     void spreadsheetNumbers();
     void nativeFileRoundTrip();
@@ -540,6 +541,55 @@ void TestReportEngine::xlsReadsBackWithNumbers() {
     QFile f(path(QStringLiteral("a.xls")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(8), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+}
+
+void TestReportEngine::xlsKeepsLongTexts() {
+    // One text per printed line: long texts, Turkish letters (two-byte characters) and plain
+    // ones (one-byte), enough of them that the shared strings run over several records, split
+    // inside a string; a text repeated; one beyond what a cell holds.
+    QStringList texts;
+    texts << QString(300, QLatin1Char('a')) + QStringLiteral("-son");
+    texts << QStringLiteral("Şükrü ") + QString(1000, QChar(0x011F)) + QStringLiteral(" ı");
+    for (int i = 0; i < 40; ++i) {
+        const QString piece =
+            i % 2 ? QStringLiteral("İstanbul Kadıköy ") : QStringLiteral("Caddesi ");
+        texts << QStringLiteral("%1: ").arg(i) + piece.repeated(20 + 7 * i);
+    }
+    texts << texts[1];
+    texts << QString(40000, QLatin1Char('x'));
+    texts << QString();
+    PreparedReport r;
+    r.fonts << FontSpec{QStringLiteral("Liberation Sans"), 10, false, false};
+    Page page;
+    for (int i = 0; i < texts.size(); ++i) {
+        TextRun t;
+        t.box = QRectF(10, 10 + 20 * i, 500, 16);
+        t.x = 10;
+        t.baseline = t.box.top() + 12;
+        t.width = 500;
+        t.text = texts[i];
+        page.texts << t;
+    }
+    r.pages << page;
+    exportXls(r, path(QStringLiteral("uzun.xls")));
+
+    const QString script = QStringLiteral(
+        "import sys, json, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "print(json.dumps([s.cell_value(i, 0) for i in range(s.nrows)]))\n");
+    QByteArray err;
+    const QString out = run(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral("-c"), script, path(QStringLiteral("uzun.xls"))}, &err);
+    QVERIFY2(!out.isEmpty(), err.constData());
+    QStringList cells;
+    for (const QJsonValue& v : QJsonDocument::fromJson(out.toUtf8()).array()) cells << v.toString();
+    QCOMPARE(cells.size(), texts.size());
+    texts[texts.size() - 2].truncate(32767);  // what a cell holds
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(cells[i] == texts[i], qPrintable(QStringLiteral("line %1: %2 characters, %3 read")
+                                                      .arg(i)
+                                                      .arg(texts[i].size())
+                                                      .arg(cells[i].size())));
 }
 
 void TestReportEngine::spreadsheetNumbers_data() {

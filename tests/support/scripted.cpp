@@ -1,5 +1,7 @@
 #include "tests/support/scripted.h"
 
+#include <QFileInfo>
+
 namespace testsupport {
 
 ScriptedDialogs::ScriptedDialogs() {
@@ -26,6 +28,23 @@ dialogs::Button ScriptedDialogs::message(const dialogs::Message& m) {
 QString ScriptedDialogs::saveFile(const dialogs::FileRequest& r) {
     fileRequests << r;
     return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+dialogs::ChosenFile ScriptedDialogs::chooseSaveFile(const dialogs::FileRequest& r) {
+    dialogs::ChosenFile c;
+    c.path = saveFile(r);
+    c.filterIndex = filterChoices.isEmpty() ? r.filterIndex : filterChoices.takeFirst();
+    if (c.path.isEmpty())
+        return {};
+    const QList<dialogs::FilterEntry> entries = dialogs::filterEntries(r.filter);
+    QString ext = c.filterIndex >= 0 && c.filterIndex < entries.size()
+                      ? entries[c.filterIndex].extension()
+                      : QString();
+    if (ext.isEmpty())
+        ext = r.defaultExtension;
+    if (QFileInfo(c.path).suffix().isEmpty() && !ext.isEmpty())
+        c.path += QLatin1Char('.') + ext;
+    return c;
 }
 
 QString ScriptedDialogs::openFile(const dialogs::FileRequest& r) {

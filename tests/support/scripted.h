@@ -22,12 +22,15 @@ public:
 
     QList<dialogs::Button> answers;  ///< next answers to messages
     QStringList files;               ///< next answers to file dialogs ("" = cancelled)
-    QStringList texts;               ///< next answers to text questions (missing = cancelled)
+    QList<int> filterChoices;  ///< filter entries chosen with the next saved files (none: as asked)
+    QStringList texts;         ///< next answers to text questions (missing = cancelled)
     /// Called while a message is "shown", before it is answered (to look at the window).
     std::function<void(const dialogs::Message&)> onMessage;
 
     dialogs::Button message(const dialogs::Message& m) override;
     QString saveFile(const dialogs::FileRequest& r) override;
+    /// As a file dialog does: a name without an extension gets the chosen entry's extension.
+    dialogs::ChosenFile chooseSaveFile(const dialogs::FileRequest& r) override;
     QString openFile(const dialogs::FileRequest& r) override;
     bool askText(dialogs::TextRequest& r) override;
 
