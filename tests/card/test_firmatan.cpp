@@ -150,7 +150,7 @@ void TestFirmaTan::showsSeededCardsOnly() {
     QVERIFY(!c("MusteriPaneli")->isVisible());
     QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);  // an institution
     QVERIFY(c<QLineEdit>("IsimEDT")->isReadOnly());
-    QVERIFY(c<QPlainTextEdit>("TelMem")->toPlainText().contains("0312 418 27 65\n"));
+    QVERIFY(c<QPlainTextEdit>("TelMem")->toPlainText().contains("\n418 27 65\n"));
     QVERIFY(!c("HitapLC")->isVisible());
     QVERIFY(c("IsimLCB")->isVisible());
 }

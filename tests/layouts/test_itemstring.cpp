@@ -185,6 +185,7 @@ void TestItemString::layoutInUse() {
     // a second row that is not the one in use: standing on it, the choice still goes to the
     // row whose Default is true
     settings.append();
+    settings.setValue(QStringLiteral("DataNames"), QStringLiteral("İkinci"));
     settings.setValue(QStringLiteral("Default"), false);
     settings.setValue(QStringLiteral("TizgenSec"), QStringLiteral("Başka"));
     settings.post();
