@@ -1,11 +1,12 @@
 #include "batch/commands.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <cstring>
 #include <memory>
-#include <QDir>
-#include <QGuiApplication>
+#include <unistd.h>
 
 namespace batch {
 
@@ -71,6 +72,15 @@ int main(int argc, char** argv) {
     if (needsFonts(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // a scheduled job has no session folder: give Qt a private one instead of a warning
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QByteArray dir = QFile::encodeName(QDir::tempPath()) + "/tizgen-runtime-" +
+                                   QByteArray::number(uint(getuid()));
+            QDir().mkpath(QFile::decodeName(dir));
+            QFile::setPermissions(QFile::decodeName(dir),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", dir);
+        }
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);

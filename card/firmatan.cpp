@@ -4,6 +4,7 @@
 
 #include "calc/calculator.h"
 #include "card/cardlookup.h"
+#include "card/printdoors.h"
 #include "controls/dbgridmodel.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
@@ -958,7 +959,7 @@ void TFirmaTan::pickCloseUp(controls::LookupList* list, const QString& field, QW
 void TFirmaTan::TekSecDropDown() {
     try {
         data::Cursor* f = DMKuvPro->FormT;
-        if (f->locate(QStringLiteral("Isim"), ui->DBEdit6->text()))
+        if (f->locate(QStringLiteral("Isim"), card::TekSecDropDown()))
             ui->TekSec->setCurrentRow(f->recNo() - 1);
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
@@ -968,19 +969,7 @@ void TFirmaTan::TekSecDropDown() {
 void TFirmaTan::TekSecCloseUp(bool chosen) {
     if (!chosen || ui->TekSec->currentRow() < 0)
         return;
-    try {
-        data::Cursor* ayar = DMKuvPro->AyarTbl;
-        if (!ayar->isOpen())
-            ayar->open();
-        if (!ayar->value(QStringLiteral("Default")).toBool())
-            ayar->locate(QStringLiteral("Default"), true);
-        ayar->edit();
-        ayar->setValue(QStringLiteral("TizgenSec"), ui->TekSec->displayedText());
-        ayar->post();
-    } catch (const std::exception& ex) {
-        DMKuvPro->AyarTbl->cancel();
-        dialogs::showException(ex);
-    }
+    card::TekSecCloseUp(ui->TekSec->displayedText());
 }
 
 // ---------------------------------------------------------------- doors to other windows

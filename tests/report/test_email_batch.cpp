@@ -87,12 +87,12 @@ void TestEmailBatch::mail_data() {
                                  << QStringList{"Ayarlarda kendi e-posta adresinizi yazmamışsınız."}
                                  << QStringList{};
     QTest::newRow("unknown form") << QStringList{"mail", "ali@ornek.com", "--form", "Yok Böyle"}
-                                  << "ok" << 2 << QStringList{"“Yok Böyle” adlı bir form yok."}
+                                  << "ok" << 2 << QStringList{"“Yok Böyle” adlı baskı formu yok."}
                                   << QStringList{};
     QTest::newRow("no address") << QStringList{"mail"} << "ok" << 2 << QStringList{"Kullanım"}
                                 << QStringList{};
     QTest::newRow("bad card choice") << QStringList{"mail", "a@b", "--cards", "card:x"} << "ok" << 2
-                                     << QStringList{"Kullanım"} << QStringList{};
+                                     << QStringList{"Kart kodu bir sayı olmalı"} << QStringList{};
 }
 
 void TestEmailBatch::mail() {
