@@ -1,5 +1,6 @@
 #include "card/cardprint.h"
 
+#include "card/cardrules.h"
 #include "data/cursor.h"
 #include "data/datamodule.h"
 #include "layouts/itemstring.h"
@@ -61,37 +62,11 @@ QString scopeFilter(int scope, int kod, const QString& mf, const QString& savedF
 }
 
 QString viewFilter(int mode) {
-    switch (mode) {
-        case 0:
-            return QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'");
-        case 1:
-            return QStringLiteral("MF='M'");
-        case 2:
-            return QStringLiteral("MF='F'Or MF='I'");
-        case 3:
-            return QStringLiteral("MF='P'");
-        case 4:
-            return QStringLiteral("MF='G'");
-        default:
-            return QString();
-    }
+    return modeFilter(mode);
 }
 
 QString viewCaption(int mode) {
-    switch (mode) {
-        case 0:
-            return QString::fromUtf8("Adres ve Telefon Tizgeni");
-        case 1:
-            return QString::fromUtf8("Müşteri Tanım");
-        case 2:
-            return QString::fromUtf8("Firma Tanım");
-        case 3:
-            return QString::fromUtf8("Personel Tanım");
-        case 4:
-            return QString::fromUtf8("Gelir Tanım");
-        default:
-            return QString();
-    }
+    return modeCaption(mode);
 }
 
 // Field positions of the contact table that the printout reads for every card, looked up
