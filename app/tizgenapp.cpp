@@ -28,6 +28,14 @@ bool TizgenApplication::notify(QObject* receiver, QEvent* e) {
     return false;
 }
 
+void installWindowDoors() {
+    search::installDoors();
+    labels::installDoors();
+    card::installDoors();
+    card::installPrintDoors();
+    layouts::installDoors();
+}
+
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
     for (;;) {
         try {
@@ -98,11 +106,7 @@ int runTizgen(TizgenApplication& app) {
         return 1;
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
     calc::installCalculator();
-    search::installDoors();
-    labels::installDoors();
-    card::installDoors();
-    card::installPrintDoors();
-    layouts::installDoors();
+    installWindowDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;

@@ -15,6 +15,10 @@ public:
 /// The data folder is the working directory. Returns the exit code.
 int runTizgen(TizgenApplication& app);
 
+/// Connects the card window's buttons to the other windows (search, dialer, printing, labels,
+/// designer, and back to a card).
+void installWindowDoors();
+
 class TDMKuvPro;
 /// Opens the data module on a folder. When the data file is damaged, offers the newest backup
 /// that passes the check and restores it on "Evet" (the damaged file is kept aside). Null when

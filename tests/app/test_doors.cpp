@@ -1,0 +1,160 @@
+// The card window with every door of the program installed: the real search, printing, label
+// and designer windows open from its buttons and lead back to the card.
+#include "app/tizgenapp.h"
+#include "card/doors.h"
+#include "card/firmatan.h"
+#include "data/datamodule.h"
+#include "tests/support/keys.h"
+#include "tests/support/scripted.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Runs f on the modal window that opens above the card window, once it is up.
+void onModal(QWidget* below, std::function<void(QWidget*)> f) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || m == below || !m->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        f(m);
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class TestDoors : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyDoorIsOpen();
+    void searchLeadsBackToTheCard();
+    void printAndFormGoToTheLabelWindowForTheLabelForm();
+    void formOpensTheDesigner();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
+    TDMKuvPro* dm_ = nullptr;
+    TFirmaTan* w_ = nullptr;
+    int addCard(const QString& isim, const QString& mf);
+    QString shownName() const { return w_->findChild<QLineEdit*>("IsimEDT")->text(); }
+};
+
+void TestDoors::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->path() + "/config"));
+    dlg_ = std::make_unique<testsupport::ScriptedDialogs>();
+    dm_ = new TDMKuvPro(dir_->path());
+    card::doors() = card::Doors();
+    installWindowDoors();
+}
+
+void TestDoors::cleanup() {
+    delete w_;
+    w_ = nullptr;
+    card::doors() = card::Doors();
+    delete dm_;
+    dm_ = nullptr;
+    dlg_.reset();
+    dir_.reset();
+}
+
+int TestDoors::addCard(const QString& isim, const QString& mf) {
+    data::Cursor* t = dm_->MustFirmaTanTbl;
+    if (!t->isOpen())
+        t->open();
+    t->append();
+    t->setValue("Isim", isim);
+    t->setValue("MF", mf);
+    t->setValue("Telefon", "0312 111 22 33");
+    t->post();
+    return t->value("Kod").toInt();
+}
+
+void TestDoors::everyDoorIsOpen() {
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    for (const char* button : {"Yazdir", "BitBtn6", "BitBtn1", "BitBtn2"})
+        QVERIFY2(w_->findChild<QPushButton*>(button)->isEnabled(), button);
+}
+
+void TestDoors::searchLeadsBackToTheCard() {
+    addCard(QString::fromUtf8("Ayşe KAYA"), "M");
+    addCard("Ali Veli", "M");  // the card shown when the window opens
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    QApplication::setActiveWindow(w_);
+    QCOMPARE(shownName(), QString("Ali Veli"));
+    QString caption;
+    onModal(w_, [&](QWidget* search) {
+        QCOMPARE(search->objectName(), QString("AraBul"));
+        auto* text = search->findChild<QLineEdit*>("Edit1");
+        text->setFocus();
+        testsupport::typeText(text, QString::fromUtf8("kaya"));
+        QTest::keyClick(text, Qt::Key_Return);
+        caption = search->windowTitle();
+        QTest::keyClick(search, Qt::Key_G, Qt::ControlModifier);  // "Git"
+    });
+    QTest::keyClick(w_->focusWidget() ? w_->focusWidget() : w_, Qt::Key_B, Qt::ControlModifier);
+    QTRY_COMPARE(shownName(), QString::fromUtf8("Ayşe KAYA"));
+    QCOMPARE(caption, QString::fromUtf8("Aranan özellik 1 kayıtta var."));
+}
+
+void TestDoors::printAndFormGoToTheLabelWindowForTheLabelForm() {
+    data::Cursor* ayar = dm_->AyarTbl;
+    if (!ayar->isOpen())
+        ayar->open();
+    QVERIFY(ayar->locate("Default", true));
+    ayar->edit();
+    ayar->setValue("TizgenSec", QString::fromUtf8("Etiket Formu"));
+    ayar->post();
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    for (const char* button : {"Yazdir", "BitBtn6"}) {
+        int tab = -1;
+        QString name;
+        onModal(w_, [&](QWidget* labels) {
+            name = labels->objectName();
+            tab = labels->findChild<QTabWidget*>("PageControl1")->currentIndex();
+            labels->close();
+        });
+        QTest::mouseClick(w_->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTRY_VERIFY(tab >= 0);
+        QCOMPARE(name, QString("FrmEtiket"));
+        QCOMPARE(tab, QString(button) == "Yazdir" ? 0 : 1);
+    }
+}
+
+void TestDoors::formOpensTheDesigner() {
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    QString name;
+    onModal(w_, [&](QWidget* designer) {
+        name = designer->objectName();
+        QTest::keyClick(designer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(w_->findChild<QPushButton*>("BitBtn6"), Qt::LeftButton);
+    QTRY_VERIFY(!name.isEmpty());
+    QCOMPARE(name, QString("FaturaAyar"));
+}
+
+QTEST_MAIN(TestDoors)
+#include "test_doors.moc"
