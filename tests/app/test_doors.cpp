@@ -44,6 +44,7 @@ private slots:
     void searchLeadsBackToTheCard();
     void printAndFormGoToTheLabelWindowForTheLabelForm();
     void formOpensTheDesigner();
+    void labelListLeadsToTheCard();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -154,6 +155,48 @@ void TestDoors::formOpensTheDesigner() {
     QTest::mouseClick(w_->findChild<QPushButton*>("BitBtn6"), Qt::LeftButton);
     QTRY_VERIFY(!name.isEmpty());
     QCOMPARE(name, QString("FaturaAyar"));
+}
+
+void TestDoors::labelListLeadsToTheCard() {
+    addCard(QString::fromUtf8("Zerrin Öztürk"), "A");
+    // the seeded label items list the cards with a business address
+    dm_->MustFirmaTanTbl->edit();
+    dm_->MustFirmaTanTbl->setValue("Adres", QString::fromUtf8("Cumhuriyet Cad. 12"));
+    dm_->MustFirmaTanTbl->post();
+    data::Cursor* ayar = dm_->AyarTbl;
+    if (!ayar->isOpen())
+        ayar->open();
+    QVERIFY(ayar->locate("Default", true));
+    ayar->edit();
+    ayar->setValue("TizgenSec", QString::fromUtf8("Etiket Formu"));
+    ayar->post();
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    QString cardShown;
+    bool labelsClosed = false;
+    onModal(w_, [&](QWidget* labels) {
+        // a double-click on a card of the list opens a card window on that card above it
+        auto* grid = labels->findChild<QAbstractItemView*>("DBISAMDBGrid1");
+        int row = -1;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            for (int col = 0; col < grid->model()->columnCount(); ++col)
+                if (grid->model()->index(r, col).data().toString() == QString::fromUtf8("Zerrin Öztürk"))
+                    row = r;
+        QVERIFY(row >= 0);
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        onModal(labels, [&](QWidget* second) {
+            cardShown = second->findChild<QLineEdit*>("IsimEDT")->text();
+            QTest::keyClick(second->findChild<QLineEdit*>("IsimEDT"), Qt::Key_Escape);
+        });
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        labels->close();
+        labelsClosed = true;
+    });
+    QTest::mouseClick(w_->findChild<QPushButton*>("Yazdir"), Qt::LeftButton);
+    QTRY_VERIFY(labelsClosed);
+    QCOMPARE(cardShown, QString::fromUtf8("Zerrin Öztürk"));
 }
 
 QTEST_MAIN(TestDoors)
