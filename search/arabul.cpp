@@ -93,7 +93,7 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     isim.width = 195;
     controls::Column firma;
     firma.fieldName = QStringLiteral("Firma");
-    firma.width = 151;
+    firma.width = 300;  // the grid's width less the name column: firm names are long
     NewDBGrid1->setColumns({isim, firma});
     QFont titleFont = NewDBGrid1->horizontalHeader()->font();
     titleFont.setBold(true);
