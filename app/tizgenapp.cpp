@@ -1,11 +1,16 @@
 #include "app/tizgenapp.h"
 
 #include "app/bekle.h"
+#include "app/singleinstance.h"
 #include "calc/calculator.h"
+#include "data/backup.h"
 #include "data/datamodule.h"
+#include "data/errors.h"
 #include "dialogs/qt/qtdialogs.h"
 
 #include <QDir>
+#include <QLocale>
+#include <memory>
 
 TizgenApplication::TizgenApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -18,6 +23,44 @@ bool TizgenApplication::notify(QObject* receiver, QEvent* e) {
     return false;
 }
 
+TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
+    for (;;) {
+        try {
+            return new TDMKuvPro(folder, owner);
+        } catch (const data::Error& ex) {
+            if (ex.code() != data::Error::Code::Damaged) {
+                // without its database the program cannot go on
+                dialogs::showException(ex);
+                return nullptr;
+            }
+            // a damaged file: offer the newest copy that passes the check
+            const data::FoundBackup b = data::newestGoodBackup(folder);
+            if (b.path.isEmpty()) {
+                dialogs::warn(QString::fromUtf8("Veri dosyası bozuk"),
+                              ex.message() + QString::fromUtf8("\n\nKullanılabilir bir yedek "
+                                                               "bulunamadı."));
+                return nullptr;
+            }
+            const QString question =
+                ex.message() +
+                QString::fromUtf8("\n\n%1 tarihli yedek (%2 kart) geri yüklensin mi? Bozuk dosya "
+                                  "silinmez, yanına ayrılır.")
+                    .arg(QLocale(QLocale::Turkish).toString(b.day, QStringLiteral("d MMMM yyyy")))
+                    .arg(b.cards);
+            if (!dialogs::ask(QString::fromUtf8("Veri dosyası bozuk"), question))
+                return nullptr;
+            const QString failed = data::restoreBackup(folder, b.path, QStringLiteral("bozuk"));
+            if (!failed.isEmpty()) {
+                dialogs::warn(QString::fromUtf8("Geri yükleme"), failed);
+                return nullptr;
+            }
+        } catch (const std::exception& ex) {
+            dialogs::showException(ex);
+            return nullptr;
+        }
+    }
+}
+
 int runTizgen(TizgenApplication& app) {
     static dialogs::QtService qtDialogs;
     dialogs::install(&qtDialogs);
@@ -25,16 +68,29 @@ int runTizgen(TizgenApplication& app) {
     app.setApplicationName(QStringLiteral("tizgen"));
     dialogs::setApplicationTitle(applicationTitle());
 
-    Bekle = new TBekle;
-    Form1 = new TForm1(Bekle);
-    TDMKuvPro* dm = nullptr;
-    try {
-        dm = new TDMKuvPro(QDir::currentPath(), &app);
-    } catch (const std::exception& ex) {
-        // without its database the program cannot go on
-        dialogs::showException(ex);
+    const QString folder = QDir::currentPath();
+    // one program at a time on a data folder: a second start brings the first to the front
+    SingleInstance instance(folder);
+    if (!instance.claim()) {
+        if (instance.handOver())
+            return 0;
+        dialogs::warn(QString::fromUtf8("Tizgen"),
+                      QString::fromUtf8("Tizgen bu veri klasöründe (%1) zaten çalışıyor, ama "
+                                        "yanıt vermiyor. Açık Tizgen penceresini kapatıp "
+                                        "yeniden deneyin.")
+                          .arg(QDir::toNativeSeparators(folder)));
         return 1;
     }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &raiseFrontWindow);
+
+    // the day's first copy of the data file is taken before anything is written
+    std::unique_ptr<data::DailyBackup> dailyBackup = data::DailyBackup::startIfDue(folder);
+
+    Bekle = new TBekle;
+    Form1 = new TForm1(Bekle);
+    TDMKuvPro* dm = openDataModule(folder, &app);
+    if (!dm)
+        return 1;
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
     calc::installCalculator();
     Bekle->show();

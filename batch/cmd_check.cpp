@@ -1,9 +1,38 @@
 #include "batch/commands.h"
+#include "data/backup.h"
+#include "data/database.h"
+#include "data/storefile.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace batch {
 
-int runCheck(const CommandArgs&) {
-    return notYet(QStringLiteral("check"));
+int runCheck(const CommandArgs& a) {
+    if (!a.args.isEmpty()) {
+        printLine(stderr, QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] check"));
+        return 2;
+    }
+    const QString file = QDir(a.folder).filePath(data::Database::fileName());
+    if (!QFileInfo::exists(file)) {
+        printLine(stderr, QString::fromUtf8("Veri dosyası “%1” yok.").arg(QDir::toNativeSeparators(file)));
+        return 2;
+    }
+    // the full check, with the Turkish collation registered so the indexes in Turkish order
+    // are checked too
+    const QString problems = data::checkFile(file, true);
+    if (problems.isEmpty()) {
+        printLine(stdout, QString::fromUtf8("Veri dosyası “%1” sağlam (%2 kart).")
+                              .arg(QDir::toNativeSeparators(file))
+                              .arg(data::cardCount(file)));
+        return 0;
+    }
+    printLine(stdout, QString::fromUtf8("Veri dosyası “%1” bozuk. Bulunan sorunlar:")
+                          .arg(QDir::toNativeSeparators(file)));
+    printLine(stdout, problems);
+    printLine(stdout, QString::fromUtf8("Bir yedeği geri yüklemek için: tizgen-batch restore "
+                                        "yedekler/ANA-YYYY-AA-GG.db"));
+    return 1;
 }
 
 }  // namespace batch

@@ -41,6 +41,11 @@ int runImport(const CommandArgs& a) {
         printLine(stderr, QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString()));
         return 2;
     }
+    const QString damaged = refuseDamaged(a.folder);
+    if (!damaged.isEmpty()) {
+        printLine(stderr, damaged);
+        return 2;
+    }
     const QByteArray bytes = file.readAll();
     const bool vcard = isVCardFile(path, bytes.left(64));
     QString text;

@@ -31,3 +31,11 @@ int runRestore(const CommandArgs& a);
 int notYet(const QString& name);
 
 }  // namespace batch
+
+namespace batch {
+
+/// Before a command writes: SQLite's quick check of the data file (when it exists). Returns an
+/// empty text when the file may be written, otherwise the message to print (exit 2).
+QString refuseDamaged(const QString& folder);
+
+}  // namespace batch

@@ -1,8 +1,11 @@
 #include "data/database.h"
 
+#include "data/backup.h"
 #include "data/errors.h"
+#include "data/storefile.h"
 #include "data/seeds.h"
 
+#include <QDateTime>
 #include <QDir>
 
 namespace data {
@@ -120,6 +123,30 @@ Database::Database(const QString& folder) : folder_(folder) {
     QDir().mkpath(folder);
     conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()));
     ensureInfoTable();
+    checkCollationVersion();
+}
+
+void Database::checkCollationVersion() {
+    conn_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS VeriBilgisi (Ad TEXT PRIMARY KEY, Deger TEXT)"));
+    const QString now = turkishCollationVersion();
+    QString stored;
+    {
+        Statement st = conn_->prepare(
+            QStringLiteral("SELECT Deger FROM VeriBilgisi WHERE Ad='HarmanlamaSurumu'"));
+        if (st.step())
+            stored = st.text(0);
+    }
+    if (stored == now)
+        return;
+    // Indexes in Turkish order built under another ICU version may be out of order: rebuild
+    // them before the first read. A file that has no stored version yet is rebuilt once.
+    Transaction tx(*conn_);
+    conn_->exec(QStringLiteral("REINDEX TURKISH"));
+    Statement up = conn_->prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO VeriBilgisi (Ad, Deger) VALUES ('HarmanlamaSurumu', ?)"));
+    up.bind(1, now);
+    up.exec();
+    tx.commit();
 }
 
 Database::~Database() = default;
@@ -195,10 +222,22 @@ void Database::checkTable(const QString& table) {
         return;
     if (!tableExists(def->name))
         createMissingTables();
-    else if (formatVersion(def->name) != QLatin1String(currentFormat()))
+    else if (formatVersion(def->name) != QLatin1String(currentFormat())) {
+        // a conversion rewrites the table: the file as it was is copied aside first
+        const QString copy = QDir(backupFolder(folder_))
+                                 .filePath(QStringLiteral("ANA-donusum-%1.db")
+                                               .arg(QDateTime::currentDateTime().toString(
+                                                   QStringLiteral("yyyyMMdd-HHmmss"))));
+        const QString failed = backupTo(conn_->handle(), copy);
+        if (!failed.isEmpty())
+            throw Error(Error::Code::Store,
+                        QString::fromUtf8("Tablo %1 yeni biçime çevrilmeden önce yedek alınamadı; "
+                                          "tablo çevrilmedi.\n%2")
+                            .arg(def->name, failed));
         convertTable(*def);
-    else
+    } else {
         ensureKeyIndex(*def);  // a file made before the index was
+    }
     checked_.insert(def->name);
 }
 

@@ -49,6 +49,8 @@ private:
     /// The index that lets a text key be empty in one row only (kept away when the table
     /// already holds two unnamed rows).
     void ensureKeyIndex(const TableDef& def);
+    /// Rebuilds the Turkish indexes when the file was indexed under another collator version.
+    void checkCollationVersion();
 
     QString folder_;
     std::unique_ptr<Connection> conn_;

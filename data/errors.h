@@ -10,6 +10,7 @@ class Error : public std::runtime_error {
 public:
     enum class Code {
         Store,
+        Damaged,  ///< the data file is not a database or is damaged
         Constraint,
         Range,
         Conversion,

@@ -2,6 +2,7 @@
 
 #include "data/collation.h"
 #include "data/errors.h"
+#include "data/storefile.h"
 
 #include <sqlite3.h>
 #include <QDate>
@@ -10,7 +11,7 @@
 
 namespace data {
 
-void check(sqlite3* db, int rc, const char* what) {
+void check(sqlite3* db, int rc, const char* /*what*/) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::number(rc);
@@ -21,15 +22,12 @@ void check(sqlite3* db, int rc, const char* what) {
             msg = QString::fromUtf8("Kayıt kurala uymuyor: %1").arg(detail);
         throw Error(Error::Code::Constraint, msg);
     }
-    if (primary == SQLITE_FULL)
-        throw Error(Error::Code::Store, QString::fromUtf8("Disk dolu: kayıt yazılamadı."));
-    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
-        throw Error(
-            Error::Code::Store,
-            QString::fromUtf8("Veri dosyası yazılamıyor veya açılamıyor (%1).").arg(detail));
-    throw Error(
-        Error::Code::Store,
-        QString::fromUtf8("Veri tabanı hatası (%1): %2").arg(QString::fromUtf8(what), detail));
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString path = file && *file ? QString::fromUtf8(file) : QStringLiteral("ANA.db");
+    const Error::Code code = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
+                                 ? Error::Code::Damaged
+                                 : Error::Code::Store;
+    throw Error(code, failureMessage(db, rc, path));
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
@@ -159,20 +157,29 @@ Connection::Connection(const QString& path) : path_(path) {
         sqlite3_open_v2(p.constData(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+        const QString msg = failureMessage(db_, rc, QFileInfo(path).absoluteFilePath());
+        const int primary = rc & 0xff;
         sqlite3_close(db_);
         db_ = nullptr;
-        throw Error(Error::Code::Store,
-                    QString::fromUtf8("Veri tabanı açılamadı: %1 (%2)").arg(path, msg));
+        throw Error(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Error::Code::Damaged
+                                                                           : Error::Code::Store,
+                    msg);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
+    // a write waits this long for another program's write to end, then says it is busy
+    sqlite3_busy_timeout(db_, busyWaitMs);
     registerTurkish(db_);
-    // The rollback journal keeps every write whole when the program is killed.
-    exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    exec(QStringLiteral("PRAGMA cache_size=-8000"));
+    try {
+        // The rollback journal keeps every write whole when the program is killed.
+        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        exec(QStringLiteral("PRAGMA cache_size=-8000"));
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
 }
 
 Connection::~Connection() {

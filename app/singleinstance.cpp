@@ -1,0 +1,75 @@
+#include "app/singleinstance.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QWidget>
+
+SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
+    : QObject(parent), folder_(QFileInfo(dataFolder).absoluteFilePath()) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketName(const QString& dataFolder) {
+    const QByteArray path = QFileInfo(dataFolder).absoluteFilePath().toUtf8();
+    return QStringLiteral("tizgen-") +
+           QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+bool SingleInstance::claim() {
+    QDir().mkpath(folder_);
+    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("tizgen.kilit")));
+    // a lock left by a killed program is taken over (QLockFile checks the holder is alive)
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(100)) {
+        lock_.reset();
+        return false;
+    }
+    server_ = new QLocalServer(this);
+    QLocalServer::removeServer(socketName(folder_));
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->listen(socketName(folder_));
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = server_->nextPendingConnection()) {
+            connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                if (s->readAll().contains("one")) {
+                    s->write("tamam\n");
+                    s->flush();
+                    emit activationRequested();
+                }
+            });
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    return true;
+}
+
+bool SingleInstance::handOver(int timeoutMs) {
+    QLocalSocket s;
+    s.connectToServer(socketName(folder_));
+    if (!s.waitForConnected(timeoutMs))
+        return false;
+    s.write("one\n");
+    s.waitForBytesWritten(timeoutMs);  // false when flushed already
+    return s.waitForReadyRead(timeoutMs) && s.readAll().contains("tamam");
+}
+
+void raiseFrontWindow() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (!w) {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                w = t;
+    }
+    if (!w)
+        return;
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+}

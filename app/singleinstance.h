@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLockFile;
+class QLocalServer;
+
+/// One program at a time on a data folder: the first start holds a lock file in the folder and
+/// listens on a local socket; a second start finds the lock, asks the first to come to the
+/// front and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    /// True when this start holds the folder (and now listens for later starts).
+    bool claim();
+    /// Asks the start that holds the folder to come to the front; true when it answered.
+    bool handOver(int timeoutMs = 3000);
+
+    /// The socket name of a data folder (the same for every start on that folder).
+    static QString socketName(const QString& dataFolder);
+
+signals:
+    /// A later start asked this one to come to the front.
+    void activationRequested();
+
+private:
+    QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+/// Brings the program's front window (the modal window on top, else the active one) forward.
+void raiseFrontWindow();

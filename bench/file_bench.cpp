@@ -1,0 +1,111 @@
+// The data file's safety net at 1k, 10k and 100k cards: the online backup, the quick check, and
+// the program's start (data file opened, first card of the address book read) with and without
+// the day's backup running beside it.
+#include "bench/gen.h"
+#include "data/backup.h"
+#include "data/cursor.h"
+#include "data/database.h"
+#include "data/storefile.h"
+
+#include <sqlite3.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Lines "name: value" with a decimal point whatever the locale.
+void line(const char* name, int k, const char* suffix, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    for (char* p = buf; *p; ++p)
+        if (*p == ',')
+            *p = '.';
+    std::printf("%s_%dk_%s: %s\n", name, k, suffix, buf);
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Opens the file as the program does at start and reads the first card of the address book.
+double startMs(const QString& folder, bool withBackup, const QDate& day) {
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<data::DailyBackup> b;
+    if (withBackup)
+        b = data::DailyBackup::startIfDue(folder, day);
+    data::Database db(folder);
+    data::Cursor c(db, QStringLiteral("Mustfirmadata"));
+    c.setIndexName(QStringLiteral("IndIsim"));
+    c.setFilter(QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'"));
+    c.open();
+    const QString first = c.text(QStringLiteral("Isim"));
+    const double e = ms(t);
+    if (first.isEmpty())
+        std::fprintf(stderr, "no first card\n");
+    if (withBackup && !b)
+        std::fprintf(stderr, "no backup was due\n");
+    if (b && !b->wait().isEmpty())
+        std::fprintf(stderr, "backup failed\n");
+    return e;
+}
+
+void run(int n) {
+    const int k = n / 1000;
+    QTemporaryDir dir;
+    {
+        data::Database db(dir.path());
+        bench::generateCards(db, n);
+    }
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("ANA.db"));
+    const int repeats = n >= 100000 ? 5 : 15;
+
+    std::vector<double> backup, check;
+    for (int i = 0; i < repeats; ++i) {
+        const QString copy = QDir(dir.path()).filePath(QStringLiteral("kopya.db"));
+        QElapsedTimer t;
+        t.start();
+        if (!data::backupFile(file, copy).isEmpty())
+            std::fprintf(stderr, "backup failed\n");
+        backup.push_back(ms(t));
+        QFile::remove(copy);
+        t.restart();
+        if (!data::checkFile(file).isEmpty())
+            std::fprintf(stderr, "check failed\n");
+        check.push_back(ms(t));
+    }
+    line("backup", k, "ms", median(backup));
+    line("quick_check", k, "ms", median(check));
+
+    std::vector<double> without, with;
+    QDate day(2030, 1, 1);
+    for (int i = 0; i < repeats; ++i) {
+        without.push_back(startMs(dir.path(), false, day));
+        day = day.addDays(1);  // a new day: a backup is due again
+        with.push_back(startMs(dir.path(), true, day));
+    }
+    line("start_without_backup", k, "ms", median(without));
+    line("start_with_backup", k, "ms", median(with));
+    line("start_with_backup", k, "vs_without", median(with) / median(without));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<int> sizes{1000, 10000, 100000};
+    if (argc > 1)
+        sizes = {std::atoi(argv[1]) * 1000};
+    for (int n : sizes) run(n);
+    return 0;
+}

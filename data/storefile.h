@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace data {
+
+/// What went wrong with the data file, in the words a user needs.
+enum class FileProblem {
+    None,
+    Damaged,         ///< not a database, or damaged
+    ReadOnlyFile,    ///< the file may not be written
+    ReadOnlyFolder,  ///< the folder may not be written (the journal cannot be made)
+    DiskFull,
+    Busy,            ///< another program holds the file
+    CannotOpen,      ///< missing folder, no permission to read
+    Other
+};
+
+/// The problem an SQLite result code (extended codes included) stands for, given whether the
+/// file and its folder may be written (checked by the caller; both true when unknown).
+FileProblem classifyFailure(int sqliteCode, bool fileWritable, bool folderWritable);
+
+/// The user's message: the first line names the file, the cause in plain words and what to do;
+/// the second line keeps SQLite's own words for support.
+QString problemMessage(FileProblem p, const QString& path, const QString& sqliteWords);
+
+/// Classifies a failure on a connection's main file and gives its message.
+QString failureMessage(sqlite3* db, int sqliteCode, const QString& path);
+
+/// How long a write waits for another program's write to end, in milliseconds.
+constexpr int busyWaitMs = 5000;
+
+/// The version of the ICU collator behind the Turkish order; indexes built under another
+/// version must be rebuilt.
+QString turkishCollationVersion();
+
+/// SQLite's quick check (or the full integrity check) on an open connection: empty when the
+/// file is whole, otherwise the first problems found.
+QString runCheck(sqlite3* db, bool full, int maxErrors = 10);
+
+}  // namespace data

@@ -1,0 +1,372 @@
+// The data file in the real world: damaged, read-only or busy files reported in plain Turkish,
+// indexes rebuilt after a collator upgrade, daily copies made, rotated and checked, and restored.
+#include "data/backup.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/storefile.h"
+#include "tests/support/tempdb.h"
+
+#include <sqlite3.h>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace data;
+
+namespace {
+
+// Fills the contact table with n cards in one statement.
+void addCards(Connection& c, int n) {
+    c.exec(QStringLiteral("WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM s WHERE x<%1) "
+                          "INSERT INTO Mustfirmadata (Isim, Firma, Telefon, MF) "
+                          "SELECT 'Kişi ' || x, 'Firma ' || (x % 97), '0312 ' || x, 'M' FROM s")
+               .arg(n));
+}
+
+// Overwrites count pages in the middle of a file with random bytes.
+void scribble(const QString& path, int count) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 page = 4096;
+    const qint64 pages = f.size() / page;
+    QVERIFY(pages > count + 4);
+    for (int i = 0; i < count; ++i) {
+        QByteArray junk(page, '\0');
+        for (char& ch : junk) ch = char(QRandomGenerator::global()->bounded(256));
+        f.seek((pages / 2 + i) * page);
+        f.write(junk);
+    }
+}
+
+// Opens the data file and reads every card, the way the program does; the message of the
+// error, or an empty text.
+QString openAndRead(const QString& folder) {
+    try {
+        Database db(folder);
+        db.checkTable(QStringLiteral("Mustfirmadata"));
+        Statement st = db.connection().prepare(
+            QStringLiteral("SELECT Isim FROM Mustfirmadata ORDER BY Isim COLLATE TURKISH"));
+        while (st.step()) {
+        }
+        return QString();
+    } catch (const Error& e) {
+        return e.message();
+    }
+}
+
+// Writes a card, as the program does; the message of the error, or an empty text.
+QString openAndWrite(const QString& folder) {
+    try {
+        Database db(folder);
+        db.checkTable(QStringLiteral("Mustfirmadata"));
+        db.connection().exec(QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Yeni')"));
+        return QString();
+    } catch (const Error& e) {
+        return e.message();
+    }
+}
+
+// Runs f as an unprivileged user when the test runs as root (root writes read-only files), in
+// a child process; returns what f returned.
+QString asUser(const std::function<QString()>& f) {
+    if (geteuid() != 0)
+        return f();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const QByteArray out = f().toUtf8();
+        if (write(fds[1], out.constData(), size_t(out.size())) < 0)
+            _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return QString::fromUtf8(out);
+}
+
+}  // namespace
+
+class TestStoreFile : public QObject {
+    Q_OBJECT
+private slots:
+    void classifiesFailures_data();
+    void classifiesFailures();
+    void damagedFilesAreNamedPlainly_data();
+    void damagedFilesAreNamedPlainly();
+    void readOnlyFileAndFolderAreToldApart();
+    void fileHeldByAnotherProgram();
+    void collatorUpgradeRebuildsIndexes();
+    void keepsSevenDailyAndFourWeeklyCopies_data();
+    void keepsSevenDailyAndFourWeeklyCopies();
+    void dailyCopyOnceADayAndRotated();
+    void damagedCopyIsNeverKept();
+    void restoreKeepsTheCurrentFileAside();
+    void conversionBacksUpFirst();
+};
+
+void TestStoreFile::classifiesFailures_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("not a database") << SQLITE_NOTADB << true << true << int(FileProblem::Damaged);
+    QTest::newRow("corrupt") << SQLITE_CORRUPT << true << true << int(FileProblem::Damaged);
+    QTest::newRow("full") << SQLITE_FULL << true << true << int(FileProblem::DiskFull);
+    QTest::newRow("busy") << SQLITE_BUSY << true << true << int(FileProblem::Busy);
+    QTest::newRow("read-only file") << SQLITE_READONLY << false << true << int(FileProblem::ReadOnlyFile);
+    QTest::newRow("read-only folder, writable file")
+        << SQLITE_READONLY << true << false << int(FileProblem::ReadOnlyFolder);
+    QTest::newRow("journal cannot be made") << SQLITE_CANTOPEN << true << false
+                                            << int(FileProblem::ReadOnlyFolder);
+    QTest::newRow("read-only directory code") << SQLITE_READONLY_DIRECTORY << true << true
+                                              << int(FileProblem::ReadOnlyFolder);
+    QTest::newRow("cannot open") << SQLITE_CANTOPEN << true << true << int(FileProblem::CannotOpen);
+}
+
+void TestStoreFile::classifiesFailures() {
+    QFETCH(int, code);
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, folderWritable);
+    QFETCH(int, problem);
+    QCOMPARE(int(classifyFailure(code, fileWritable, folderWritable)), problem);
+}
+
+void TestStoreFile::damagedFilesAreNamedPlainly_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("pages scribbled over") << "scribbled";
+}
+
+void TestStoreFile::damagedFilesAreNamedPlainly() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    if (kind == "random") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 4096; ++i) f.putChar(char(QRandomGenerator::global()->bounded(256)));
+    } else {
+        {
+            Database db(dir.path());
+            db.createMissingTables();
+            addCards(db.connection(), 3000);
+        }
+        if (kind == "truncated")
+            QVERIFY(QFile::resize(file, QFileInfo(file).size() / 3));
+        else
+            scribble(file, 5);
+    }
+    const QString message = openAndRead(dir.path());
+    const QString first = message.section('\n', 0, 0);
+    QVERIFY2(first.contains("bozuk ya da bir Tizgen veri dosyası değil"), qPrintable(message));
+    QVERIFY2(first.contains(file), qPrintable(message));
+    QVERIFY(!first.contains("(exec)") && !first.contains("(step)"));
+    QVERIFY2(!first.contains("not a database") && !first.contains("malformed"), qPrintable(first));
+    QVERIFY2(message.section('\n', 1).contains("SQLite:"), qPrintable(message));
+    QVERIFY(!checkFile(file).isEmpty());
+}
+
+void TestStoreFile::readOnlyFileAndFolderAreToldApart() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    {
+        Database db(dir.path());
+        db.createMissingTables();
+    }
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+
+    // a read-only file in a writable folder
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther));
+    QString message = asUser([&] { return openAndWrite(dir.path()); });
+    QVERIFY2(message.startsWith(QString::fromUtf8("Veri dosyası “%1” salt okunur").arg(file)),
+             qPrintable(message));
+
+    // a writable file in a read-only folder: the journal cannot be made beside it
+    QVERIFY(QFile::setPermissions(file, all));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    message = asUser([&] { return openAndWrite(dir.path()); });
+    QVERIFY2(message.startsWith(QString::fromUtf8("Veri dosyasının klasörü “%1” yazılamıyor").arg(dir.path())),
+             qPrintable(message));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestStoreFile::fileHeldByAnotherProgram() {
+    testsupport::TempDb t;
+    // another program holds a write lock for longer than a write waits
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(QDir(t.folder()).filePath("ANA.db")).constData(), &other),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    try {
+        t.db().connection().exec(QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('x')"));
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains("başka bir program tarafından kullanılıyor"), qPrintable(message));
+    QVERIFY(clock.elapsed() >= busyWaitMs - 100);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+void TestStoreFile::collatorUpgradeRebuildsIndexes() {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    {
+        Database db(dir.path());
+        db.createMissingTables();
+        addCards(db.connection(), 300);
+    }
+    // Another collator (here: the reverse order) rewrites the name index, as an ICU upgrade
+    // may change the order under an index; the file still names the old collator version.
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+        sqlite3_create_collation(raw, "TURKISH", SQLITE_UTF8, nullptr,
+                                 [](void*, int la, const void* a, int lb, const void* b) {
+                                     const int c = memcmp(a, b, size_t(std::min(la, lb)));
+                                     return c != 0 ? -c : lb - la;
+                                 });
+        QCOMPARE(sqlite3_exec(raw, "REINDEX TURKISH", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "UPDATE VeriBilgisi SET Deger='1.0/60.1' WHERE Ad='HarmanlamaSurumu'",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    QVERIFY2(!checkFile(file, true).isEmpty(), "the index should be out of order now");
+    {
+        Database db(dir.path());  // the open rebuilds the indexes before the first read
+        Statement st = db.connection().prepare(
+            QStringLiteral("SELECT Deger FROM VeriBilgisi WHERE Ad='HarmanlamaSurumu'"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), turkishCollationVersion());
+    }
+    QCOMPARE(checkFile(file, true), QString());
+}
+
+void TestStoreFile::keepsSevenDailyAndFourWeeklyCopies_data() {
+    QTest::addColumn<QList<int>>("daysAgo");  // copies there, in days before today
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("one a day for 40 days")
+        << [] { QList<int> l; for (int i = 0; i < 40; ++i) l << i; return l; }()
+        << QList<int>{28, 21, 14, 7, 6, 5, 4, 3, 2, 1, 0};
+    QTest::newRow("gaps: the newest of each week is kept")
+        << QList<int>{0, 3, 9, 12, 16, 30, 40} << QList<int>{30, 16, 9, 3, 0};
+    QTest::newRow("nothing old") << QList<int>{0} << QList<int>{0};
+}
+
+void TestStoreFile::keepsSevenDailyAndFourWeeklyCopies() {
+    QFETCH(QList<int>, daysAgo);
+    QFETCH(QList<int>, kept);
+    const QDate today(2026, 12, 12);
+    QList<QDate> copies, expected;
+    for (int d : daysAgo) copies << today.addDays(-d);
+    for (int d : kept) expected << today.addDays(-d);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(copiesToKeep(copies, today), expected);
+}
+
+void TestStoreFile::dailyCopyOnceADayAndRotated() {
+    testsupport::TempDb t;
+    addCards(t.db().connection(), 500);
+    const QDir backups(backupFolder(t.folder()));
+    // copies of old days that the rotation drops
+    QDir().mkpath(backups.path());
+    const QDate today(2026, 12, 12);
+    for (int d : {1, 8, 9, 60}) {
+        QFile f(backups.filePath(dailyBackupName(today.addDays(-d))));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    auto first = DailyBackup::startIfDue(t.folder(), today);
+    QVERIFY(first);
+    // the program writes while the copy runs: the copy holds the state from before the write
+    t.db().connection().exec(QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Sonra')"));
+    QCOMPARE(first->wait(), QString());
+    const QString copy = backups.filePath(dailyBackupName(today));
+    QCOMPARE(checkFile(copy), QString());
+    QCOMPARE(cardCount(copy), 505);
+    QVERIFY(!DailyBackup::startIfDue(t.folder(), today));  // once a day
+    QStringList left = backups.entryList(QDir::Files);
+    left.sort();
+    QCOMPARE(left, (QStringList{dailyBackupName(today.addDays(-8)), dailyBackupName(today.addDays(-1)),
+                               dailyBackupName(today)}));
+}
+
+void TestStoreFile::damagedCopyIsNeverKept() {
+    QTemporaryDir dir;
+    {
+        Database db(dir.path());
+        db.createMissingTables();
+        addCards(db.connection(), 3000);
+    }
+    scribble(QDir(dir.path()).filePath("ANA.db"), 5);
+    const QDate today(2026, 12, 12);
+    auto b = DailyBackup::startIfDue(dir.path(), today);
+    QVERIFY(b);
+    QVERIFY(!b->wait().isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(backupFolder(dir.path())).filePath(dailyBackupName(today))));
+    QCOMPARE(newestGoodBackup(dir.path()).path, QString());
+}
+
+void TestStoreFile::restoreKeepsTheCurrentFileAside() {
+    testsupport::TempDb t;
+    addCards(t.db().connection(), 10);
+    const QString copy = QDir(backupFolder(t.folder())).filePath(dailyBackupName(QDate(2026, 12, 11)));
+    QCOMPARE(backupTo(t.db().connection().handle(), copy), QString());
+    addCards(t.db().connection(), 10);
+    const QString file = QDir(t.folder()).filePath("ANA.db");
+    QCOMPARE(cardCount(file), 25);
+
+    // a damaged backup is refused and nothing changes
+    const QString bad = QDir(t.folder()).filePath("bad.db");
+    QVERIFY(QFile::copy(copy, bad));
+    QVERIFY(QFile::resize(bad, 1000));
+    QVERIFY(!restoreBackup(t.folder(), bad).isEmpty());
+    QCOMPARE(cardCount(file), 25);
+
+    const FoundBackup found = newestGoodBackup(t.folder());
+    QCOMPARE(found.path, copy);
+    QCOMPARE(found.cards, 15);
+    QCOMPARE(restoreBackup(t.folder(), copy, "bozuk"), QString());
+    QCOMPARE(cardCount(file), 15);
+    const QStringList aside = QDir(t.folder()).entryList({"ANA.db.bozuk-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(cardCount(QDir(t.folder()).filePath(aside[0])), 25);
+}
+
+void TestStoreFile::conversionBacksUpFirst() {
+    testsupport::TempDb t;
+    t.db().connection().exec(
+        QStringLiteral("UPDATE TabloBilgisi SET Surum='3.00' WHERE Tablo='Mustfirmadata'"));
+    t.reopen();
+    t.db().checkTable(QStringLiteral("Mustfirmadata"));
+    const QStringList copies =
+        QDir(backupFolder(t.folder())).entryList({"ANA-donusum-*.db"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(checkFile(QDir(backupFolder(t.folder())).filePath(copies[0])), QString());
+}
+
+QTEST_GUILESS_MAIN(TestStoreFile)
+#include "test_storefile.moc"
