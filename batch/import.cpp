@@ -66,7 +66,8 @@ ImportResult importValues(data::Cursor& cards, const QVector<IncomingCard>& inco
                     if (v.isEmpty())
                         continue;
                     const int field = cards.table().fieldIndex(it.key());
-                    if (field < 0)
+                    // a new card gets a new Kod: the Kod of an exported card is not taken over
+                    if (field < 0 || cards.table().fields[field].type == data::FieldType::AutoInc)
                         continue;
                     const data::FieldDef& f = cards.table().fields[field];
                     if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)

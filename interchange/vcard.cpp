@@ -105,15 +105,16 @@ void VCardReader::finish() {
 
 void VCardReader::physicalLine(QByteArray line) {
     ++lineNo_;
-    // a line that begins with a blank or a tab continues the one before (folding)
-    if (!pending_.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-        pending_ += line.mid(1);
-        return;
-    }
-    // a quoted-printable value ending in "=" goes on on the next line (a soft line break)
+    // a quoted-printable value ending in "=" goes on on the next line (a soft line break);
+    // a blank at the start of that line belongs to the text
     if (pendingQp_ && pending_.endsWith('=')) {
         pending_.chop(1);
         pending_ += line;
+        return;
+    }
+    // a line that begins with a blank or a tab continues the one before (folding)
+    if (!pending_.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+        pending_ += line.mid(1);
         return;
     }
     if (!pending_.isEmpty())
