@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "dialogs/qt/qtdialogs.h"
+#include "interchange/doors.h"
 
 #include <QDir>
 #include <QLocale>
@@ -93,6 +94,7 @@ int runTizgen(TizgenApplication& app) {
         return 1;
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
     calc::installCalculator();
+    interchange::installDoors();
     Bekle->show();
     const int rc = app.exec();
     delete Bekle;

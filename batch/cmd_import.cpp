@@ -1,25 +1,11 @@
 #include "batch/commands.h"
-#include "batch/csv.h"
 #include "batch/import.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace batch {
-
-namespace {
-
-bool isVCardFile(const QString& path, const QByteArray& head) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard"))
-        return true;
-    return head.trimmed().toUpper().startsWith("BEGIN:VCARD") ||
-           head.mid(3).trimmed().toUpper().startsWith("BEGIN:VCARD");  // after a UTF-8 mark
-}
-
-}  // namespace
 
 int runImport(const CommandArgs& a) {
     ImportOptions options;
@@ -36,9 +22,8 @@ int runImport(const CommandArgs& a) {
         return 2;
     }
     const QString path = files[0];
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printLine(stderr, QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString()));
+    if (!QFileInfo(path).isFile()) {
+        printLine(stderr, QString::fromUtf8("%1 okunamadı: böyle bir dosya yok.").arg(path));
         return 2;
     }
     const QString damaged = refuseDamaged(a.folder);
@@ -46,23 +31,11 @@ int runImport(const CommandArgs& a) {
         printLine(stderr, damaged);
         return 2;
     }
-    const QByteArray bytes = file.readAll();
-    const bool vcard = isVCardFile(path, bytes.left(64));
-    QString text;
-    if (!vcard) {
-        try {
-            text = decodeText(bytes);
-        } catch (const data::Error& e) {
-            printLine(stderr, QString::fromUtf8("%1: %2").arg(path, e.message()));
-            printLine(stderr, QString::fromUtf8("Hiçbir kart eklenmedi."));
-            return 2;
-        }
-    }
     try {
         TDMKuvPro dm(a.folder);
         data::Cursor* cards = dm.MustFirmaTanTbl;
         cards->open();
-        const ImportResult r = vcard ? importVCards(*cards, bytes, options) : importCards(*cards, text, options);
+        const ImportResult r = importFile(*cards, path, options);
         if (!r.fatal.isEmpty()) {
             printLine(stderr, r.fatal);
             printLine(stderr, QString::fromUtf8("Hiçbir kart eklenmedi."));

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "interchange/cardmap.h"
+#include "interchange/duplicates.h"
+
+#include <memory>
 
 #include <QString>
 #include <QVector>
 
 namespace data {
 class Cursor;
+class Transaction;
+class Statement;
 }
 
 namespace batch {
@@ -43,6 +48,29 @@ struct IncomingCard {
     interchange::CardValues values;
 };
 
+/// Adds cards one by one as a file is read, so that no file is held whole in memory: all of
+/// them in one transaction, committed by finish(). See importValues for the rules.
+class CardImporter {
+public:
+    CardImporter(data::Cursor& cards, const ImportOptions& options);
+    ~CardImporter();
+    void add(const IncomingCard& card);
+    /// A line of the file that is not a card, and why.
+    void refuse(int line, const QString& reason);
+    /// Commits (unless a store failure came first) and gives the result.
+    ImportResult finish();
+
+private:
+    bool kodTaken(int kod);
+    data::Cursor& cards_;
+    ImportOptions options_;
+    ImportResult r_;
+    interchange::DuplicateIndex seen_;
+    std::unique_ptr<data::Transaction> all_;
+    std::unique_ptr<data::Statement> kodStmt_;
+    int kodField_ = -1;
+};
+
 /// Appends the cards through the contact cursor, in one transaction: the record rules and
 /// field sizes apply, and new cards get new Kod values. A card that cannot be stored (a number
 /// that is not one or could be read two ways, a refused post) is reported and skipped; a text
@@ -61,5 +89,10 @@ ImportResult importCards(data::Cursor& cards, const QString& csvText, const Impo
 /// The cards of a vCard file's bytes (2.1, 3.0, 4.0). A card that cannot be read is refused
 /// by its line; the others are added.
 ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& options = {});
+
+/// A file's cards: a vCard file (by its .vcf/.vcard name or its first line) or a CSV file,
+/// read piece by piece (a CSV file's bytes are gone over twice: once for the encoding, once
+/// for the cards). A file that cannot be read gives fatal.
+ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOptions& options = {});
 
 }  // namespace batch

@@ -171,7 +171,10 @@ CardValues cardFromVCard(const VCard& v) {
             Address a{joinWords({k.value(0), k.value(2)}), k.value(1), k.value(3), k.value(4), k.value(5)};
             a.into(c, p.hasType("home"));
         } else if (n == QLatin1String("TEL")) {
-            addPhone(c, p.types.join(QLatin1Char(' ')), p.value());
+            QString number = p.value().trimmed();
+            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                number = number.mid(4);  // 4.0 writes numbers as tel: addresses
+            addPhone(c, p.types.join(QLatin1Char(' ')), number);
         } else if (n == QLatin1String("EMAIL")) {
             setFirst(c, QStringLiteral("EMail"), p.value());
         } else if (n == QLatin1String("URL")) {

@@ -65,7 +65,8 @@ char16_t cp1254(unsigned char b) {
 
 bool isUtf8(const QByteArray& bytes) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(bytes);
+    const QString text = dec.decode(bytes);  // decode is lazy: the text must be taken
+    Q_UNUSED(text);
     return !dec.hasError();
 }
 

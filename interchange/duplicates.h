@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 namespace interchange {
 
 /// A name with Turkish case and blanks folded: "  AHMET   yılmaz " → "ahmet yılmaz".
@@ -26,11 +28,16 @@ public:
     int find(const QString& name, const QStringList& phones) const;
 
 private:
-    struct Entry {
-        int kod;
-        QSet<QString> numbers;
+    // kept small, a few dozen bytes a card, so that a million cards fit, and a look-up costs
+    // the same however many cards share a name: names and numbers by a 64-bit hash
+    struct Name {
+        quint32 first;           ///< the first card of the name
+        quint32 firstNumberless; ///< the first of its cards without numbers, or kNone
     };
-    QHash<QString, QVector<Entry>> byName_;
+    static constexpr quint32 kNone = 0xFFFFFFFFu;
+    QHash<quint64, Name> byName_;
+    QHash<quint64, quint32> byNameAndNumber_;  ///< the first card of a name with a number
+    std::vector<int> kods_;                    ///< by the order cards were added
 };
 
 }  // namespace interchange
