@@ -369,8 +369,8 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
                 const QString kind = m.captured(1), part = m.captured(3);
                 col.group = m.captured(2).toInt();
                 const bool isType = part == QLatin1String("type") || part == QLatin1String("label") ||
-                                    part == QLatin1String("tür") || part == QLatin1String("etiket");
-                const bool isValue = part == QLatin1String("value") || part == QLatin1String("değer");
+                                    part == QString::fromUtf8("tür") || part == QLatin1String("etiket");
+                const bool isValue = part == QLatin1String("value") || part == QString::fromUtf8("değer");
                 if (kind == QLatin1String("phone") || kind == QLatin1String("telefon"))
                     col.role = isType ? Role::PhoneType : isValue ? Role::PhoneValue : Role::None;
                 else if (kind.startsWith(QLatin1String("e-")))
