@@ -182,17 +182,25 @@ CardValues cardFromVCard(const VCard& v) {
         } else if (n == QLatin1String("BDAY")) {
             setFirst(c, QStringLiteral("DogumT"), readDate(p.value()));
         } else if (n == QLatin1String("NOTE")) {
-            setFirst(c, QStringLiteral("Istihbarat"), p.value());
+            // the card's own line breaks are CR LF
+            static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+            setFirst(c, QStringLiteral("Istihbarat"), QString(p.value()).replace(lineBreak, crlf));
         } else if (n == QLatin1String("CATEGORIES")) {
             setCategory(c, p.value());
         }
     }
+    // KIND:org (4.0) and X-ABSHOWAS:COMPANY (3.0, as address books write it) name an institution
+    bool institution = false;
+    for (const VProperty& p : v.properties)
+        if ((p.name == QLatin1String("KIND") && p.value().trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0) ||
+            (p.name == QLatin1String("X-ABSHOWAS") && p.value().trimmed().compare(QLatin1String("company"), Qt::CaseInsensitive) == 0))
+            institution = true;
     const QList<VProperty> fn = v.all("FN");
     const QString fullName = fn.isEmpty() ? QString() : fn.first().value().trimmed();
     const bool personal = !c.value(QStringLiteral("Isim")).isEmpty() ||
                           (!fullName.isEmpty() && fullName != org);
     setFirst(c, QStringLiteral("Isim"), fullName);
-    if (!org.isEmpty() && !personal) {
+    if (institution || (!org.isEmpty() && !personal)) {
         c[QStringLiteral("KisiKurum")] = QStringLiteral("1");
         setFirst(c, QStringLiteral("Isim"), org);
     }
@@ -217,7 +225,14 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
     const QString isim = val("Isim");
     const QString firma = val("Firma");
     if (institution) {
-        put(QStringLiteral("N:;;;;"));
+        // the card's name when it is a person's (the firm's contact), else none
+        put(v4 ? QStringLiteral("KIND:org") : QStringLiteral("X-ABSHOWAS:COMPANY"));
+        if (!isim.isEmpty() && isim != firma) {
+            const auto nm = splitName(isim);
+            put(QStringLiteral("N:%1;%2;;%3;").arg(escapeValue(nm.second), escapeValue(nm.first), escapeValue(val("Hitap"))));
+        } else {
+            put(QStringLiteral("N:;;;%1;").arg(escapeValue(val("Hitap"))));
+        }
         put(QStringLiteral("FN:") + escapeValue(firma.isEmpty() ? isim : firma));
     } else {
         const auto nm = splitName(isim);

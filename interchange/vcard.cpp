@@ -53,7 +53,7 @@ QStringList splitComponents(const QString& v, bool structured) {
         if (c == QLatin1Char('\\') && i + 1 < v.size()) {
             const QChar n = v[i + 1];
             if (n == QLatin1Char('n') || n == QLatin1Char('N'))
-                cur += QLatin1Char('\n');
+                cur += QLatin1String("\r\n");  // the card's own line break
             else
                 cur += n;  // \, \; \\ and any other escaped character stand for themselves
             ++i;

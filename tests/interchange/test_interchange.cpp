@@ -76,8 +76,7 @@ void TestInterchange::vcardFiles_data() {
         {"PostaKodu", "06690"},
         {"DogumT", "1970-02-28"},
         {"MF", "M"},
-        {"Istihbarat", "Uzun bir not: toplantılar salı günleri, öğleden sonra; şubat ayında "
-                       "izinde.\nİkinci satır: İğdır, Muş, Çorum."},
+        {"Istihbarat", "Toplantılar salı, öğleden sonra; şubatta izinde.\r\nİkinci satır: İğdır, Muş, Çorum."},
     };
     const CardValues firm{{"Isim", "İstanbul Ünlü Gıda Ltd. Şti."},
                           {"Firma", "İstanbul Ünlü Gıda Ltd. Şti."},
@@ -125,7 +124,7 @@ void TestInterchange::vcardFiles_data() {
                       {"Ilce", "Şişli"},
                       {"Ili", "İstanbul"},
                       {"PostaKodu", "34394"},
-                      {"Genel", "https://www.example.com.tr/çiğdem"},
+                      {"Genel", "https://example.com.tr/çiğdem"},
                       {"MF", "A"}};
     QTest::newRow("4.0 institution, work fax")
         << "v40.vcf" << 0 << 1
@@ -179,6 +178,8 @@ void TestInterchange::vcardWrittenAndReadBack() {
          {"Adres", "İnönü Cad. 4/2"}, {"Semt", "Kızılay"}, {"Ilce", "Çankaya"}, {"Ili", "Ankara"},
          {"PostaKodu", "06420"}, {"EvAdres", "Lale Sok. 9"}, {"EvIl", "Eskişehir"}, {"MF", "I"}},
         {{"Isim", "Türk Telekom"}, {"Firma", "Türk Telekom"}, {"KisiKurum", "1"}, {"MF", "F"}},
+        // an institution's card that names its contact keeps both
+        {{"Isim", "Orhan Vural"}, {"Hitap", "Sayın"}, {"Firma", "Orvu Ltd."}, {"KisiKurum", "1"}},
     };
     for (int version : {3, 4}) {
         for (const CardValues& c : cards) {
@@ -191,9 +192,6 @@ void TestInterchange::vcardWrittenAndReadBack() {
             QCOMPARE(back.size(), 1);
             CardValues got = cardFromVCard(back[0]);
             CardValues want = c;
-            want["Istihbarat"].replace("\r\n", "\n");  // a note's line breaks come back as \n
-            if (want["Istihbarat"].isEmpty())
-                want.remove("Istihbarat");
             QCOMPARE(got, want);
         }
     }
