@@ -68,6 +68,78 @@ QSet<QString> foldNumbers(const QStringList& phoneTexts) {
     return out;
 }
 
+namespace {
+
+// The pairs of a name: with a number's hash, or with one of two marks.
+const quint64 kAnyCard = 0x51ED270B27A1C3D5ull;
+const quint64 kNoNumbers = 0x2545F4914F6CDD1Dull;
+
+quint64 pairOf(quint64 name, quint64 second) {
+    quint64 h = name ^ (second * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+quint32 fingerprint(quint64 pair) {
+    return quint32(pair >> 32) | 1u;  // never 0, the mark of an empty slot
+}
+
+// Where a fingerprint's search starts in a shard of n cells: the cell alone gives it back when
+// the shard grows.
+size_t placeOf(quint32 fp, size_t n) {
+    return size_t((quint64(fp >> 1) * n) >> 31);
+}
+
+}  // namespace
+
+quint32 DuplicateIndex::lookUp(quint64 pair, quint32 nameCheck) const {
+    const Shard& s = shards_[pair & (kShards - 1)];
+    if (s.cells.empty())
+        return kNone;
+    const quint32 fp = fingerprint(pair);
+    const size_t n = s.cells.size();
+    quint32 best = kNone;
+    for (size_t i = placeOf(fp, n);; i = i + 1 == n ? 0 : i + 1) {
+        const quint64 slot = s.cells[i];
+        if (!slot)
+            return best;
+        const quint32 order = quint32(slot);
+        if (quint32(slot >> 32) == fp && nameCheck_[order] == nameCheck)
+            best = std::min(best, order);
+    }
+}
+
+void DuplicateIndex::insert(quint64 pair, quint32 order) {
+    Shard& s = shards_[pair & (kShards - 1)];
+    if ((s.used + 1) * 20 > s.cells.size() * 17) {  // at most 85% full; grown by half
+        std::vector<quint64> old;
+        old.swap(s.cells);
+        s.cells.assign(old.empty() ? 64 : old.size() * 3 / 2, 0);
+        const size_t n = s.cells.size();
+        for (quint64 cell : old) {
+            if (!cell)
+                continue;
+            size_t i = placeOf(quint32(cell >> 32), n);
+            while (s.cells[i]) i = i + 1 == n ? 0 : i + 1;
+            s.cells[i] = cell;
+        }
+    }
+    const size_t n = s.cells.size();
+    const quint32 fp = fingerprint(pair);
+    size_t i = placeOf(fp, n);
+    for (;; i = i + 1 == n ? 0 : i + 1) {
+        const quint64 cell = s.cells[i];
+        if (!cell)
+            break;
+        if (quint32(cell >> 32) == fp && nameCheck_[quint32(cell)] == nameCheck_[order])
+            return;  // the pair has its first card already
+    }
+    s.cells[i] = (quint64(fp) << 32) | order;
+    ++s.used;
+}
+
 void DuplicateIndex::add(int kod, const QString& name, const QStringList& phones) {
     const QString key = foldName(name);
     if (key.isEmpty())
@@ -75,18 +147,15 @@ void DuplicateIndex::add(int kod, const QString& name, const QStringList& phones
     const quint64 h = hash64(key);
     const quint32 order = quint32(kods_.size());
     kods_.push_back(kod);
+    nameCheck_.push_back(quint32(h));
     bool numbered = false;
     eachNumber(phones, [&](const QString& d) {
         numbered = true;
-        const quint64 k = h ^ (hash64(d) * 0x9E3779B97F4A7C15ull);
-        if (!byNameAndNumber_.contains(k))
-            byNameAndNumber_.insert(k, order);
+        insert(pairOf(h, hash64(d)), order);
     });
-    auto it = byName_.find(h);
-    if (it == byName_.end())
-        byName_.insert(h, Name{order, numbered ? kNone : order});
-    else if (!numbered && it->firstNumberless == kNone)
-        it->firstNumberless = order;
+    insert(pairOf(h, kAnyCard), order);
+    if (!numbered)
+        insert(pairOf(h, kNoNumbers), order);
 }
 
 int DuplicateIndex::find(const QString& name, const QStringList& phones) const {
@@ -94,21 +163,16 @@ int DuplicateIndex::find(const QString& name, const QStringList& phones) const {
     if (key.isEmpty())
         return 0;
     const quint64 h = hash64(key);
-    const auto it = byName_.constFind(h);
-    if (it == byName_.cend())
-        return 0;
+    const quint32 check = quint32(h);
     // the earliest card of the name that shares a number, or that has none; any card of the
     // name when this one has none
-    quint32 best = it->firstNumberless;
+    quint32 best = kNone;
     bool numbered = false;
     eachNumber(phones, [&](const QString& d) {
         numbered = true;
-        const auto n = byNameAndNumber_.constFind(h ^ (hash64(d) * 0x9E3779B97F4A7C15ull));
-        if (n != byNameAndNumber_.cend())
-            best = std::min(best, n.value());
+        best = std::min(best, lookUp(pairOf(h, hash64(d)), check));
     });
-    if (!numbered)
-        best = it->first;
+    best = std::min(best, lookUp(pairOf(h, numbered ? kNoNumbers : kAnyCard), check));
     return best == kNone ? 0 : kods_[best];
 }
 

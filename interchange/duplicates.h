@@ -28,16 +28,23 @@ public:
     int find(const QString& name, const QStringList& phones) const;
 
 private:
-    // kept small, a few dozen bytes a card, so that a million cards fit, and a look-up costs
-    // the same however many cards share a name: names and numbers by a 64-bit hash
-    struct Name {
-        quint32 first;           ///< the first card of the name
-        quint32 firstNumberless; ///< the first of its cards without numbers, or kNone
+    // Kept small, about 15 bytes a name or number, so that a million cards fit, and a look-up
+    // costs the same however many cards share a name. One table of 64-bit cells holds, for a
+    // name and one of its numbers (or a mark for "any card" and "a card without numbers"),
+    // the first card that has it: 32 bits of a hash of the pair, 32 bits of the card's order.
+    // The table is cut in shards that grow one by one, so that growing never doubles the whole.
+    struct Shard {
+        std::vector<quint64> cells;  ///< 0 where empty; grown by half when 85% full
+        quint32 used = 0;
     };
+    /// The earliest card of a pair whose name is the name's; kNone for none.
+    quint32 lookUp(quint64 pair, quint32 nameCheck) const;
+    void insert(quint64 pair, quint32 order);
     static constexpr quint32 kNone = 0xFFFFFFFFu;
-    QHash<quint64, Name> byName_;
-    QHash<quint64, quint32> byNameAndNumber_;  ///< the first card of a name with a number
-    std::vector<int> kods_;                    ///< by the order cards were added
+    static constexpr int kShards = 256;
+    std::vector<Shard> shards_ = std::vector<Shard>(kShards);
+    std::vector<int> kods_;           ///< by the order cards were added
+    std::vector<quint32> nameCheck_;  ///< 32 bits of the name's hash, by order
 };
 
 }  // namespace interchange
