@@ -105,6 +105,8 @@ void VCardReader::finish() {
 
 void VCardReader::physicalLine(QByteArray line) {
     ++lineNo_;
+    if (lineNo_ == 1 && line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);  // the byte-order mark some programs write before UTF-8
     // a quoted-printable value ending in "=" goes on on the next line (a soft line break);
     // a blank at the start of that line belongs to the text
     if (pendingQp_ && pending_.endsWith('=')) {

@@ -153,7 +153,9 @@ void TestInterchange::brokenCardReportedByLine() {
     // and a card left open at the end is reported by its BEGIN line too
     for (int piece : {0, 1, 5}) {
         QList<VCardProblem> problems;
-        const QByteArray bytes = fixture("phone21.vcf") + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yarım\r\n";
+        // with a byte-order mark in front, as some programs write
+        const QByteArray bytes =
+            "\xEF\xBB\xBF" + fixture("phone21.vcf") + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yarım\r\n";
         const QList<VCard> cards = readInPieces(bytes, piece, &problems);
         QCOMPARE(cards.size(), 3);
         QCOMPARE(cards[0].line, 1);
