@@ -204,67 +204,85 @@ void CardImporter::add(const IncomingCard& in) {
         seen_.add(-in.line, name, phones);
         return;
     }
-    data::Connection& conn = cards_.database().connection();
+    QVector<ImportProblem> cut;
     try {
-        data::Transaction one(conn);
-        QVector<ImportProblem> cut;
-        try {
-            cards_.append();
-            for (auto it = in.values.cbegin(); it != in.values.cend(); ++it) {
-                const QString& v = it.value();
-                if (v.isEmpty())
+        cards_.append();
+        for (auto it = in.values.cbegin(); it != in.values.cend(); ++it) {
+            const QString& v = it.value();
+            if (v.isEmpty())
+                continue;
+            const int field = fieldOf(it.key());
+            if (field < 0)
+                continue;
+            // the Kod of the file is kept while no card has it (our own CSV read into an
+            // empty folder gives the same cards); a taken Kod gives the card a new one, but
+            // for the producer's, which the record rule refuses
+            if (field == kodField_) {
+                bool number = false;
+                const int kod = v.trimmed().toInt(&number);
+                if (number && kod != TDMKuvPro::producerKod && kodTaken(kod)) {
+                    cut.push_back({in.line, QString::fromUtf8("%1 kodu başka bir kartta; kart "
+                                                              "yeni bir kodla eklendi.")
+                                                .arg(kod)});
                     continue;
-                const int field = cards_.table().fieldIndex(it.key());
-                if (field < 0)
-                    continue;
-                // the Kod of the file is kept while no card has it (our own CSV read into an
-                // empty folder gives the same cards); a taken Kod gives the card a new one, but
-                // for the producer's, which the record rule refuses
-                if (field == kodField_) {
-                    bool number = false;
-                    const int kod = v.trimmed().toInt(&number);
-                    if (number && kod != TDMKuvPro::producerKod && kodTaken(kod)) {
-                        cut.push_back({in.line, QString::fromUtf8("%1 kodu başka bir kartta; kart "
-                                                                  "yeni bir kodla eklendi.")
-                                                    .arg(kod)});
-                        continue;
-                    }
-                }
-                const data::FieldDef& f = cards_.table().fields[field];
-                if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)
-                    cut.push_back({in.line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 "
-                                                              "karakterlik değer kısaltıldı.")
-                                                .arg(f.name)
-                                                .arg(f.size)
-                                                .arg(v.size())});
-                try {
-                    cards_.setValue(field, v);
-                } catch (const data::Error& e) {
-                    throw data::Error(e.code(), QStringLiteral("%1: %2").arg(f.name, e.message()));
                 }
             }
-            cards_.post();
-            one.commit();
-            ++r_.added;
-            const int kod = cards_.value(kodField_).toInt();
-            if (!r_.firstKod)
-                r_.firstKod = kod;
-            seen_.add(kod, name, phones);
-            r_.warnings += cut;
-        } catch (const data::Abort&) {
-            cards_.cancel();
-            r_.refused.push_back({in.line, QString::fromUtf8("kayıt kuralı kabul etmedi.")});
-        } catch (const data::Error& e) {
-            cards_.cancel();
-            if (e.code() == data::Error::Code::Store || e.code() == data::Error::Code::Damaged)
-                throw;
-            r_.refused.push_back({in.line, e.message()});
+            const data::FieldDef& f = cards_.table().fields[field];
+            if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)
+                cut.push_back({in.line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 "
+                                                          "karakterlik değer kısaltıldı.")
+                                            .arg(f.name)
+                                            .arg(f.size)
+                                            .arg(v.size())});
+            try {
+                cards_.setValue(field, v);
+            } catch (const data::Error& e) {
+                throw data::Error(e.code(), QStringLiteral("%1: %2").arg(f.name, e.message()));
+            }
         }
+        // post stores the card in a transaction of its own, or nothing
+        cards_.post();
+        stored(in, name, phones, cut);
+    } catch (const data::Abort&) {
+        if (!cards_.isEditing()) {  // refused after it was stored: it stays, and is said so
+            cut.push_back({in.line, QString::fromUtf8("kayıt kuralı saklanan kartı kabul etmedi.")});
+            stored(in, name, phones, cut);
+            return;
+        }
+        cards_.cancel();
+        r_.refused.push_back({in.line, QString::fromUtf8("kayıt kuralı kabul etmedi.")});
     } catch (const data::Error& e) {
-        if (cards_.isEditing())
-            cards_.cancel();
-        r_.fatal = e.message();
+        if (e.code() == data::Error::Code::Store || e.code() == data::Error::Code::Damaged) {
+            if (cards_.isEditing())
+                cards_.cancel();
+            r_.fatal = e.message();
+            return;
+        }
+        if (!cards_.isEditing()) {
+            cut.push_back({in.line, e.message()});
+            stored(in, name, phones, cut);
+            return;
+        }
+        cards_.cancel();
+        r_.refused.push_back({in.line, e.message()});
     }
+}
+
+void CardImporter::stored(const IncomingCard& in, const QString& name, const QStringList& phones,
+                          const QVector<ImportProblem>& warnings) {
+    ++r_.added;
+    const int kod = cards_.value(kodField_).toInt();
+    if (!r_.firstKod)
+        r_.firstKod = kod;
+    seen_.add(kod, name, phones);
+    r_.warnings += warnings;
+}
+
+int CardImporter::fieldOf(const QString& name) {
+    auto it = fields_.constFind(name);
+    if (it == fields_.cend())
+        it = fields_.insert(name, cards_.table().fieldIndex(name));
+    return it.value();
 }
 
 ImportResult CardImporter::finish() {

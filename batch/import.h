@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -62,6 +63,10 @@ public:
 
 private:
     bool kodTaken(int kod);
+    int fieldOf(const QString& name);
+    void stored(const IncomingCard& in, const QString& name, const QStringList& phones,
+                const QVector<ImportProblem>& warnings);
+    QHash<QString, int> fields_;  ///< field index by the names the file uses
     data::Cursor& cards_;
     ImportOptions options_;
     ImportResult r_;
