@@ -109,7 +109,8 @@ QString webAddress(const QString& url) {
 }
 
 void setCategory(CardValues& c, const QString& list) {
-    for (const QString& w : list.split(QRegularExpression(QStringLiteral("[,;]|:::")), Qt::SkipEmptyParts)) {
+    static const QRegularExpression separators(QStringLiteral("[,;]|:::"));
+    for (const QString& w : list.split(separators, Qt::SkipEmptyParts)) {
         const QString code = categoryCode(w.trimmed().remove(QLatin1Char('*')));
         if (!code.isEmpty()) {
             setFirst(c, QStringLiteral("MF"), code);
@@ -214,7 +215,8 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
     };
     auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
     auto lines = [&](const char* f) {
-        return val(f).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        return val(f).split(lineBreak, Qt::SkipEmptyParts);
     };
     QByteArray out;
     auto put = [&](const QString& line) { out += foldLine(line); };
