@@ -12,6 +12,7 @@
 #include "search/doors.h"
 #include "labels/etiket.h"
 #include "layouts/faturaayar.h"
+#include "interchange/doors.h"
 
 #include <QDir>
 #include <QLocale>
@@ -34,6 +35,7 @@ void installWindowDoors() {
     card::installDoors();
     card::installPrintDoors();
     layouts::installDoors();
+    interchange::installDoors();
 }
 
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {

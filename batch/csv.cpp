@@ -1,194 +1,254 @@
 #include "batch/csv.h"
 
 #include "data/errors.h"
-
-#include <QStringDecoder>
+#include "interchange/charset.h"
 
 namespace batch {
 
-namespace {
+// ---- encoding ----
 
-// Windows-1254 from 0x80 to 0x9F (0 where the code page defines no character); from 0xA0 on
-// it is Latin-1 but for the six Turkish letters below.
-const char16_t kCp1254High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0,      0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0,      0x0178};
-
-char16_t cp1254(unsigned char b) {
-    if (b < 0x80)
-        return b;
-    if (b < 0xA0)
-        return kCp1254High[b - 0x80];
-    switch (b) {
-        case 0xD0:
-            return 0x011E;  // Ğ
-        case 0xDD:
-            return 0x0130;  // İ
-        case 0xDE:
-            return 0x015E;  // Ş
-        case 0xF0:
-            return 0x011F;  // ğ
-        case 0xFD:
-            return 0x0131;  // ı
-        case 0xFE:
-            return 0x015F;  // ş
-        default:
-            return b;
+void EncodingSniffer::feed(const QByteArray& bytes) {
+    if (head_.size() < 2)
+        head_ += bytes.left(2 - head_.size());
+    const QString ignored = utf8_.decode(bytes);  // only its error state is wanted (decode is lazy)
+    Q_UNUSED(ignored);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0 && nulAt_ < 0)
+            nulAt_ = pos_;
+        if (undefinedAt_ < 0 && b && interchange::cp1254(b) == 0) {
+            undefinedAt_ = pos_;
+            undefinedByte_ = b;
+        }
+        // ç ö ü Ç Ö Ü (C3 ..), ğ ı Ğ İ (C4 ..), ş Ş (C5 ..) as UTF-8 writes them
+        if ((prev_ == 0xC3 && (b == 0xA7 || b == 0xB6 || b == 0xBC || b == 0x87 || b == 0x96 || b == 0x9C)) ||
+            (prev_ == 0xC4 && (b == 0x9F || b == 0xB1 || b == 0x9E || b == 0xB0)) ||
+            (prev_ == 0xC5 && (b == 0x9F || b == 0x9E)))
+            utf8Letter_ = true;
+        prev_ = b;
+        ++pos_;
     }
+    tail_ = (tail_ + bytes).right(4);
 }
 
-}  // namespace
+bool EncodingSniffer::unfinishedUtf8() const {
+    // the last lead byte and the continuation bytes after it: too few is an unfinished letter
+    for (qsizetype i = tail_.size() - 1, after = 0; i >= 0; --i, ++after) {
+        const auto b = static_cast<unsigned char>(tail_[i]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int need = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        return after < need;
+    }
+    return false;
+}
 
-QString decodeText(const QByteArray& bytes, QString* encoding) {
-    auto named = [&](const char* name) {
-        if (encoding)
-            *encoding = QString::fromLatin1(name);
-    };
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool le = bytes.startsWith("\xFF\xFE");
-        QStringDecoder dec(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                           QStringDecoder::Flag::Stateless);
-        const QString text = dec.decode(bytes.mid(2));
-        if (dec.hasError())
-            throw data::ConversionError(
-                QString::fromUtf8("Dosya UTF-16 olarak başlıyor ama geçerli UTF-16 değil."));
-        named(le ? "UTF-16LE" : "UTF-16BE");
-        return text;
-    }
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
+QString EncodingSniffer::finish() {
+    if (head_.startsWith("\xFF\xFE"))
+        return QStringLiteral("UTF-16LE");
+    if (head_.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16BE");
+    if (nulAt_ >= 0)
         throw data::ConversionError(
-            QString::fromUtf8("Dosya metin değil: %1. baytta boş (0) karakter var.").arg(nul + 1));
-    {
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = dec.decode(bytes);
-        if (!dec.hasError()) {
-            named("UTF-8");
-            return text;
-        }
-    }
+            QString::fromUtf8("Dosya metin değil: %1. baytta boş (0) karakter var.").arg(nulAt_ + 1));
+    if (!utf8_.hasError() && !unfinishedUtf8())
+        return QStringLiteral("UTF-8");
     // Turkish letters in UTF-8 beside bytes that are not UTF-8: a file of mixed encodings,
     // which no single reading gets right
-    for (const char* letter : {"ç", "ğ", "ı", "ö", "ş", "ü", "Ç", "Ğ", "İ", "Ö", "Ş", "Ü"}) {
-        if (bytes.contains(letter))
-            throw data::ConversionError(QString::fromUtf8(
-                "Dosyada UTF-8 ve Windows-1254 ile yazılmış satırlar karışık; dosyayı tek "
-                "kodlamayla kaydedin."));
+    if (utf8Letter_)
+        throw data::ConversionError(QString::fromUtf8(
+            "Dosyada UTF-8 ve Windows-1254 ile yazılmış satırlar karışık; dosyayı tek "
+            "kodlamayla kaydedin."));
+    if (undefinedAt_ >= 0)
+        throw data::ConversionError(
+            QString::fromUtf8("Dosya ne UTF-8 ne Windows-1254: %1. bayt (0x%2) bu iki "
+                              "kodlamada da okunamıyor.")
+                .arg(undefinedAt_ + 1)
+                .arg(QString::number(undefinedByte_, 16).toUpper()));
+    return QStringLiteral("Windows-1254");
+}
+
+TextDecoder::TextDecoder(const QString& encoding) {
+    if (encoding == QLatin1String("Windows-1254"))
+        cp1254_ = true;
+    else
+        dec_ = QStringDecoder(encoding == QLatin1String("UTF-16LE")   ? QStringDecoder::Utf16LE
+                              : encoding == QLatin1String("UTF-16BE") ? QStringDecoder::Utf16BE
+                                                                      : QStringDecoder::Utf8);
+}
+
+QString TextDecoder::decode(const QByteArray& bytes) {
+    QString text;
+    if (cp1254_) {
+        text.resize(bytes.size());
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(interchange::cp1254(static_cast<unsigned char>(bytes[i])));
+    } else {
+        text = dec_.decode(bytes);
     }
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const char16_t c = cp1254(b);
-        if (c == 0)
-            throw data::ConversionError(
-                QString::fromUtf8("Dosya ne UTF-8 ne Windows-1254: %1. bayt (0x%2) bu iki "
-                                  "kodlamada da okunamıyor.")
-                    .arg(i + 1)
-                    .arg(QString::number(b, 16).toUpper()));
-        out[i] = QChar(c);
+    if (skipMark_ && !text.isEmpty()) {
+        if (text.front() == QChar(0xFEFF))
+            text.remove(0, 1);
+        skipMark_ = false;
     }
-    named("Windows-1254");
     return text;
 }
 
-static QChar separatorOf(const QString& text) {
-    // the header line decides: semicolons are what Turkish spreadsheet programs write
-    const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    const QString head = text.left(end < 0 ? text.size() : end);
+QString decodeText(const QByteArray& bytes, QString* encoding) {
+    EncodingSniffer sniff;
+    sniff.feed(bytes);
+    const QString name = sniff.finish();
+    TextDecoder dec(name);
+    const QString text = dec.decode(bytes);
+    if (dec.hasError())
+        throw data::ConversionError(
+            QString::fromUtf8("Dosya %1 olarak başlıyor ama geçerli %1 değil.").arg(name));
+    if (encoding)
+        *encoding = name;
+    return text;
+}
+
+// ---- CSV ----
+
+namespace {
+
+// The header line decides: semicolons are what Turkish spreadsheet programs write, tabs what
+// a copy from a spreadsheet gives.
+QChar separatorOf(const QString& head) {
     bool inQuote = false;
-    int commas = 0, semis = 0;
+    int commas = 0, semis = 0, tabs = 0;
     for (QChar c : head) {
+        if (c == QLatin1Char('\n'))
+            break;
         if (c == QLatin1Char('"'))
             inQuote = !inQuote;
         if (inQuote)
             continue;
         if (c == QLatin1Char(','))
             ++commas;
-        if (c == QLatin1Char(';'))
+        else if (c == QLatin1Char(';'))
             ++semis;
+        else if (c == QLatin1Char('\t'))
+            ++tabs;
     }
+    if (tabs > commas && tabs > semis)
+        return QLatin1Char('\t');
     return semis > commas ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-QVector<CsvRecord> parseCsv(const QString& input) {
-    QString text = input;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QChar sep = separatorOf(text);
-    QVector<CsvRecord> out;
-    CsvRecord rec;
-    QString field;
-    bool inQuote = false;
-    bool quotedField = false;
-    int line = 1;
-    int quoteLine = 0;
-    rec.line = 1;
-    auto endField = [&] {
-        rec.fields << field;
-        field.clear();
-        quotedField = false;
-    };
-    auto endRecord = [&] {
-        endField();
-        bool blank = true;
-        for (const QString& f : rec.fields)
-            if (!f.trimmed().isEmpty())
-                blank = false;
-        if (!blank)
-            out << rec;
-        rec = CsvRecord();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inQuote) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    inQuote = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                // a line break inside a value is kept as the card's own CR LF
-                if (c == QLatin1Char('\r') && i + 1 < text.size() &&
-                    text[i + 1] == QLatin1Char('\n'))
-                    continue;
-                if (c == QLatin1Char('\n'))
-                    field += QStringLiteral("\r\n");
-                else
-                    field += c;
-            }
-            continue;
+}  // namespace
+
+void CsvStream::feed(QStringView text) {
+    if (!started_) {
+        head_ += text;
+        if (!head_.contains(QLatin1Char('\n')))
+            return;
+        started_ = true;
+        if (head_.startsWith(QChar(0xFEFF)))
+            head_.remove(0, 1);
+        sep_ = separatorOf(head_);
+        const QString h = std::move(head_);
+        head_.clear();
+        for (QChar c : h) take(c);
+        return;
+    }
+    for (QChar c : text) take(c);
+}
+
+void CsvStream::finish() {
+    if (!started_) {
+        started_ = true;
+        if (head_.startsWith(QChar(0xFEFF)))
+            head_.remove(0, 1);
+        sep_ = separatorOf(head_);
+        for (QChar c : head_) take(c);
+        head_.clear();
+    }
+    if (inQuote_)
+        throw data::ConversionError(
+            QString::fromUtf8("%1. satırda açılan tırnak kapanmamış.").arg(quoteLine_));
+    if (!field_.isEmpty() || !rec_.fields.isEmpty())
+        endRecord();
+}
+
+void CsvStream::endField() {
+    rec_.fields << field_;
+    field_.clear();
+    quotedField_ = false;
+    quoteEnded_ = false;
+}
+
+void CsvStream::endRecord() {
+    endField();
+    bool blank = true;
+    for (const QString& f : rec_.fields)
+        if (!f.trimmed().isEmpty()) {
+            blank = false;
+            break;
         }
-        if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !quotedField) {
-            field.clear();
-            inQuote = true;
-            quotedField = true;
-            quoteLine = line;
-        } else if (c == sep) {
-            endField();
-        } else if (c == QLatin1Char('\r')) {
-            // CR LF or a lone CR end the record alike
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                continue;
-            endRecord();
-            rec.line = ++line;
-        } else if (c == QLatin1Char('\n')) {
-            endRecord();
-            rec.line = ++line;
-        } else {
-            field += c;
+    if (!blank)
+        sink_(std::move(rec_));
+    rec_ = CsvRecord();
+}
+
+void CsvStream::take(QChar c) {
+    const bool afterCr = afterCr_;
+    afterCr_ = false;
+    if (quoteEnded_) {
+        quoteEnded_ = false;
+        if (c == QLatin1Char('"')) {  // a doubled quote stands for one, inside the value
+            field_ += c;
+            inQuote_ = true;
+            return;
         }
     }
-    if (inQuote)
-        throw data::ConversionError(
-            QString::fromUtf8("%1. satırda açılan tırnak kapanmamış.").arg(quoteLine));
-    if (!field.isEmpty() || !rec.fields.isEmpty())
+    if (inQuote_) {
+        if (c == QLatin1Char('"')) {
+            inQuote_ = false;
+            quoteEnded_ = true;
+        } else if (c == QLatin1Char('\r')) {
+            // a line break inside a value is kept as the card's own CR LF
+            field_ += QStringLiteral("\r\n");
+            ++line_;
+            afterCr_ = true;
+        } else if (c == QLatin1Char('\n')) {
+            if (!afterCr) {
+                field_ += QStringLiteral("\r\n");
+                ++line_;
+            }
+        } else {
+            field_ += c;
+        }
+        return;
+    }
+    if (c == QLatin1Char('"') && !quotedField_ && field_.trimmed().isEmpty()) {
+        field_.clear();
+        inQuote_ = true;
+        quotedField_ = true;
+        quoteLine_ = line_;
+    } else if (c == sep_) {
+        endField();
+    } else if (c == QLatin1Char('\r')) {
+        // CR LF or a lone CR end the record alike
         endRecord();
+        rec_.line = ++line_;
+        afterCr_ = true;
+    } else if (c == QLatin1Char('\n')) {
+        if (afterCr)
+            return;
+        endRecord();
+        rec_.line = ++line_;
+    } else {
+        field_ += c;
+    }
+}
+
+QVector<CsvRecord> parseCsv(const QString& text) {
+    QVector<CsvRecord> out;
+    CsvStream s([&](CsvRecord&& r) { out.push_back(std::move(r)); });
+    s.feed(text);
+    s.finish();
     return out;
 }
 

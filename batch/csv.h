@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 namespace batch {
 
@@ -12,17 +16,79 @@ struct CsvRecord {
     QStringList fields;
 };
 
-/// The text of a file's bytes: UTF-8 (with or without its byte-order mark) when they are valid
-/// UTF-8, UTF-16 when they start with its byte-order mark, else Windows-1254, the code page
-/// Turkish spreadsheet programs save in. *encoding gets the name of the one taken. Throws
-/// data::ConversionError for bytes that are none of these (a NUL byte, or a byte that
-/// Windows-1254 leaves undefined): such a file is refused, never read with replacement
-/// characters.
+/// Decides the encoding of a file from its bytes, given piece by piece: UTF-16 when they start
+/// with its byte-order mark, UTF-8 (with or without its mark) when they are valid UTF-8, else
+/// Windows-1254, the code page Turkish spreadsheet programs save in. Bytes that are none of
+/// these (a NUL byte, a byte that Windows-1254 leaves undefined, UTF-8 Turkish letters beside
+/// bytes that are not UTF-8) are refused with a message.
+class EncodingSniffer {
+public:
+    void feed(const QByteArray& bytes);
+    /// The encoding's name ("UTF-8", "UTF-16LE", "UTF-16BE", "Windows-1254"); throws
+    /// data::ConversionError for bytes that are none of them.
+    QString finish();
+
+private:
+    bool unfinishedUtf8() const;
+    QByteArray head_;  ///< the first bytes, for the byte-order mark
+    QByteArray tail_;  ///< the last bytes, for a letter cut off at the end
+    qint64 pos_ = 0;
+    qint64 nulAt_ = -1;
+    qint64 undefinedAt_ = -1;  ///< the first byte Windows-1254 cannot read
+    unsigned char undefinedByte_ = 0;
+    bool utf8Letter_ = false;  ///< a Turkish letter written in UTF-8 was seen
+    unsigned char prev_ = 0;
+    QStringDecoder utf8_{QStringDecoder::Utf8};
+};
+
+/// Decodes bytes piece by piece in an encoding EncodingSniffer named.
+class TextDecoder {
+public:
+    explicit TextDecoder(const QString& encoding);
+    QString decode(const QByteArray& bytes);
+    bool hasError() const { return dec_.isValid() && dec_.hasError(); }
+
+private:
+    bool cp1254_ = false;
+    bool skipMark_ = true;
+    QStringDecoder dec_;
+};
+
+/// The text of a file's bytes (see EncodingSniffer). *encoding gets the name of the one
+/// taken. Throws data::ConversionError for bytes that are none of them: such a file is
+/// refused, never read with replacement characters.
 QString decodeText(const QByteArray& bytes, QString* encoding = nullptr);
 
-/// Splits CSV text (comma or semicolon separated, as the header line shows) into records.
-/// Quoted values may hold separators, doubled quotes and line breaks; a record of only blanks
-/// is skipped. Throws data::ConversionError for a quote that is never closed.
+/// Splits CSV text, given piece by piece, into records: comma, semicolon or tab separated, as
+/// the header line shows. Quoted values may hold separators, doubled quotes and line breaks
+/// (kept as CR LF); a record of only blanks is skipped.
+class CsvStream {
+public:
+    using Sink = std::function<void(CsvRecord&&)>;
+    explicit CsvStream(Sink sink) : sink_(std::move(sink)) {}
+    void feed(QStringView text);
+    /// Ends the text; throws data::ConversionError for a quote that is never closed.
+    void finish();
+
+private:
+    void take(QChar c);
+    void endField();
+    void endRecord();
+    Sink sink_;
+    QString head_;  ///< the text until the header line is whole (it decides the separator)
+    bool started_ = false;
+    QChar sep_ = QLatin1Char(',');
+    CsvRecord rec_{1, {}};
+    QString field_;
+    bool inQuote_ = false;
+    bool quoteEnded_ = false;  ///< a quote closed the value, unless the next one doubles it
+    bool quotedField_ = false;
+    bool afterCr_ = false;
+    int line_ = 1;
+    int quoteLine_ = 0;
+};
+
+/// The records of a whole CSV text.
 QVector<CsvRecord> parseCsv(const QString& text);
 
 }  // namespace batch

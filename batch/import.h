@@ -1,10 +1,18 @@
 #pragma once
 
+#include "interchange/cardmap.h"
+#include "interchange/duplicates.h"
+
+#include <memory>
+
+#include <QHash>
 #include <QString>
 #include <QVector>
 
 namespace data {
 class Cursor;
+class Transaction;
+class Statement;
 }
 
 namespace batch {
@@ -14,19 +22,82 @@ struct ImportProblem {
     QString reason;
 };
 
-struct ImportResult {
-    int added = 0;
-    QVector<ImportProblem> refused;   ///< lines that were not added, and why
-    QVector<ImportProblem> warnings;  ///< added lines with a value cut to its field's size
-    QString fatal;                    ///< a file or store error: nothing was added
+/// A card of the file that looks like one already there.
+struct ImportDuplicate {
+    int line = 0;         ///< its line (CSV) or the line of its BEGIN:VCARD
+    int existingKod = 0;  ///< the Kod of the card there
 };
 
-/// Appends one card per CSV record through the contact cursor, in one transaction: the record
-/// rules and field sizes apply, and new cards get new Kod values. A line that cannot be read
-/// (a number that is not one or could be read two ways, a refused post) is reported and
-/// skipped; a text longer than its field is cut and reported as a warning of its line, the card
-/// being added; an unknown field in the header or a failure of the store adds nothing.
-/// The text is already decoded (decodeText); the separator is the header line's.
-ImportResult importCards(data::Cursor& cards, const QString& csvText);
+struct ImportResult {
+    int added = 0;
+    int firstKod = 0;                     ///< Kod of the first card added, 0 if none
+    QVector<ImportProblem> refused;       ///< lines that were not added, and why
+    QVector<ImportProblem> warnings;      ///< added lines with a value cut to its field's size
+    QVector<ImportDuplicate> duplicates;  ///< cards that look like cards already there
+    QStringList ignoredColumns;           ///< CSV columns that map to no field of the card
+    QString fatal;                        ///< a file or store error: nothing was added
+};
+
+struct ImportOptions {
+    bool skipDuplicates = false;  ///< leave out the cards that look like cards already there
+    bool dryRun = false;          ///< only count: nothing is written
+};
+
+/// A card read from a file, as texts by field name, with the line it starts on.
+struct IncomingCard {
+    int line = 0;
+    interchange::CardValues values;
+};
+
+/// Adds cards one by one as a file is read, so that no file is held whole in memory: all of
+/// them in one transaction, committed by finish(). See importValues for the rules.
+class CardImporter {
+public:
+    CardImporter(data::Cursor& cards, const ImportOptions& options);
+    ~CardImporter();
+    void add(const IncomingCard& card);
+    /// A line of the file that is not a card, and why.
+    void refuse(int line, const QString& reason);
+    /// Commits (unless a store failure came first) and gives the result.
+    ImportResult finish();
+
+private:
+    bool kodTaken(int kod);
+    int fieldOf(const QString& name);
+    void stored(const IncomingCard& in, const QString& name, const QStringList& phones,
+                const QVector<ImportProblem>& warnings);
+    QHash<QString, int> fields_;  ///< field index by the names the file uses
+    data::Cursor& cards_;
+    ImportOptions options_;
+    ImportResult r_;
+    interchange::DuplicateIndex seen_;
+    std::unique_ptr<data::Transaction> all_;
+    std::unique_ptr<data::Statement> kodStmt_;
+    int kodField_ = -1;
+};
+
+/// Appends the cards through the contact cursor, in one transaction: the record rules and
+/// field sizes apply, and new cards get new Kod values. A card that cannot be stored (a number
+/// that is not one or could be read two ways, a refused post) is reported and skipped; a text
+/// longer than its field is cut and reported as a warning of its line, the card being added;
+/// a failure of the store adds nothing. Cards that look like cards already there (or like an
+/// earlier card of the same file) are reported, and left out with skipDuplicates.
+ImportResult importValues(data::Cursor& cards, const QVector<IncomingCard>& incoming,
+                          const ImportOptions& options = {});
+
+/// The cards of a CSV text (already decoded): our own field names as the header, or the
+/// headers of the common contact exports; the separator is the header line's. An unknown
+/// column in a header of our own field names, or a header that maps no column at all, adds
+/// nothing (fatal); the columns of an export that map to nothing are listed and passed over.
+ImportResult importCards(data::Cursor& cards, const QString& csvText, const ImportOptions& options = {});
+
+/// The cards of a vCard file's bytes (2.1, 3.0, 4.0). A card that cannot be read is refused
+/// by its line; the others are added.
+ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& options = {});
+
+/// A file's cards: a vCard file (by its .vcf/.vcard name or its first line) or a CSV file,
+/// read piece by piece (a CSV file's bytes are gone over twice: once for the encoding, once
+/// for the cards). A file that cannot be read gives fatal.
+ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOptions& options = {});
 
 }  // namespace batch

@@ -142,6 +142,7 @@ void Cursor::close() {
         cancel();
     readStmt_ = Statement();
     locateStmt_ = Statement();
+    insertStmt_ = Statement();
     locateSql_.clear();
     view_.clear();
     viewStale_ = true;
@@ -358,16 +359,21 @@ void Cursor::post() {
             else
                 db_.raiseCounter(def_->name, row[ai].toLongLong());
         }
-        QStringList cols, marks;
-        for (const FieldDef& f : def_->fields) {
-            cols << quoteIdent(f.name);
-            marks << QStringLiteral("?");
+        if (!insertStmt_.valid()) {
+            QStringList cols, marks;
+            for (const FieldDef& f : def_->fields) {
+                cols << quoteIdent(f.name);
+                marks << QStringLiteral("?");
+            }
+            insertStmt_ = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(quoteIdent(def_->name), cols.join(QLatin1Char(',')),
+                                             marks.join(QLatin1Char(','))));
         }
-        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(quoteIdent(def_->name), cols.join(QLatin1Char(',')),
-                                          marks.join(QLatin1Char(','))));
+        Statement& st = insertStmt_;
+        st.reset();
         for (int i = 0; i < row.size(); ++i) st.bind(i + 1, row[i]);
         st.exec();
+        st.reset();  // no statement is left running on the table
         newRowid = c.lastInsertRowid();
     } else {
         QStringList sets;

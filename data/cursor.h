@@ -101,6 +101,7 @@ private:
     QVector<bool> changed_;
     Statement readStmt_;
     Statement locateStmt_;  ///< the last look-up's statement, kept for the next one
+    Statement insertStmt_;  ///< kept for the next append's post while the cursor is open
     QString locateSql_;
 };
 

@@ -89,6 +89,8 @@ void TDMKuvPro::MustFirmaTanTblBeforeDelete(data::DataSet& set) {
 }
 
 void TDMKuvPro::MustFirmaTanTblAfterPost(data::DataSet& set) {
+    if (!showSponsorPicture)
+        return;  // nothing to show it on (the batch tool): the look-up is spared
     QStringList fields;
     for (const QString& f : data::advertisementFields()) fields << set.text(f);
     for (int picture : data::advertisementMatches(fields)) {

@@ -28,6 +28,7 @@ private slots:
     void setValueNeedsEditing();
     void recordAtReadsWithoutMoving();
     void newCardKeepsValuesAfterPostedCardLeftView();
+    void appendsReuseTheirInsert();
 
 private:
     std::unique_ptr<testsupport::TempDb> t_;
@@ -301,6 +302,44 @@ void TestCursor::newCardKeepsValuesAfterPostedCardLeftView() {
     QCOMPARE(c_->recordCount(), 5);  // four in the view and the new one
     QCOMPARE(c_->text("Isim"), QString("Gamze"));
     QCOMPARE(c_->state(), State::Insert);
+}
+
+void TestCursor::appendsReuseTheirInsert() {
+    // the insert statement is kept between appends: no value of one card reaches the next, a
+    // refused insert leaves it usable, a transaction around it still rolls back, and it goes
+    // with the cursor's closing
+    auto stored = [&](const QString& isim, const char* field) {
+        Statement st = t_->db().connection().prepare(
+            QString("select %1 from Mustfirmadata where Isim=?").arg(field));
+        st.bind(1, isim);
+        return st.step() ? st.value(0) : QVariant("yok");
+    };
+    c_->append();
+    c_->setValue("Isim", "Ece");
+    c_->setValue("Firma", "Ece Ltd.");
+    c_->setValue("PostaKodu", 6420);
+    c_->post();
+    const int ece = c_->value("Kod").toInt();
+    add("Eda", "M");
+    QVERIFY(stored("Eda", "Firma").isNull());
+    QVERIFY(stored("Eda", "PostaKodu").isNull());
+    c_->append();
+    c_->setValue("Kod", ece);
+    c_->setValue("Isim", "İkiz");
+    QVERIFY_THROWS_EXCEPTION(data::Error, c_->post());
+    c_->cancel();
+    add("Efe", "M");
+    QCOMPARE(stored("Efe", "MF"), QVariant("M"));
+    {
+        Transaction tx(t_->db().connection());
+        add("Geçici", "M");
+    }
+    QCOMPARE(stored("Geçici", "Isim"), QVariant("yok"));
+    c_->close();
+    c_->open();
+    add("Eren", "F");
+    QCOMPARE(stored("Eren", "MF"), QVariant("F"));
+    QCOMPARE(stored("Ece", "Firma"), QVariant("Ece Ltd."));
 }
 
 QTEST_GUILESS_MAIN(TestCursor)

@@ -1,0 +1,214 @@
+// Bringing contacts in and out as whole tizgen-batch processes: CSV and vCard import of 100k
+// cards, the same rows through the SQLite C API (one prepared statement, one transaction) as
+// the limit, the peak memory of a 1M-line CSV import, vCard export of 100k cards, and the
+// duplicate look-up at 10k and 100k cards (the same per card: not quadratic).
+#include "bench/gen.h"
+#include "bench/stats.h"
+#include "data/database.h"
+#include "data/schema.h"
+#include "interchange/duplicates.h"
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// Runs tizgen-batch and gives its wall-clock time in ms; stops the benchmark on failure.
+double batch(const QStringList& args) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(TIZGEN_BATCH), args);
+    p.waitForFinished(-1);
+    const double elapsed = bench::ms(t);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1) {
+        std::fprintf(stderr, "tizgen-batch %s failed:\n%s\n", qPrintable(args.join(' ')),
+                     p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return elapsed;
+}
+
+// The peak resident memory of the largest child waited for so far, in MB.
+double childPeakMb() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// A CSV file of n cards from the contact table of a folder (its user cards, repeated with a
+// number in the name when n is larger), without Kod so that every line makes a new card.
+void writeCsv(const QString& folder, const QString& path, int n) {
+    data::Database db(folder);
+    const data::TableDef& t = data::mustfirmadata();
+    QStringList cols;
+    for (const data::FieldDef& f : t.fields)
+        if (f.name != QLatin1String("Kod") && f.type != data::FieldType::Date)
+            cols << f.name;
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write("\xEF\xBB\xBF");
+    out.write(cols.join(QLatin1Char(',')).toUtf8() + "\r\n");
+    QStringList quoted;
+    for (const QString& c : cols) quoted << data::quoteIdent(c);
+    int written = 0;
+    for (int round = 0; written < n; ++round) {
+        data::Statement st = db.connection().prepare(
+            QStringLiteral("SELECT %1 FROM Mustfirmadata WHERE Kod > 5 ORDER BY Kod").arg(quoted.join(QLatin1Char(','))));
+        while (written < n && st.step()) {
+            QByteArray line;
+            for (int i = 0; i < cols.size(); ++i) {
+                QString v = st.text(i);
+                if (i == 0 && round)
+                    v += QStringLiteral(" %1").arg(round);
+                if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n'))) {
+                    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                    v = QLatin1Char('"') + v + QLatin1Char('"');
+                }
+                if (i)
+                    line += ',';
+                line += v.toUtf8();
+            }
+            out.write(line + "\r\n");
+            ++written;
+        }
+    }
+}
+
+// The limit: the same rows into the same table and indexes of an empty folder, straight
+// through the SQLite C API with one prepared statement in one transaction. Gives ms.
+double limitInsert(const QString& from, const QString& emptyFolder) {
+    QVector<QVector<QVariant>> rows;
+    QStringList cols, marks;
+    {
+        data::Database db(from);
+        const data::TableDef& t = data::mustfirmadata();
+        for (const data::FieldDef& f : t.fields) {
+            cols << data::quoteIdent(f.name);
+            marks << QStringLiteral("?");
+        }
+        data::Statement st = db.connection().prepare(
+            QStringLiteral("SELECT %1 FROM Mustfirmadata WHERE Kod > 5 ORDER BY Kod").arg(cols.join(QLatin1Char(','))));
+        while (st.step()) {
+            QVector<QVariant> r;
+            for (int i = 0; i < cols.size(); ++i) r << st.value(i);
+            rows << r;
+        }
+    }
+    data::Database db(emptyFolder);
+    bench::generateCards(db, 0);  // the tables, their indexes and the seed rows, as a new folder has
+    sqlite3* h = db.connection().handle();
+    const QByteArray sql = QStringLiteral("INSERT INTO Mustfirmadata (%1) VALUES (%2)")
+                               .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    std::vector<QByteArray> texts(cols.size());
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    for (const QVector<QVariant>& r : rows) {
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant& v = r[i];
+            if (v.isNull())
+                sqlite3_bind_null(st, i + 1);
+            else if (v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+            else {
+                texts[i] = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_STATIC);
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "limit insert failed: %s\n", sqlite3_errmsg(h));
+            std::exit(1);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return bench::ms(t);
+}
+
+// Microseconds a card to add n cards to the duplicate index and look each up again.
+double duplicateUsPerCard(int n) {
+    QStringList names, phones;
+    for (int i = 0; i < n; ++i) {
+        names << QStringLiteral("Ahmet Yılmaz %1").arg(i % (n / 4));  // four cards a name
+        phones << QStringLiteral("0532 %1").arg(1000000 + i);
+    }
+    std::vector<double> runs;
+    for (int rep = 0; rep < 7; ++rep) {
+        bench::CpuTimer t;
+        interchange::DuplicateIndex index;
+        int found = 0;
+        for (int i = 0; i < n; ++i) {
+            found += index.find(names[i], {phones[i]}) != 0;
+            index.add(i + 1, names[i], {phones[i]});
+        }
+        for (int i = 0; i < n; ++i) found += index.find(names[i], {phones[i]}) != 0;
+        runs.push_back(t.ms() * 1000.0 / n);
+        if (found != n) {
+            std::fprintf(stderr, "duplicate index found %d of %d\n", found, n);
+            std::exit(1);
+        }
+    }
+    return bench::median(runs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("kaynak"));
+    {
+        data::Database db(source);
+        bench::generateCards(db, 100000);
+    }
+    const QString csv1m = dir.filePath(QStringLiteral("1m.csv"));
+    writeCsv(source, csv1m, 1000000);
+
+    // the first child: its peak memory is the peak of all children so far
+    batch({QStringLiteral("--data"), dir.filePath(QStringLiteral("bir-milyon")), QStringLiteral("import"), csv1m});
+    bench::printLine(QStringLiteral("import_csv_1m_rss_mb"), childPeakMb());
+    QFile::remove(csv1m);
+    QDir(dir.filePath(QStringLiteral("bir-milyon"))).removeRecursively();
+
+    const QString csv = dir.filePath(QStringLiteral("100k.csv")), vcf = dir.filePath(QStringLiteral("100k.vcf"));
+    std::vector<double> exportVcf;
+    for (int rep = 0; rep < 3; ++rep)
+        exportVcf.push_back(batch({QStringLiteral("--data"), source, QStringLiteral("export"), vcf}));
+    batch({QStringLiteral("--data"), source, QStringLiteral("export"), csv});
+
+    std::vector<double> csvMs, vcfMs, limitMs;
+    for (int rep = 0; rep < 3; ++rep) {
+        const QString a = dir.filePath(QStringLiteral("csv%1").arg(rep)), b = dir.filePath(QStringLiteral("vcf%1").arg(rep)),
+                      c = dir.filePath(QStringLiteral("limit%1").arg(rep));
+        csvMs.push_back(batch({QStringLiteral("--data"), a, QStringLiteral("import"), csv}));
+        vcfMs.push_back(batch({QStringLiteral("--data"), b, QStringLiteral("import"), vcf}));
+        limitMs.push_back(limitInsert(source, c));
+        for (const QString& f : {a, b, c}) QDir(f).removeRecursively();
+    }
+    const double cards = 100000.0;
+    bench::printLine(QStringLiteral("import_csv_100k_cards_per_s"), cards / (bench::median(csvMs) / 1000.0));
+    bench::printLine(QStringLiteral("import_vcf_100k_cards_per_s"), cards / (bench::median(vcfMs) / 1000.0));
+    bench::printLine(QStringLiteral("import_csv_100k_limit_cards_per_s"), cards / (bench::median(limitMs) / 1000.0));
+    bench::printLine(QStringLiteral("import_csv_100k_vs_limit"), bench::median(csvMs) / bench::median(limitMs));
+    bench::printLine(QStringLiteral("export_vcf_100k_ms"), bench::median(exportVcf));
+
+    const double d10 = duplicateUsPerCard(10000), d100 = duplicateUsPerCard(100000);
+    bench::printLine(QStringLiteral("duplicates_10k_us_per_card"), d10);
+    bench::printLine(QStringLiteral("duplicates_100k_us_per_card"), d100);
+    bench::printLine(QStringLiteral("duplicates_100k_vs_10k_per_card"), d100 / d10);
+    return 0;
+}

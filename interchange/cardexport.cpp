@@ -1,0 +1,49 @@
+#include "interchange/cardexport.h"
+
+#include <QDate>
+
+namespace interchange {
+
+QString exportText(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case QMetaType::Bool:
+            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(v.toDouble(), 'g', 15);  // "C" digits: a decimal point
+        default:
+            return v.toString();
+    }
+}
+
+QByteArray csvLine(const QStringList& values) {
+    QStringList out;
+    for (const QString& s : values) {
+        if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+            s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char(';')) || s.startsWith(QLatin1Char(' ')) ||
+            s.endsWith(QLatin1Char(' '))) {
+            QString q = s;
+            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            out << QLatin1Char('"') + q + QLatin1Char('"');
+        } else {
+            out << s;
+        }
+    }
+    return out.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
+    CardValues c;
+    for (int i = 0; i < fieldNames.size() && i < row.size(); ++i) {
+        const QString t = exportText(row[i]);
+        if (!t.isEmpty())
+            c[fieldNames[i]] = t;
+    }
+    return c;
+}
+
+}  // namespace interchange

@@ -1,0 +1,99 @@
+#include "interchange/charset.h"
+
+#include <QStringDecoder>
+
+namespace interchange {
+
+namespace {
+
+// Windows-1254 from 0x80 to 0x9F (0 where the code page defines no character); from 0xA0 on
+// it is Latin-1 but for the six Turkish letters of iso8859_9 below.
+const char16_t kCp1254High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0,      0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0,      0x0178};
+
+// ISO-8859-9 is Latin-1 with six Turkish letters in place of Icelandic ones.
+char16_t iso8859_9(unsigned char b) {
+    switch (b) {
+        case 0xD0:
+            return 0x011E;  // Ğ
+        case 0xDD:
+            return 0x0130;  // İ
+        case 0xDE:
+            return 0x015E;  // Ş
+        case 0xF0:
+            return 0x011F;  // ğ
+        case 0xFD:
+            return 0x0131;  // ı
+        case 0xFE:
+            return 0x015F;  // ş
+        default:
+            return b;
+    }
+}
+
+QString byTable(const QByteArray& bytes, char16_t (*table)(unsigned char), bool* ok) {
+    QString out;
+    out.reserve(bytes.size());
+    bool good = true;
+    for (char ch : bytes) {
+        const char16_t c = table(static_cast<unsigned char>(ch));
+        if (c == 0 && ch != 0) {
+            good = false;
+            continue;
+        }
+        out.append(QChar(c));
+    }
+    if (ok)
+        *ok = good;
+    return out;
+}
+
+char16_t latin1(unsigned char b) { return b; }
+char16_t ascii(unsigned char b) { return b < 0x80 ? b : 0; }
+
+}  // namespace
+
+char16_t cp1254(unsigned char b) {
+    if (b < 0x80)
+        return b;
+    if (b < 0xA0)
+        return kCp1254High[b - 0x80];
+    return iso8859_9(b);
+}
+
+bool isUtf8(const QByteArray& bytes) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = dec.decode(bytes);  // decode is lazy: the text must be taken
+    Q_UNUSED(text);
+    return !dec.hasError();
+}
+
+QString decodeCharset(const QByteArray& bytes, const QString& name, bool* ok) {
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("utf-8") || n == QLatin1String("utf8") ||
+        (n.isEmpty() || !(n.contains(QLatin1String("1254")) || n.contains(QLatin1String("8859")) ||
+                          n.contains(QLatin1String("latin")) || n.contains(QLatin1String("ascii"))))) {
+        if (isUtf8(bytes)) {
+            if (ok)
+                *ok = true;
+            return QString::fromUtf8(bytes);
+        }
+        if (n.startsWith(QLatin1String("utf"))) {
+            // declared UTF-8 but not: read what can be read as the Turkish code page
+            return byTable(bytes, cp1254, ok);
+        }
+        return byTable(bytes, cp1254, ok);
+    }
+    if (n.contains(QLatin1String("1254")))
+        return byTable(bytes, cp1254, ok);
+    if (n.contains(QLatin1String("8859-9")) || n.contains(QLatin1String("8859_9")) ||
+        n == QLatin1String("latin5"))
+        return byTable(bytes, iso8859_9, ok);
+    if (n.contains(QLatin1String("ascii")))
+        return byTable(bytes, ascii, ok);
+    return byTable(bytes, latin1, ok);
+}
+
+}  // namespace interchange

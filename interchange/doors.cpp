@@ -1,0 +1,121 @@
+#include "interchange/doors.h"
+
+#include "batch/import.h"
+#include "card/doors.h"
+#include "data/cursor.h"
+#include "data/datamodule.h"
+#include "dialogs/service.h"
+
+#include <QFileInfo>
+
+namespace interchange {
+
+namespace {
+
+const char* kCaption = "Kişileri ekle";
+
+QString caption() {
+    return QString::fromUtf8(kCaption);
+}
+
+bool contactFile(const QString& path) {
+    const QString s = QFileInfo(path).suffix().toLower();
+    return s == QLatin1String("vcf") || s == QLatin1String("vcard") || s == QLatin1String("csv");
+}
+
+// A few refused lines of a file, for the closing message.
+QString problems(const QString& file, const batch::ImportResult& r) {
+    QStringList lines;
+    for (const batch::ImportProblem& p : r.refused) {
+        if (lines.size() == 5) {
+            lines << QString::fromUtf8("… (%1 satır daha)").arg(r.refused.size() - 5);
+            break;
+        }
+        lines << QString::fromUtf8("%1, %2. satır: %3").arg(file).arg(p.line).arg(p.reason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+int dropContacts(data::Cursor& cards, const QStringList& paths) {
+    QStringList files;
+    for (const QString& p : paths)
+        if (contactFile(p))
+            files << p;
+    if (files.isEmpty()) {
+        dialogs::warn(caption(), QString::fromUtf8("Yalnızca .vcf ve .csv dosyalarındaki kişiler "
+                                                   "eklenebilir."));
+        return 0;
+    }
+    if (cards.isEditing() && cards.isModified()) {
+        dialogs::warn(caption(), QString::fromUtf8("Kartta kaydedilmemiş değişiklik var; önce "
+                                                   "kaydedin ya da vazgeçin."));
+        return 0;
+    }
+    if (cards.isEditing())
+        cards.cancel();
+    // counted first: nothing is written before the user says yes
+    batch::ImportOptions count;
+    count.dryRun = true;
+    count.skipDuplicates = true;
+    int adding = 0, same = 0;
+    for (const QString& f : files) {
+        const batch::ImportResult r = batch::importFile(cards, f, count);
+        if (!r.fatal.isEmpty()) {
+            dialogs::warn(caption(), QString::fromUtf8("%1 okunamadı; hiçbir kart eklenmedi.\n%2")
+                                         .arg(QFileInfo(f).fileName(), r.fatal));
+            return 0;
+        }
+        adding += r.added;
+        same += r.duplicates.size();
+    }
+    if (adding == 0) {
+        dialogs::inform(caption(),
+                        same ? QString::fromUtf8("Dosyadaki %1 kartın hepsi var olan kartlarla aynı "
+                                                 "görünüyor; eklenecek kart yok.")
+                                   .arg(same)
+                             : QString::fromUtf8("Dosyada eklenecek kart yok."));
+        return 0;
+    }
+    QString question = QString::fromUtf8("%1 kart eklensin mi?").arg(adding);
+    if (same)
+        question += QString::fromUtf8("\n%1 kart var olan kartlarla aynı görünüyor; onlar "
+                                      "eklenmeyecek.")
+                        .arg(same);
+    if (!dialogs::ask(caption(), question))
+        return 0;
+    batch::ImportOptions add;
+    add.skipDuplicates = true;
+    int firstKod = 0, added = 0;
+    QStringList refused;
+    for (const QString& f : files) {
+        const batch::ImportResult r = batch::importFile(cards, f, add);
+        if (!r.fatal.isEmpty()) {
+            dialogs::warn(caption(), QString::fromUtf8("%1 eklenemedi; bu dosyadan hiçbir kart "
+                                                       "eklenmedi.\n%2")
+                                         .arg(QFileInfo(f).fileName(), r.fatal));
+            continue;
+        }
+        added += r.added;
+        if (!firstKod)
+            firstKod = r.firstKod;
+        if (!r.refused.isEmpty())
+            refused << problems(QFileInfo(f).fileName(), r);
+    }
+    if (!refused.isEmpty())
+        dialogs::warn(caption(), QString::fromUtf8("%1 kart eklendi. Eklenmeyen satırlar:\n%2")
+                                     .arg(added)
+                                     .arg(refused.join(QLatin1Char('\n'))));
+    return firstKod;
+}
+
+void installDoors() {
+    card::doors().dropFiles = [](const card::DoorContext&, const QStringList& paths) {
+        if (!DMKuvPro)
+            return 0;
+        return dropContacts(*DMKuvPro->MustFirmaTanTbl, paths);
+    };
+}
+
+}  // namespace interchange

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+namespace interchange {
+
+/// A name with Turkish case and blanks folded: "  AHMET   yılmaz " → "ahmet yılmaz".
+QString foldName(const QString& name);
+/// The numbers of one or more phone texts written the same way: digits only, without a
+/// leading +90 / 90 (of a 12-digit number) or 0. "0 (532) 111-22-33" and "+90 532 111 22 33"
+/// both give "5321112233"; texts with fewer than 7 digits give nothing.
+QSet<QString> foldNumbers(const QStringList& phoneTexts);
+
+/// The cards already there, by folded name, to find duplicates in time proportional to the
+/// cards checked (never card by card against the whole table).
+class DuplicateIndex {
+public:
+    /// Adds a card: its Kod, name (Isim, or Firma when Isim is empty) and phone texts.
+    void add(int kod, const QString& name, const QStringList& phones);
+    /// The Kod of a card that counts as the same, 0 for none: the same folded name and, where
+    /// both have numbers, at least one shared number.
+    int find(const QString& name, const QStringList& phones) const;
+
+private:
+    // Kept small, about 15 bytes a name or number, so that a million cards fit, and a look-up
+    // costs the same however many cards share a name. One table of 64-bit cells holds, for a
+    // name and one of its numbers (or a mark for "any card" and "a card without numbers"),
+    // the first card that has it: 32 bits of a hash of the pair, 32 bits of the card's order.
+    // The table is cut in shards that grow one by one, so that growing never doubles the whole.
+    struct Shard {
+        std::vector<quint64> cells;  ///< 0 where empty; grown by half when 85% full
+        quint32 used = 0;
+    };
+    /// The earliest card of a pair whose name is the name's; kNone for none.
+    quint32 lookUp(quint64 pair, quint32 nameCheck) const;
+    void insert(quint64 pair, quint32 order);
+    static constexpr quint32 kNone = 0xFFFFFFFFu;
+    static constexpr int kShards = 256;
+    std::vector<Shard> shards_ = std::vector<Shard>(kShards);
+    std::vector<int> kods_;           ///< by the order cards were added
+    std::vector<quint32> nameCheck_;  ///< 32 bits of the name's hash, by order
+};
+
+}  // namespace interchange

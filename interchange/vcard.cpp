@@ -1,0 +1,278 @@
+#include "interchange/vcard.h"
+
+#include "interchange/charset.h"
+
+namespace interchange {
+
+QList<VProperty> VCard::all(const char* name) const {
+    QList<VProperty> out;
+    for (const VProperty& p : properties)
+        if (p.name == QLatin1String(name))
+            out << p;
+    return out;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray decodeQuotedPrintable(const QByteArray& in) {
+    QByteArray out;
+    out.reserve(in.size());
+    for (int i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '=' && i + 2 < in.size()) {
+            const int h = hexValue(in[i + 1]), l = hexValue(in[i + 2]);
+            if (h >= 0 && l >= 0) {
+                out.append(char(h * 16 + l));
+                i += 2;
+                continue;
+            }
+        }
+        if (c == '=' && i == in.size() - 1)
+            break;  // a soft line break left at the end
+        out.append(c);
+    }
+    return out;
+}
+
+// Splits at unescaped ";" and unescapes each component.
+QStringList splitComponents(const QString& v, bool structured) {
+    QStringList parts;
+    QString cur;
+    for (int i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == QLatin1Char('\\') && i + 1 < v.size()) {
+            const QChar n = v[i + 1];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
+                cur += QLatin1String("\r\n");  // the card's own line break
+            else
+                cur += n;  // \, \; \\ and any other escaped character stand for themselves
+            ++i;
+        } else if (c == QLatin1Char(';') && structured) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts << cur;
+    return parts;
+}
+
+}  // namespace
+
+void VCardReader::feed(const QByteArray& bytes) {
+    buffer_ += bytes;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = buffer_.indexOf('\n', start);
+        if (nl < 0)
+            break;
+        QByteArray line = buffer_.mid(start, nl - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        physicalLine(line);
+        start = nl + 1;
+    }
+    buffer_.remove(0, start);
+}
+
+void VCardReader::finish() {
+    if (!buffer_.isEmpty()) {
+        QByteArray line = buffer_;
+        buffer_.clear();
+        if (line.endsWith('\r'))
+            line.chop(1);
+        physicalLine(line);
+    }
+    if (!pending_.isEmpty())
+        logicalLine(pending_, pendingLine_);
+    pending_.clear();
+    if (inCard_) {
+        problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor.")});
+        inCard_ = false;
+    }
+}
+
+void VCardReader::physicalLine(QByteArray line) {
+    ++lineNo_;
+    if (lineNo_ == 1 && line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);  // the byte-order mark some programs write before UTF-8
+    // a quoted-printable value ending in "=" goes on on the next line (a soft line break);
+    // a blank at the start of that line belongs to the text
+    if (pendingQp_ && pending_.endsWith('=')) {
+        pending_.chop(1);
+        pending_ += line;
+        return;
+    }
+    // a line that begins with a blank or a tab continues the one before (folding)
+    if (!pending_.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+        pending_ += line.mid(1);
+        return;
+    }
+    if (!pending_.isEmpty())
+        logicalLine(pending_, pendingLine_);
+    pending_ = line;
+    pendingLine_ = lineNo_;
+    const qsizetype colon = line.indexOf(':');
+    pendingQp_ = colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
+    if (line.trimmed().isEmpty())
+        return;
+    const qsizetype colon = [&] {
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ':' && !quoted)
+                return i;
+        }
+        return qsizetype(-1);
+    }();
+    const QByteArray head = colon < 0 ? line : line.left(colon);
+    const QByteArray upperHead = head.trimmed().toUpper();
+    if (upperHead == "BEGIN" && line.mid(colon + 1).trimmed().toUpper() == "VCARD") {
+        if (inCard_)
+            problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor.")});
+        inCard_ = true;
+        broken_ = false;
+        card_ = VCard();
+        card_.line = lineNo;
+        return;
+    }
+    if (!inCard_)
+        return;  // text between cards is passed over
+    if (upperHead == "END") {
+        inCard_ = false;
+        if (broken_)
+            problems_.push_back({card_.line, brokenReason_});
+        else
+            cards_ << card_;
+        return;
+    }
+    if (colon < 0) {
+        if (!broken_) {
+            broken_ = true;
+            brokenReason_ =
+                QString::fromUtf8("%1. satır okunamadı (\":\" yok); kart eklenmedi.").arg(lineNo);
+        }
+        return;
+    }
+    VProperty p;
+    const QList<QByteArray> parts = head.split(';');
+    QByteArray name = parts[0].trimmed();
+    const qsizetype dot = name.indexOf('.');
+    if (dot >= 0) {
+        p.group = QString::fromLatin1(name.left(dot));
+        name = name.mid(dot + 1);
+    }
+    p.name = QString::fromLatin1(name).toUpper();
+    bool qp = false;
+    for (int i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts[i].trimmed();
+        const qsizetype eq = param.indexOf('=');
+        const QString key = QString::fromLatin1(eq < 0 ? param : param.left(eq)).toUpper();
+        QString val = QString::fromUtf8(eq < 0 ? QByteArray() : param.mid(eq + 1));
+        if (val.startsWith(QLatin1Char('"')) && val.endsWith(QLatin1Char('"')) && val.size() >= 2)
+            val = val.mid(1, val.size() - 2);
+        if (eq < 0) {
+            // 2.1 writes bare parameters: TEL;WORK;VOICE or ADR;QUOTED-PRINTABLE
+            if (key == QLatin1String("QUOTED-PRINTABLE"))
+                qp = true;
+            else
+                p.types << key.toLower();
+        } else if (key == QLatin1String("TYPE")) {
+            for (const QString& t : val.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                p.types << t.trimmed().toLower();
+        } else if (key == QLatin1String("CHARSET")) {
+            p.charset = val;
+        } else if (key == QLatin1String("ENCODING")) {
+            qp = qp || val.toUpper() == QLatin1String("QUOTED-PRINTABLE");
+        }
+    }
+    QByteArray raw = line.mid(colon + 1);
+    if (qp)
+        raw = decodeQuotedPrintable(raw);
+    bool ok = true;
+    const QString text = decodeCharset(raw, p.charset, &ok);
+    const bool structured = p.name == QLatin1String("N") || p.name == QLatin1String("ADR") ||
+                            p.name == QLatin1String("ORG");
+    p.components = splitComponents(text, structured);
+    if (p.name == QLatin1String("VERSION"))
+        card_.version = p.value().trimmed();
+    card_.properties << p;
+}
+
+QList<VCard> VCardReader::takeCards() {
+    QList<VCard> c;
+    c.swap(cards_);
+    return c;
+}
+
+QList<VCardProblem> VCardReader::takeProblems() {
+    QList<VCardProblem> p;
+    p.swap(problems_);
+    return p;
+}
+
+QList<VCard> readVCards(const QByteArray& bytes, QList<VCardProblem>* problems) {
+    VCardReader r;
+    r.feed(bytes);
+    r.finish();
+    if (problems)
+        *problems = r.takeProblems();
+    return r.takeCards();
+}
+
+QString escapeValue(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\r')) {
+            if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray foldLine(const QString& line) {
+    const QByteArray u = line.toUtf8();
+    QByteArray out;
+    qsizetype pos = 0;
+    int limit = 75;
+    while (u.size() - pos > limit) {
+        qsizetype cut = pos + limit;
+        // never split a UTF-8 sequence: step back over continuation bytes
+        while (cut > pos && (static_cast<unsigned char>(u[cut]) & 0xC0) == 0x80) --cut;
+        out += u.mid(pos, cut - pos);
+        out += "\r\n ";
+        pos = cut;
+        limit = 74;  // the leading blank counts
+    }
+    out += u.mid(pos);
+    out += "\r\n";
+    return out;
+}
+
+}  // namespace interchange

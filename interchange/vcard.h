@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace interchange {
+
+/// One property of a vCard: "item1.TEL;TYPE=CELL:0532 111 22 33".
+struct VProperty {
+    QString group;      ///< "item1", or empty
+    QString name;       ///< upper case: "TEL"
+    QStringList types;  ///< lower case, from TYPE= and the bare parameters of 2.1: {"cell"}
+    QString charset;    ///< the CHARSET= parameter, if any
+    /// The value decoded (quoted-printable, character set) and split into its components at
+    /// unescaped ";" (N and ADR have several), each component unescaped.
+    QStringList components;
+    QString value() const { return components.value(0); }
+    bool hasType(const char* t) const { return types.contains(QLatin1String(t)); }
+};
+
+struct VCard {
+    int line = 0;  ///< the line of its BEGIN:VCARD (1-based)
+    QString version;
+    QList<VProperty> properties;
+    QList<VProperty> all(const char* name) const;
+};
+
+struct VCardProblem {
+    int line = 0;
+    QString reason;
+};
+
+/// Reads the vCards of a file's bytes, versions 2.1, 3.0 and 4.0, tolerantly: folded lines,
+/// quoted-printable values with soft line breaks, CHARSET= parameters, escapes, groups; unknown
+/// properties are kept for the caller to ignore. A card that cannot be read (a line without
+/// ":", a BEGIN without END) is reported by its line and left out; the others are read.
+class VCardReader {
+public:
+    /// Feeds bytes (any amount; lines may be split across calls).
+    void feed(const QByteArray& bytes);
+    /// Ends the input.
+    void finish();
+    /// Takes the cards read so far.
+    QList<VCard> takeCards();
+    QList<VCardProblem> takeProblems();
+
+private:
+    void physicalLine(QByteArray line);
+    void logicalLine(const QByteArray& line, int lineNo);
+    QByteArray buffer_;
+    QByteArray pending_;  ///< the logical line being assembled
+    int pendingLine_ = 0;
+    int lineNo_ = 0;
+    bool pendingQp_ = false;
+    bool inCard_ = false;
+    bool broken_ = false;
+    QString brokenReason_;
+    VCard card_;
+    QList<VCard> cards_;
+    QList<VCardProblem> problems_;
+};
+
+/// Reads a whole file's bytes at once.
+QList<VCard> readVCards(const QByteArray& bytes, QList<VCardProblem>* problems = nullptr);
+
+/// Escapes a text value (\\ , ; and line breaks).
+QString escapeValue(const QString& s);
+/// One property line, folded at 75 octets with CRLF line ends.
+QByteArray foldLine(const QString& line);
+
+}  // namespace interchange

@@ -1,0 +1,393 @@
+#include "interchange/cardmap.h"
+#include "interchange/charset.h"
+#include "interchange/duplicates.h"
+#include "interchange/vcard.h"
+#include "tests/support/tempdb.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace interchange;
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QFile f(testsupport::sourceDir() + "/tests/interchange/fixtures/" + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("fixture %s missing", qPrintable(name));
+    return f.readAll();
+}
+
+// The cards of bytes fed in pieces of the given size (0: all at once).
+QList<VCard> readInPieces(const QByteArray& bytes, int piece, QList<VCardProblem>* problems) {
+    if (piece == 0)
+        return readVCards(bytes, problems);
+    VCardReader r;
+    QList<VCard> cards;
+    for (int i = 0; i < bytes.size(); i += piece) {
+        r.feed(bytes.mid(i, piece));
+        cards += r.takeCards();
+    }
+    r.finish();
+    cards += r.takeCards();
+    *problems = r.takeProblems();
+    return cards;
+}
+
+const QString crlf = QStringLiteral("\r\n");
+
+}  // namespace
+
+class TestInterchange : public QObject {
+    Q_OBJECT
+private slots:
+    void vcardFiles_data();
+    void vcardFiles();
+    void brokenCardReportedByLine();
+    void vcardWrittenAndReadBack();
+    void foldedAtOctets();
+    void charsets_data();
+    void charsets();
+    void duplicates_data();
+    void duplicates();
+    void duplicateIndexEarliestCard();
+    void csvHeaders_data();
+    void csvHeaders();
+    void categories();
+};
+
+void TestInterchange::vcardFiles_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("card");
+    QTest::addColumn<CardValues>("expected");
+    const CardValues sukru{
+        {"Isim", "Şükrü Gökçe Işıkçı"},
+        {"Firma", "Öğüt Çağrı Hizmetleri A.Ş."},
+        {"Kariyer", "Genel Müdür"},
+        {"Telefon", "+90 312 444 55 66\r\n0532 111 22 33"},
+        {"EvTelefon", "0312 222 33 44"},
+        {"Fax", "0312 444 55 67"},
+        {"EMail", "sukru@ogut.com.tr"},
+        {"Adres", "Atatürk Bulvarı No:12"},
+        {"Semt", "Kızılay"},
+        {"Ilce", "Çankaya"},
+        {"Ili", "Ankara"},
+        {"PostaKodu", "06690"},
+        {"DogumT", "1970-02-28"},
+        {"MF", "M"},
+        {"Istihbarat", "Toplantılar salı, öğleden sonra; şubatta izinde.\r\nİkinci satır: İğdır, Muş, Çorum."},
+    };
+    const CardValues firm{{"Isim", "İstanbul Ünlü Gıda Ltd. Şti."},
+                          {"Firma", "İstanbul Ünlü Gıda Ltd. Şti."},
+                          {"KisiKurum", "1"},
+                          {"Telefon", "0212 555 66 77"},
+                          {"Adres", "Bağdat Caddesi 5"},
+                          {"Ili", "İstanbul"}};
+    const CardValues ayse{{"Isim", "Ayşe Öztürk"},      {"Telefon", "0 (533) 765 43 21"},
+                          {"EvAdres", "Gül Sokak 3; Daire 4"}, {"EvIlce", "Kadıköy"},
+                          {"EvIl", "İstanbul"},          {"EvPostaKodu", "34710"}};
+    for (int piece : {0, 1, 7}) {
+        const QByteArray p = "/" + QByteArray::number(piece);
+        QTest::newRow("3.0 vobject: UTF-8, folded, group, note" + p) << "vobject30.vcf" << piece << 0 << sukru;
+        QTest::newRow("3.0 vobject: institution" + p) << "vobject30.vcf" << piece << 1 << firm;
+        QTest::newRow("3.0 vobject: home address, escaped ;" + p) << "vobject30.vcf" << piece << 2 << ayse;
+    }
+    QTest::newRow("2.1 quoted-printable Windows-1254, soft breaks, bare types")
+        << "phone21.vcf" << 1 << 0
+        << CardValues{{"Isim", "Şükrü Yılmaz"},
+                      {"Hitap", "Sayın"},
+                      {"Telefon", "0312 111 22 33\r\n+905321234567"},
+                      {"EvTelefon", "(0312) 444 55 66"},
+                      {"Fax", "0312 111 22 34"},
+                      {"Istihbarat", "Çarşamba günü arayın; öğleğine doğru.\r\nİkinci satır"},
+                      {"Adres", "İstasyon Cad. 7"},
+                      {"Semt", "Ulus"},
+                      {"Ilce", "Altındağ"},
+                      {"Ili", "Ankara"},
+                      {"PostaKodu", "06050"}};
+    QTest::newRow("2.1 8-bit ISO-8859-9, category")
+        << "phone21.vcf" << 0 << 1
+        << CardValues{{"Isim", "Gülşen Çağlar"}, {"Firma", "Öz İnşaât"}, {"EvTelefon", "0216 333 22 11"},
+                      {"MF", "P"}};
+    QTest::newRow("2.1 quoted-printable UTF-8, photo and unknown lines passed over")
+        << "phone21.vcf" << 0 << 2
+        << CardValues{{"Isim", "İsmail Öz"}, {"Telefon", "0 532 765 43 21"}, {"DogumT", "1985-03-15"}};
+    QTest::newRow("4.0 tel: addresses, quoted types, plural category")
+        << "v40.vcf" << 3 << 0
+        << CardValues{{"Isim", "Çiğdem Ünal"},
+                      {"Hitap", "Dr."},
+                      {"Telefon", "+90-532-999-8877"},
+                      {"EvTelefon", "+90-212-999-8877"},
+                      {"EMail", "cigdem@example.com.tr"},
+                      {"Adres", "Büyükdere Cad. 100"},
+                      {"Ilce", "Şişli"},
+                      {"Ili", "İstanbul"},
+                      {"PostaKodu", "34394"},
+                      {"Genel", "https://example.com.tr/çiğdem"},
+                      {"MF", "A"}};
+    QTest::newRow("4.0 institution, work fax")
+        << "v40.vcf" << 0 << 1
+        << CardValues{{"Isim", "Güneş Enerji A.Ş."}, {"Firma", "Güneş Enerji A.Ş."}, {"KisiKurum", "1"},
+                      {"Fax", "0232 111 00 00"}};
+}
+
+void TestInterchange::vcardFiles() {
+    QFETCH(QString, file);
+    QFETCH(int, piece);
+    QFETCH(int, card);
+    QFETCH(CardValues, expected);
+    QList<VCardProblem> problems;
+    const QList<VCard> cards = readInPieces(fixture(file), piece, &problems);
+    QVERIFY(card < cards.size());
+    const CardValues got = cardFromVCard(cards[card]);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(got.value(it.key()) == it.value(),
+                 qPrintable(QString("%1: «%2» instead of «%3»").arg(it.key(), got.value(it.key()), it.value())));
+    for (auto it = got.cbegin(); it != got.cend(); ++it)
+        QVERIFY2(expected.contains(it.key()), qPrintable("unexpected " + it.key() + ": " + it.value()));
+}
+
+void TestInterchange::brokenCardReportedByLine() {
+    // the third card of the phone file has a line without ":"; the good ones around it are read,
+    // and a card left open at the end is reported by its BEGIN line too
+    for (int piece : {0, 1, 5}) {
+        QList<VCardProblem> problems;
+        // with a byte-order mark in front, as some programs write
+        const QByteArray bytes =
+            "\xEF\xBB\xBF" + fixture("phone21.vcf") + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yarım\r\n";
+        const QList<VCard> cards = readInPieces(bytes, piece, &problems);
+        QCOMPARE(cards.size(), 3);
+        QCOMPARE(cards[0].line, 1);
+        QCOMPARE(cards[1].line, 13);
+        QCOMPARE(cards[2].line, 25);
+        QCOMPARE(problems.size(), 2);
+        QCOMPARE(problems[0].line, 20);
+        QVERIFY(problems[0].reason.contains("23. satır"));
+        QCOMPARE(problems[1].line, 35);
+        QVERIFY(problems[1].reason.contains("END:VCARD"));
+    }
+}
+
+void TestInterchange::vcardWrittenAndReadBack() {
+    // every mapped field comes back as it went out, in 3.0 and 4.0, through escapes and folding
+    const CardValues cards[] = {
+        {{"Isim", "Ömer Faruk Çelikoğlu"}, {"Hitap", "Sn."}, {"Firma", "Çelik; Demir, Ltd."},
+         {"Kariyer", "Müdür"}, {"Meslek", "Mühendis"}, {"Telefon", "0312 111 22 33\r\n0532 444 55 66"},
+         {"EvTelefon", "0312 999 88 77"}, {"Fax", "0312 111 22 34"}, {"EMail", "omer@celik.com.tr"},
+         {"Genel", "www.celik.com.tr"}, {"DogumT", "1961-12-31"},
+         {"Istihbarat", QString("Çok uzun bir not ").repeated(8) + "\r\nikinci satır \\ ters bölü"},
+         {"Adres", "İnönü Cad. 4/2"}, {"Semt", "Kızılay"}, {"Ilce", "Çankaya"}, {"Ili", "Ankara"},
+         {"PostaKodu", "06420"}, {"EvAdres", "Lale Sok. 9"}, {"EvIl", "Eskişehir"}, {"MF", "I"}},
+        {{"Isim", "Türk Telekom"}, {"Firma", "Türk Telekom"}, {"KisiKurum", "1"}, {"MF", "F"}},
+        // an institution's card that names its contact keeps both
+        {{"Isim", "Orhan Vural"}, {"Hitap", "Sayın"}, {"Firma", "Orvu Ltd."}, {"KisiKurum", "1"}},
+    };
+    for (int version : {3, 4}) {
+        for (const CardValues& c : cards) {
+            const QByteArray text = vcardFromCard(c, version);
+            for (const QByteArray& line : text.split('\n'))
+                QVERIFY2(line.size() <= 76, line.constData());  // 75 octets and the CR
+            QList<VCardProblem> problems;
+            const QList<VCard> back = readVCards(text, &problems);
+            QVERIFY(problems.isEmpty());
+            QCOMPARE(back.size(), 1);
+            CardValues got = cardFromVCard(back[0]);
+            CardValues want = c;
+            QCOMPARE(got, want);
+        }
+    }
+}
+
+void TestInterchange::foldedAtOctets() {
+    // a long line of two-byte letters is cut between letters, never inside one
+    const QString line = "NOTE:" + QString("ğüşiöç").repeated(30);
+    const QByteArray folded = foldLine(line);
+    QString joined;
+    for (const QByteArray& part : folded.split('\n')) {
+        QVERIFY(part.size() <= 76);
+        QByteArray p = part;
+        if (p.endsWith('\r'))
+            p.chop(1);
+        if (p.startsWith(' '))
+            p.remove(0, 1);
+        QVERIFY(isUtf8(p));
+        joined += QString::fromUtf8(p);
+    }
+    QCOMPARE(joined, line);
+}
+
+void TestInterchange::charsets_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("UTF-8") << QByteArray("\xc4\xb0\xc4\x9f\x64\xc4\xb1r") << "UTF-8" << "İğdır" << true;
+    QTest::newRow("Windows-1254") << QByteArray("\xdd\xf0\x64\xfdr \x80") << "windows-1254" << "İğdır €" << true;
+    QTest::newRow("cp1254 name") << QByteArray("\xde\xfe") << "CP1254" << "Şş" << true;
+    QTest::newRow("ISO-8859-9") << QByteArray("\xdd\xf0\x64\xfdr") << "ISO-8859-9" << "İğdır" << true;
+    QTest::newRow("latin5 name") << QByteArray("\xd0\xf0") << "latin5" << "Ğğ" << true;
+    QTest::newRow("no name, UTF-8") << QByteArray("\xc3\xbc") << "" << "ü" << true;
+    QTest::newRow("no name, Turkish code page") << QByteArray("\xfc\xfe") << "" << "üş" << true;
+    QTest::newRow("declared UTF-8 but Windows-1254") << QByteArray("\xfd") << "utf-8" << "ı" << true;
+    QTest::newRow("byte undefined in Windows-1254 left out")
+        << QByteArray("a\x81z") << "windows-1254" << "az" << false;
+}
+
+void TestInterchange::charsets() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    bool good = !ok;
+    QCOMPARE(decodeCharset(bytes, charset, &good), text);
+    QCOMPARE(good, ok);
+}
+
+void TestInterchange::duplicates_data() {
+    QTest::addColumn<QString>("nameThere");
+    QTest::addColumn<QStringList>("phonesThere");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("phones");
+    QTest::addColumn<bool>("same");
+    const QStringList none;
+    QTest::newRow("Turkish case: İ/i and I/ı") << "İSMAİL IŞIK" << none << "ismail ışık" << none << true;
+    QTest::newRow("dotless and dotted i differ") << "Ismail" << none << "İsmail" << none << false;
+    QTest::newRow("blanks folded") << "  Ayşe   Öztürk " << none << "Ayşe Öztürk" << none << true;
+    QTest::newRow("other name") << "Ayşe Öztürk" << none << "Ayşe Öztürkoğlu" << none << false;
+    QTest::newRow("+90 and 0 and blanks") << "Ali Kaya" << QStringList{"+90 532 111 22 33"}
+                                          << "ali kaya" << QStringList{"0 (532) 111-22-33"} << true;
+    QTest::newRow("0090 prefix") << "Ali Kaya" << QStringList{"0090 532 1112233"} << "Ali Kaya"
+                                 << QStringList{"5321112233"} << true;
+    QTest::newRow("one shared number among several lines")
+        << "Ali Kaya" << QStringList{"0312 111 22 33\r\n0532 111 22 33"} << "Ali Kaya"
+        << QStringList{"", "", "+90.532.111.22.33"} << true;
+    QTest::newRow("numbers differ") << "Ali Kaya" << QStringList{"0532 111 22 33"} << "Ali Kaya"
+                                    << QStringList{"0532 111 22 34"} << false;
+    QTest::newRow("number only on one side") << "Ali Kaya" << none << "Ali Kaya"
+                                             << QStringList{"0532 111 22 33"} << true;
+    QTest::newRow("extension after / is not the number")
+        << "Ali Kaya" << QStringList{"0312 111 22 33 / 145"} << "Ali Kaya"
+        << QStringList{"03121112233"} << true;
+    QTest::newRow("short numbers are no numbers") << "Ali Kaya" << QStringList{"112"} << "Ali Kaya"
+                                                  << QStringList{"0532 111 22 33"} << true;
+    QTest::newRow("same number, other name") << "Ali Kaya" << QStringList{"0532 111 22 33"}
+                                             << "Veli Kaya" << QStringList{"0532 111 22 33"} << false;
+    QTest::newRow("empty name never matches") << "" << none << " " << none << false;
+}
+
+void TestInterchange::duplicates() {
+    QFETCH(QString, nameThere);
+    QFETCH(QStringList, phonesThere);
+    QFETCH(QString, name);
+    QFETCH(QStringList, phones);
+    QFETCH(bool, same);
+    DuplicateIndex index;
+    index.add(42, nameThere, phonesThere);
+    QCOMPARE(index.find(name, phones), same ? 42 : 0);
+}
+
+void TestInterchange::duplicateIndexEarliestCard() {
+    DuplicateIndex index;
+    index.add(10, "Ali Kaya", {"0532 111 22 33"});
+    index.add(11, "Ali Kaya", {"0532 999 99 99"});
+    index.add(12, "Ali Kaya", {});
+    index.add(13, "Ali Kaya", {"0532 999 99 99"});
+    QCOMPARE(index.find("ALİ KAYA", {"0532 999 99 99"}), 11);
+    QCOMPARE(index.find("Ali Kaya", {"0532 000 00 00"}), 12);  // the card without numbers
+    QCOMPARE(index.find("Ali Kaya", {}), 10);
+    QCOMPARE(foldNumbers({"+90 (532) 111 22 33\n0 312 444 55 66", "12"}),
+             (QSet<QString>{"5321112233", "3124445566"}));
+}
+
+void TestInterchange::csvHeaders_data() {
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<CardValues>("expected");
+    QTest::addColumn<QStringList>("ignored");
+    const QStringList own{"Kod", "Isim", "Firma", "Telefon", "EvTelefon", "MF"};
+    QTest::newRow("web-mail, English")
+        << QStringList{"Name", "Given Name", "Additional Name", "Family Name", "Name Prefix", "Birthday",
+                       "Notes", "Group Membership", "E-mail 1 - Type", "E-mail 1 - Value", "Phone 1 - Type",
+                       "Phone 1 - Value", "Phone 2 - Type", "Phone 2 - Value", "Phone 3 - Type", "Phone 3 - Value",
+                       "Address 1 - Type", "Address 1 - Street", "Address 1 - City", "Address 1 - Region",
+                       "Address 1 - Postal Code", "Organization 1 - Name", "Organization 1 - Title",
+                       "Website 1 - Value", "Nickname"}
+        << QStringList{"", "Şule", "Nur", "Çınar", "Dr.", "1975-03-09", "Not", "Müşteriler ::: * myContacts",
+                       "* Work", "sule@example.com", "Mobile", "+90 532 111 22 33 ::: 0532 111 22 44", "Home",
+                       "0312 222 33 44", "Work Fax", "0312 111 22 35", "Home", "Lale Sok. 3", "Çankaya", "Ankara",
+                       "06690", "Çınar Ltd.", "Müdür", "http://www.cinar.com.tr", "Şulecik"}
+        << CardValues{{"Isim", "Şule Nur Çınar"}, {"Hitap", "Dr."}, {"DogumT", "1975-03-09"},
+                      {"Istihbarat", "Not"}, {"MF", "M"}, {"EMail", "sule@example.com"},
+                      {"Telefon", "+90 532 111 22 33\r\n0532 111 22 44"}, {"EvTelefon", "0312 222 33 44"},
+                      {"Fax", "0312 111 22 35"}, {"EvAdres", "Lale Sok. 3"}, {"EvIlce", "Çankaya"},
+                      {"EvIl", "Ankara"}, {"EvPostaKodu", "06690"}, {"Firma", "Çınar Ltd."},
+                      {"Kariyer", "Müdür"}, {"Genel", "www.cinar.com.tr"}}
+        << QStringList{"E-mail 1 - Type", "Nickname"};
+    QTest::newRow("web-mail, Turkish")
+        << QStringList{"Ad", "Soyadı", "Telefon 1 - Tür", "Telefon 1 - Değer", "E-posta 1 - Değer",
+                       "Kuruluş 1 - Adı", "Adres 1 - Tür", "Adres 1 - Sokak", "Adres 1 - Şehir"}
+        << QStringList{"İlker", "Ağaoğlu", "İş", "0216 111 22 33", "ilker@example.com", "Ağaoğlu Yapı",
+                       "İş", "Bağdat Cad. 1", "Kadıköy"}
+        << CardValues{{"Isim", "İlker Ağaoğlu"}, {"Telefon", "0216 111 22 33"}, {"EMail", "ilker@example.com"},
+                      {"Firma", "Ağaoğlu Yapı"}, {"Adres", "Bağdat Cad. 1"}, {"Ili", "Kadıköy"}}
+        << QStringList{};
+    QTest::newRow("desktop-mail, English")
+        << QStringList{"Title", "First Name", "Middle Name", "Last Name", "Company", "Job Title",
+                       "Business Street", "Business City", "Business State", "Business Postal Code",
+                       "Business Phone", "Business Fax", "Home Phone", "Mobile Phone", "E-mail Address",
+                       "Birthday", "Notes", "Categories", "Web Page", "Spouse"}
+        << QStringList{"Bay", "Mehmet", "", "Öğüt", "Öğüt A.Ş.", "Satış Müdürü", "İstiklal Cad. 5", "Beyoğlu",
+                       "İstanbul", "34430", "0212 111 22 33", "0212 111 22 34", "0212 999 88 77",
+                       "0533 111 22 33", "mehmet@ogut.com.tr", "5/3/1980", "", "Personel;Arkadaş",
+                       "ogut.com.tr", "Zeynep"}
+        << CardValues{{"Hitap", "Bay"}, {"Isim", "Mehmet Öğüt"}, {"Firma", "Öğüt A.Ş."},
+                      {"Kariyer", "Satış Müdürü"}, {"Adres", "İstiklal Cad. 5"}, {"Ilce", "Beyoğlu"},
+                      {"Ili", "İstanbul"}, {"PostaKodu", "34430"},
+                      {"Telefon", "0212 111 22 33\r\n0533 111 22 33"}, {"Fax", "0212 111 22 34"},
+                      {"EvTelefon", "0212 999 88 77"}, {"EMail", "mehmet@ogut.com.tr"},
+                      {"DogumT", "1980-05-03"}, {"MF", "P"}, {"Genel", "ogut.com.tr"}}
+        << QStringList{"Spouse"};
+    QTest::newRow("desktop-mail, Turkish: firm only is an institution")
+        << QStringList{"Ad", "İkinci Ad", "Soyadı", "Şirket", "İş Telefonu", "Ev Telefonu", "İş Faksı",
+                       "Cep Telefonu", "E-posta Adresi", "Doğum Günü", "Notlar", "Kategoriler"}
+        << QStringList{"", "", "", "Güneş Ltd.", "0232 111 22 33", "", "0232 111 22 34", "", "", "", "", "Firmalar"}
+        << CardValues{{"Isim", "Güneş Ltd."}, {"Firma", "Güneş Ltd."}, {"KisiKurum", "1"},
+                      {"Telefon", "0232 111 22 33"}, {"Fax", "0232 111 22 34"}, {"MF", "F"}}
+        << QStringList{};
+    QTest::newRow("our own field names, any case, kept as written")
+        << QStringList{"kod", "ISIM", "Firma", "Telefon", "MF"}
+        << QStringList{"12", "Ali  Kaya", "", "0312 111\r\n0532 222", "B"}
+        << CardValues{{"Kod", "12"}, {"Isim", "Ali  Kaya"}, {"Telefon", "0312 111\r\n0532 222"}, {"MF", "B"}}
+        << QStringList{};
+}
+
+void TestInterchange::csvHeaders() {
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, row);
+    QFETCH(CardValues, expected);
+    QFETCH(QStringList, ignored);
+    const CsvHeaderMap map(header, {"Kod", "Isim", "Firma", "Telefon", "EvTelefon", "MF", "Fax", "Hitap"});
+    QVERIFY(map.usable());
+    QCOMPARE(map.ignored(), ignored);
+    CardValues got = map.card(row);
+    for (auto it = got.begin(); it != got.end();)
+        it = it.value().isEmpty() ? got.erase(it) : std::next(it);
+    QCOMPARE(got, expected);
+}
+
+void TestInterchange::categories() {
+    QCOMPARE(categoryCode("MÜŞTERİLER"), QString("M"));
+    QCOMPARE(categoryCode("ithalatçı"), QString("I"));
+    QCOMPARE(categoryCode("Bankalar"), QString("B"));
+    QCOMPARE(categoryCode("Kara liste"), QString());
+    QCOMPARE(categoryWord("K"), QString());  // reserved codes have no word
+    for (const char* code : {"A", "B", "F", "G", "M", "P", "S", "I"})
+        QCOMPARE(categoryCode(categoryWord(code)), QString(code));
+    const CsvHeaderMap none({"Renk", "Boy"}, {"Isim"});
+    QVERIFY(!none.usable());
+    QCOMPARE(none.ignored(), (QStringList{"Renk", "Boy"}));
+}
+
+QTEST_GUILESS_MAIN(TestInterchange)
+#include "test_interchange.moc"
