@@ -1,4 +1,6 @@
 #include "batch/commands.h"
+#include "card/cardprint.h"
+#include "card/cardrules.h"
 #include "data/cursor.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
@@ -10,23 +12,6 @@
 #include <QSaveFile>
 
 namespace batch {
-
-namespace {
-
-// The view of a card window mode; reserved rows are never written.
-QString modeView(int mode) {
-    static const char* filters[] = {"MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'", "MF='M'",
-                                    "MF='F' Or MF='I'", "MF='P'", "MF='G'"};
-    return QString::fromLatin1(filters[mode]);
-}
-
-QString quoted(const QString& v) {
-    QString q = v;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
-}  // namespace
 
 int runExport(const CommandArgs& a) {
     int mode = 0;
@@ -74,14 +59,15 @@ int runExport(const CommandArgs& a) {
         return 2;
     }
     // the choice of cards, as filter texts whose values are quoted, never pasted
-    QString filter = QStringLiteral("(%1) And MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'").arg(modeView(mode));
+    // the mode's view; reserved rows are never written
+    QString filter = QStringLiteral("(%1) And MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'").arg(card::modeFilter(mode));
     if (cards.startsWith(QLatin1String("category:"))) {
         const QString mf = cards.mid(9);
         if (mf.size() != 1) {
             printLine(stderr, QString::fromUtf8("Kategori tek harf olmalı (örneğin --cards category:B)."));
             return 2;
         }
-        filter += QStringLiteral(" And MF=") + quoted(mf.toUpper());
+        filter += QStringLiteral(" And ") + card::categoryFilter(mf.toUpper());
     } else if (cards.startsWith(QLatin1String("card:"))) {
         bool ok = false;
         const int kod = cards.mid(5).toInt(&ok);

@@ -8,6 +8,9 @@
 #include "tests/support/scripted.h"
 
 #include <QAbstractItemView>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +48,7 @@ private slots:
     void printAndFormGoToTheLabelWindowForTheLabelForm();
     void formOpensTheDesigner();
     void labelListLeadsToTheCard();
+    void droppedContactFileAsksThenAdds();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -197,6 +201,39 @@ void TestDoors::labelListLeadsToTheCard() {
     QTest::mouseClick(w_->findChild<QPushButton*>("Yazdir"), Qt::LeftButton);
     QTRY_VERIFY(labelsClosed);
     QCOMPARE(cardShown, QString::fromUtf8("Zerrin Öztürk"));
+}
+
+void TestDoors::droppedContactFileAsksThenAdds() {
+    const QString vcf = dir_->path() + "/rehber.vcf";
+    {
+        QFile f(vcf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:G\xc3\xbcne\xc5\x9f;Deniz;;;\r\n"
+                "FN:Deniz G\xc3\xbcne\xc5\x9f\r\nTEL;TYPE=CELL:0532 999 88 77\r\nEND:VCARD\r\n");
+    }
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    auto drop = [&] {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(vcf)});
+        const QPoint at = w_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_, &dropped);
+    };
+    const QString before = shownName();
+    dlg_->answers << dialogs::No;
+    drop();
+    QCOMPARE(dlg_->texts_shown().last().left(19), QString::fromUtf8("1 kart eklensin mi?"));
+    QCOMPARE(shownName(), before);
+    QVERIFY(!dm_->MustFirmaTanTbl->locate("Isim", QString::fromUtf8("Deniz Güneş")));
+    dlg_->answers << dialogs::Yes;
+    drop();
+    QCOMPARE(shownName(), QString::fromUtf8("Deniz Güneş"));
+    QCOMPARE(w_->findChild<QPlainTextEdit*>("TelMem")->toPlainText(), QString("0532 999 88 77"));
 }
 
 QTEST_MAIN(TestDoors)
