@@ -316,32 +316,60 @@ void Database::convertTable(const TableDef& def) {
 }
 
 qint64 Database::counter(const QString& table) {
-    Statement st = conn_->prepare(
-        QStringLiteral("SELECT Sayac FROM %1 WHERE Tablo=?").arg(QLatin1String(kInfo)));
+    if (!counterStmt_.valid())
+        counterStmt_ = conn_->prepare(
+            QStringLiteral("SELECT Sayac FROM %1 WHERE Tablo=?").arg(QLatin1String(kInfo)));
+    Statement& st = counterStmt_;
+    st.reset();
     st.bind(1, table);
-    if (st.step() && !st.isNull(0))
-        return st.int64(0);
+    const bool found = st.step() && !st.isNull(0);
+    const qint64 value = found ? st.int64(0) : 0;
+    st.reset();
+    if (found)
+        return value;
     const TableDef* def = findTable(table);
     return def ? def->counterStart : 0;
 }
 
 qint64 Database::nextCounter(const QString& table) {
-    const qint64 next = counter(table) + 1;
-    raiseCounter(table, next);
+    // one statement that moves the counter on and gives the new value: read and written in
+    // the same write, so two programs on the file never hand out one value twice
+    if (!nextStmt_.valid())
+        nextStmt_ = conn_->prepare(
+            QStringLiteral("INSERT INTO %1 (Tablo, Surum, Sayac, KullaniciSurumu) "
+                           "VALUES (?1, ?2, ?3 + 1, ?4) "
+                           "ON CONFLICT(Tablo) DO UPDATE SET Sayac=coalesce(Sayac, ?3) + 1 "
+                           "RETURNING Sayac")
+                .arg(QLatin1String(kInfo)));
+    const TableDef* def = findTable(table);
+    Statement& st = nextStmt_;
+    st.reset();
+    st.bind(1, def ? def->name : table).bind(2, QString::fromLatin1(currentFormat()));
+    st.bind(3, def ? def->counterStart : qint64(0));
+    st.bind(4, def ? def->userVersion : QStringLiteral("1.0"));
+    const qint64 next = st.step() ? st.int64(0) : 0;
+    while (st.step()) {
+    }
+    st.reset();
     return next;
 }
 
 void Database::raiseCounter(const QString& table, qint64 value) {
-    if (value <= counter(table))
-        return;
+    if (!raiseStmt_.valid())
+        raiseStmt_ = conn_->prepare(
+            QStringLiteral("INSERT INTO %1 (Tablo, Surum, Sayac, KullaniciSurumu) "
+                           "SELECT ?1, ?2, ?3, ?4 WHERE ?3 > ?5 "
+                           "ON CONFLICT(Tablo) DO UPDATE SET Sayac=excluded.Sayac "
+                           "WHERE excluded.Sayac > coalesce(Sayac, ?5)")
+                .arg(QLatin1String(kInfo)));
     const TableDef* def = findTable(table);
-    Statement st = conn_->prepare(
-        QStringLiteral("INSERT INTO %1 (Tablo, Surum, Sayac, KullaniciSurumu) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT(Tablo) DO UPDATE SET Sayac=excluded.Sayac")
-            .arg(QLatin1String(kInfo)));
+    Statement& st = raiseStmt_;
+    st.reset();
     st.bind(1, def ? def->name : table).bind(2, QString::fromLatin1(currentFormat()));
     st.bind(3, value).bind(4, def ? def->userVersion : QStringLiteral("1.0"));
+    st.bind(5, def ? def->counterStart : qint64(0));
     st.exec();
+    st.reset();
 }
 
 }  // namespace data

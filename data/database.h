@@ -55,6 +55,8 @@ private:
     QString folder_;
     std::unique_ptr<Connection> conn_;
     QSet<QString> checked_;  ///< tables found current since the connection opened
+    // the counter statements, kept prepared: every new card runs them
+    Statement counterStmt_, nextStmt_, raiseStmt_;
 };
 
 /// The SQL that creates a table of the current format, and its indexes.

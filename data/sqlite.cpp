@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 #include <QDate>
 #include <QFileInfo>
-#include <atomic>
 
 namespace data {
 
@@ -183,6 +182,7 @@ Connection::Connection(const QString& path) : path_(path) {
 }
 
 Connection::~Connection() {
+    savepoints_.clear();
     if (db_)
         sqlite3_close_v2(db_);
 }
@@ -208,26 +208,48 @@ bool Connection::tableExists(const QString& name) {
     return st.step();
 }
 
-static std::atomic<int> savepointCounter{0};
+Connection::Savepoint& Connection::savepointAt(int depth) {
+    while (int(savepoints_.size()) <= depth) {
+        // one name per nesting depth, so the three statements of each depth are prepared once
+        const QString name = QStringLiteral("tz%1").arg(savepoints_.size());
+        auto sp = std::make_unique<Savepoint>();
+        sp->begin = prepare(QStringLiteral("SAVEPOINT ") + name);
+        sp->release = prepare(QStringLiteral("RELEASE ") + name);
+        sp->rollback = prepare(QStringLiteral("ROLLBACK TO ") + name);
+        savepoints_.push_back(std::move(sp));
+    }
+    return *savepoints_[size_t(depth)];
+}
 
-Transaction::Transaction(Connection& c)
-    : c_(c), name_(QStringLiteral("tz%1").arg(++savepointCounter)) {
-    c_.exec(QStringLiteral("SAVEPOINT ") + name_);
+Transaction::Transaction(Connection& c) : c_(c), depth_(c.depth_) {
+    Statement& begin = c_.savepointAt(depth_).begin;
+    begin.reset();
+    begin.exec();
+    begin.reset();
+    ++c_.depth_;
 }
 
 Transaction::~Transaction() {
     if (done_)
         return;
-    char* err = nullptr;
-    const QByteArray sql = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
-    sqlite3_exec(c_.handle(), sql.constData(), nullptr, nullptr, &err);
-    if (err)
-        sqlite3_free(err);
+    // never throws: a failed rollback leaves the savepoint to the outer one
+    Connection::Savepoint& sp = c_.savepointAt(depth_);
+    sqlite3_reset(sp.rollback.handle());
+    sqlite3_step(sp.rollback.handle());
+    sqlite3_reset(sp.rollback.handle());
+    sqlite3_reset(sp.release.handle());
+    sqlite3_step(sp.release.handle());
+    sqlite3_reset(sp.release.handle());
+    c_.depth_ = depth_;
 }
 
 void Transaction::commit() {
-    c_.exec(QStringLiteral("RELEASE ") + name_);
+    Statement& release = c_.savepointAt(depth_).release;
+    release.reset();
+    release.exec();
+    release.reset();
     done_ = true;
+    c_.depth_ = depth_;
 }
 
 QString quoteIdent(const QString& name) {

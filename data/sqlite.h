@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +22,7 @@ public:
     ~Statement();
 
     bool valid() const { return stmt_ != nullptr; }
+    sqlite3_stmt* handle() const { return stmt_; }
     Statement& bind(int pos, const QVariant& value);
     /// Steps once; true while a row is there. Throws Error on failure.
     bool step();
@@ -59,8 +61,15 @@ public:
     bool tableExists(const QString& name);
 
 private:
+    friend class Transaction;
+    struct Savepoint {
+        Statement begin, release, rollback;
+    };
+    Savepoint& savepointAt(int depth);
     sqlite3* db_ = nullptr;
     QString path_;
+    int depth_ = 0;  ///< transactions open on this connection
+    std::vector<std::unique_ptr<Savepoint>> savepoints_;
 };
 
 /// A transaction (a savepoint, so they nest) that rolls back unless committed; its
@@ -73,7 +82,7 @@ public:
 
 private:
     Connection& c_;
-    QString name_;
+    int depth_;
     bool done_ = false;
 };
 
