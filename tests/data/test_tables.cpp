@@ -27,6 +27,7 @@ private slots:
     void emptyNameIsOneName();
     void olderFileGetsTheEmptyNameRule();
     void explicitKeyMovesCounter();
+    void counterNeverGoesBackOrRepeats();
     void existingTableIsNeverReseeded();
     void onlyMissingTableIsCreated();
     void turkishOrder();
@@ -411,6 +412,31 @@ void TestTables::explicitKeyMovesCounter() {
     cards.setValue("Kod", 100);
     QVERIFY_THROWS_EXCEPTION(Error, cards.post());
     QCOMPARE(cards.state(), State::Insert);
+}
+
+void TestTables::counterNeverGoesBackOrRepeats() {
+    TempDb t;
+    Database& db = t.db();
+    // a key below the counter leaves it; a key above moves it
+    db.raiseCounter("Mustfirmadata", 3);
+    QCOMPARE(db.counter("Mustfirmadata"), qint64(5));
+    db.raiseCounter("Mustfirmadata", 40);
+    QCOMPARE(db.nextCounter("Mustfirmadata"), qint64(41));
+    // an info row lost or emptied: the table's start value counts
+    db.connection().exec("UPDATE TabloBilgisi SET Sayac=NULL WHERE Tablo='AYARLAR'");
+    QCOMPARE(db.nextCounter("AYARLAR"), qint64(29));
+    db.connection().exec("DELETE FROM TabloBilgisi WHERE Tablo='Etiket'");
+    const qint64 start = db.counter("Etiket");
+    QCOMPARE(db.nextCounter("etiket"), start + 1);
+    db.raiseCounter("Etiket", start);  // not above: nothing changes
+    QCOMPARE(db.counter("Etiket"), start + 1);
+    // two programs on one file take turns and never hand out one value twice
+    Database other(t.folder());
+    QSet<qint64> given;
+    for (int i = 0; i < 50; ++i) {
+        given.insert((i % 2 ? db : other).nextCounter("Mustfirmadata"));
+    }
+    QCOMPARE(given.size(), 50);
 }
 
 void TestTables::existingTableIsNeverReseeded() {
