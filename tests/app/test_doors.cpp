@@ -56,6 +56,8 @@ private:
     TDMKuvPro* dm_ = nullptr;
     TFirmaTan* w_ = nullptr;
     int addCard(const QString& isim, const QString& mf);
+    /// The settings in use name the label form: printing goes to the label window.
+    void useLabelForm();
     QString shownName() const { return w_->findChild<QLineEdit*>("IsimEDT")->text(); }
 };
 
@@ -90,6 +92,16 @@ int TestDoors::addCard(const QString& isim, const QString& mf) {
     return t->value("Kod").toInt();
 }
 
+void TestDoors::useLabelForm() {
+    data::Cursor* ayar = dm_->AyarTbl;
+    if (!ayar->isOpen())
+        ayar->open();
+    QVERIFY(ayar->locate("Default", true));
+    ayar->edit();
+    ayar->setValue("TizgenSec", QString::fromUtf8("Etiket Formu"));
+    ayar->post();
+}
+
 void TestDoors::everyDoorIsOpen() {
     w_ = new TFirmaTan;
     w_->show();
@@ -122,13 +134,7 @@ void TestDoors::searchLeadsBackToTheCard() {
 }
 
 void TestDoors::printAndFormGoToTheLabelWindowForTheLabelForm() {
-    data::Cursor* ayar = dm_->AyarTbl;
-    if (!ayar->isOpen())
-        ayar->open();
-    QVERIFY(ayar->locate("Default", true));
-    ayar->edit();
-    ayar->setValue("TizgenSec", QString::fromUtf8("Etiket Formu"));
-    ayar->post();
+    useLabelForm();
     w_ = new TFirmaTan;
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_));
@@ -167,13 +173,7 @@ void TestDoors::labelListLeadsToTheCard() {
     dm_->MustFirmaTanTbl->edit();
     dm_->MustFirmaTanTbl->setValue("Adres", QString::fromUtf8("Cumhuriyet Cad. 12"));
     dm_->MustFirmaTanTbl->post();
-    data::Cursor* ayar = dm_->AyarTbl;
-    if (!ayar->isOpen())
-        ayar->open();
-    QVERIFY(ayar->locate("Default", true));
-    ayar->edit();
-    ayar->setValue("TizgenSec", QString::fromUtf8("Etiket Formu"));
-    ayar->post();
+    useLabelForm();
     w_ = new TFirmaTan;
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_));
