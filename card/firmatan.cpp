@@ -136,6 +136,9 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
 }
 
 TFirmaTan::~TFirmaTan() {
+    // the base class hides the window after this body has run, which moves the focus: by then
+    // this window must no longer hear of it
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (FirmaTan == this)
         FirmaTan = nullptr;
     delete ui;

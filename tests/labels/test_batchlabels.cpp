@@ -111,7 +111,8 @@ void TestBatchLabels::savedOffsetIsUsed() {
     const Run r = run({"labels", pdf});
     QFile::remove(f.fileName());
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    const Word* ad01 = word(labeltest::pdfWords(pdf), "Ad01");
+    const QVector<Word> words = labeltest::pdfWords(pdf);
+    const Word* ad01 = word(words, "Ad01");
     QVERIFY(ad01);
     QVERIFY(qAbs(ad01->left - (3 + 1.5 + report::pxToMm(53))) < 0.5);
 }
