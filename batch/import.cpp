@@ -168,9 +168,13 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
     } catch (const data::Error& e) {
         r_.fatal = e.message();
     }
+    // the cards are not shown while they come in: none is read back after its post
+    cards_.setReadBackAfterInsert(false);
 }
 
-CardImporter::~CardImporter() = default;
+CardImporter::~CardImporter() {
+    cards_.setReadBackAfterInsert(true);
+}
 
 bool CardImporter::kodTaken(int kod) {
     if (!kodStmt_)

@@ -350,6 +350,7 @@ void Cursor::post() {
     Connection& c = db_.connection();
     Transaction tx(c);
     qint64 newRowid = rowid_;
+    QVariant postedKey;
     if (state_ == State::Insert) {
         const int ai = def_->autoIncField();
         QVector<QVariant> row = buf_;
@@ -358,6 +359,7 @@ void Cursor::post() {
                 row[ai] = db_.nextCounter(def_->name);
             else
                 db_.raiseCounter(def_->name, row[ai].toLongLong());
+            postedKey = QVariant(int(row[ai].toLongLong()));
         }
         if (!insertStmt_.valid()) {
             QStringList cols, marks;
@@ -402,9 +404,18 @@ void Cursor::post() {
         }
     }
     tx.commit();
+    const bool inserted = state_ == State::Insert;
     rowid_ = newRowid;
     viewStale_ = true;
-    loadCurrent();
+    if (inserted && !readBack_) {
+        // the stored values are the posted ones; only the key is new
+        const int ai = def_->autoIncField();
+        if (ai >= 0)
+            buf_[ai] = postedKey;
+        changed_.fill(false);
+    } else {
+        loadCurrent();
+    }
     setState(State::Browse);
     emit recordChanged();
     fire(Event::AfterPost);

@@ -33,6 +33,10 @@ public:
     /// Filtering switched on or off (the filter text is kept).
     void setFiltered(bool on);
     bool filtered() const { return filtered_; }
+
+    /// Whether a posted new record is read back from the table (the default). Bulk imports
+    /// turn it off: the record then keeps the values it was posted with and its new key.
+    void setReadBackAfterInsert(bool on) { readBack_ = on; }
     /// The order: an index name ("IndIsim") or empty for the primary order. Throws Error.
     void setIndexName(const QString& name);
     QString indexName() const { return indexName_; }
@@ -87,6 +91,7 @@ private:
     QString filterText_;
     CompiledFilter filterSql_;
     bool filtered_ = true;
+    bool readBack_ = true;
     QString indexName_;
 
     std::vector<qint64> view_;

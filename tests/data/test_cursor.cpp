@@ -2,6 +2,7 @@
 #include "data/errors.h"
 #include "tests/support/tempdb.h"
 
+#include <QDate>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +30,8 @@ private slots:
     void recordAtReadsWithoutMoving();
     void newCardKeepsValuesAfterPostedCardLeftView();
     void appendsReuseTheirInsert();
+    void insertWithoutReadBackHoldsWhatIsStored_data();
+    void insertWithoutReadBackHoldsWhatIsStored();
 
 private:
     std::unique_ptr<testsupport::TempDb> t_;
@@ -302,6 +305,46 @@ void TestCursor::newCardKeepsValuesAfterPostedCardLeftView() {
     QCOMPARE(c_->recordCount(), 5);  // four in the view and the new one
     QCOMPARE(c_->text("Isim"), QString("Gamze"));
     QCOMPARE(c_->state(), State::Insert);
+}
+
+void TestCursor::insertWithoutReadBackHoldsWhatIsStored_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QVariantMap>("values");
+    QTest::newRow("card of every kind of field")
+        << "Mustfirmadata"
+        << QVariantMap{{"Isim", QString(60, QChar(0x15F))},  // cut to its 50 characters
+                       {"MF", "M"},
+                       {"PostaKodu", "06420"},
+                       {"Ucret", "1.234,50"},
+                       {"DogumT", QDate(1980, 5, 3)},
+                       {"Gizli", true},
+                       {"Ay", 323},
+                       {"Telefon", "0312 111 22 33\r\n0532 000 00 00"}};
+    QTest::newRow("card with an explicit key") << "Mustfirmadata" << QVariantMap{{"Kod", 900}, {"Isim", "Elle"}};
+    QTest::newRow("layout: its key is not the row id") << "AYARLAR" << QVariantMap{{"Isim", "Yeni Form"}};
+}
+
+void TestCursor::insertWithoutReadBackHoldsWhatIsStored() {
+    QFETCH(QString, table);
+    QFETCH(QVariantMap, values);
+    testsupport::TempDb t;
+    Cursor bulk(t.db(), table);
+    bulk.open();
+    bulk.setReadBackAfterInsert(false);
+    bulk.append();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) bulk.setValue(it.key(), it.value());
+    bulk.post();
+    QVector<QVariant> held;
+    for (int i = 0; i < bulk.fieldCount(); ++i) held << bulk.value(i);
+
+    Cursor plain(t.db(), table);
+    plain.open();
+    const int key = plain.fieldIndex("Kod");
+    QVERIFY(plain.locate("Kod", held[key]));
+    for (int i = 0; i < plain.fieldCount(); ++i)
+        QVERIFY2(plain.value(i) == held[i] && plain.value(i).typeId() == held[i].typeId(),
+                 qPrintable(plain.fieldName(i) + ": " + plain.value(i).toString() + " / " +
+                            held[i].toString()));
 }
 
 void TestCursor::appendsReuseTheirInsert() {
