@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 
+#include "data/storefile.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,7 +24,7 @@ QString SingleInstance::socketName(const QString& dataFolder) {
 
 bool SingleInstance::claim() {
     QDir().mkpath(folder_);
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("tizgen.kilit")));
+    lock_ = std::make_unique<QLockFile>(data::programLockFile(folder_));
     // a lock left by a killed program is taken over (QLockFile checks the holder is alive)
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(100)) {

@@ -1,6 +1,7 @@
 #include "batch/commands.h"
 #include "data/backup.h"
 #include "data/database.h"
+#include "data/storefile.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -13,7 +14,7 @@ int runRestore(const CommandArgs& a) {
         return 2;
     }
     // the running program holds the folder's lock file: never swap the file under it
-    QLockFile lock(QDir(a.folder).filePath(QStringLiteral("tizgen.kilit")));
+    QLockFile lock(data::programLockFile(a.folder));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         printLine(stderr, QString::fromUtf8("Tizgen programı bu veri klasöründe açık: önce "

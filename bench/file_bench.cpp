@@ -2,6 +2,7 @@
 // the program's start (data file opened, first card of the address book read) with and without
 // the day's backup running beside it.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "data/backup.h"
 #include "data/cursor.h"
 #include "data/database.h"
@@ -19,23 +20,12 @@
 
 namespace {
 
-// Lines "name: value" with a decimal point whatever the locale.
 void line(const char* name, int k, const char* suffix, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    for (char* p = buf; *p; ++p)
-        if (*p == ',')
-            *p = '.';
-    std::printf("%s_%dk_%s: %s\n", name, k, suffix, buf);
-    std::fflush(stdout);
+    bench::printLine(QStringLiteral("%1_%2k_%3").arg(QLatin1String(name)).arg(k).arg(QLatin1String(suffix)), v);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::median;
+using bench::ms;
 
 // Opens the file as the program does at start and reads the first card of the address book.
 double startMs(const QString& folder, bool withBackup, const QDate& day) {

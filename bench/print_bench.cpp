@@ -2,6 +2,7 @@
 // process (time, pages, peak memory), against QPdfWriter painting the same pages' texts and
 // rules directly in this process.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "card/cardprint.h"
 #include "data/database.h"
 #include "data/datamodule.h"
@@ -156,9 +157,7 @@ void run(int k, const QString& batch, int repeats) {
     line(k, "rss_mb", *std::max_element(rss.begin(), rss.end()));
     line(k, "pdf_mb", QFileInfo(pdf).size() / 1048576.0);
     // TIZGEN_BENCH_KEEP names a folder that keeps the PDF for a look at it
-    if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
-        QFile::copy(pdf, qEnvironmentVariable("TIZGEN_BENCH_KEEP") +
-                             QStringLiteral("/rehber_%1k.pdf").arg(k));
+    bench::keepForLook(pdf, QStringLiteral("rehber_%1k.pdf").arg(k));
 }
 
 }  // namespace

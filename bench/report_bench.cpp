@@ -140,12 +140,8 @@ void run(int n) {
     line(k, "pdf_vs_qpdfwriter", pdfMs / directMs);
     line(k, "pdf_kb", QFileInfo(pdf).size() / 1024.0);
     // TIZGEN_BENCH_KEEP names a folder that keeps the PDF for a look at it
-    if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
-        QFile::copy(pdf, qEnvironmentVariable("TIZGEN_BENCH_KEEP") +
-                             QStringLiteral("/report_%1k.pdf").arg(k));
-    if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
-        QFile::copy(direct, qEnvironmentVariable("TIZGEN_BENCH_KEEP") +
-                                QStringLiteral("/qpdfwriter_%1k.pdf").arg(k));
+    bench::keepForLook(pdf, QStringLiteral("report_%1k.pdf").arg(k));
+    bench::keepForLook(direct, QStringLiteral("qpdfwriter_%1k.pdf").arg(k));
 }
 
 }  // namespace

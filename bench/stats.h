@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,12 @@ inline QString number(double v) {
 inline void printLine(const QString& name, double v) {
     std::fputs(qPrintable(name + QStringLiteral(": ") + number(v) + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+/// Copies a file a benchmark wrote into the folder TIZGEN_BENCH_KEEP names, for a look at it.
+inline void keepForLook(const QString& path, const QString& name) {
+    if (qEnvironmentVariableIsSet("TIZGEN_BENCH_KEEP"))
+        QFile::copy(path, qEnvironmentVariable("TIZGEN_BENCH_KEEP") + QLatin1Char('/') + name);
 }
 
 }  // namespace bench

@@ -1,6 +1,5 @@
 #include "data/backup.h"
 
-#include "data/collation.h"
 #include "data/database.h"
 #include "data/storefile.h"
 
@@ -16,34 +15,32 @@ namespace data {
 
 namespace {
 
-// A raw connection that closes itself.
-struct Raw {
+// The connection of a copy being written; closed when it goes.
+struct Target {
     sqlite3* db = nullptr;
     int rc = SQLITE_OK;
-    Raw(const QString& path, int flags) {
-        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, busyWaitMs);
-            registerTurkish(db);
-        }
+    explicit Target(const QString& path) {
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     }
-    ~Raw() {
+    ~Target() {
         if (db)
             sqlite3_close_v2(db);
     }
-    Raw(const Raw&) = delete;
-    Raw& operator=(const Raw&) = delete;
-    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
 };
+
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 QString copyInto(sqlite3* source, const QString& target) {
     const QString tmp = target + QStringLiteral(".yaziliyor");
     QFile::remove(tmp);
     QString error;
     {
-        Raw dest(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        Target dest(tmp);
         if (dest.rc != SQLITE_OK)
             return failureMessage(dest.db, dest.rc, tmp);
         sqlite3_backup* b = sqlite3_backup_init(dest.db, "main", source, "main");
@@ -79,7 +76,7 @@ QString backupTo(sqlite3* source, const QString& target) {
 QString backupFile(const QString& source, const QString& target) {
     if (!QFileInfo::exists(source))
         return QString::fromUtf8("Veri dosyası “%1” yok.").arg(QDir::toNativeSeparators(source));
-    Raw src(source, SQLITE_OPEN_READONLY);
+    ReadOnlyFile src(source);
     if (src.rc != SQLITE_OK)
         return failureMessage(src.db, src.rc, source);
     return backupTo(src.db, target);
@@ -88,7 +85,7 @@ QString backupFile(const QString& source, const QString& target) {
 QString checkFile(const QString& path, bool full) {
     if (!QFileInfo::exists(path))
         return QString::fromUtf8("Dosya “%1” yok.").arg(QDir::toNativeSeparators(path));
-    Raw c(path, SQLITE_OPEN_READONLY);
+    ReadOnlyFile c(path);
     if (c.rc != SQLITE_OK)
         return failureMessage(c.db, c.rc, path);
     try {
@@ -99,7 +96,7 @@ QString checkFile(const QString& path, bool full) {
 }
 
 int cardCount(const QString& path) {
-    Raw c(path, SQLITE_OPEN_READONLY);
+    ReadOnlyFile c(path);
     if (c.rc != SQLITE_OK)
         return -1;
     sqlite3_stmt* st = nullptr;
@@ -201,7 +198,7 @@ QString restoreBackup(const QString& dataFolder, const QString& backup, const QS
 }
 
 struct DailyBackup::Impl {
-    std::unique_ptr<Raw> src;
+    std::unique_ptr<ReadOnlyFile> src;
     QString target;
     QString folder;
     QDate today;
@@ -214,10 +211,10 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
     const QString target = QDir(backupFolder(dataFolder)).filePath(dailyBackupName(today));
     if (!QFileInfo::exists(file) || QFileInfo::exists(target))
         return nullptr;
-    auto src = std::make_unique<Raw>(file, SQLITE_OPEN_READONLY);
+    auto src = std::make_unique<ReadOnlyFile>(file);
     // the read snapshot is taken here, before the program writes anything today
-    if (src->rc != SQLITE_OK || src->exec("BEGIN") != SQLITE_OK ||
-        src->exec("SELECT count(*) FROM sqlite_master") != SQLITE_OK)
+    if (src->rc != SQLITE_OK || exec(src->db, "BEGIN") != SQLITE_OK ||
+        exec(src->db, "SELECT count(*) FROM sqlite_master") != SQLITE_OK)
         return nullptr;
     QDir().mkpath(backupFolder(dataFolder));
     std::unique_ptr<DailyBackup> b(new DailyBackup);
@@ -229,7 +226,7 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
     d->today = today;
     d->worker = std::thread([d] {
         d->result = copyInto(d->src->db, d->target);
-        d->src->exec("COMMIT");
+        exec(d->src->db, "COMMIT");
         d->src.reset();
         if (d->result.isEmpty()) {
             const QString problem = checkFile(d->target);

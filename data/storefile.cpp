@@ -1,5 +1,6 @@
 #include "data/storefile.h"
 
+#include "data/collation.h"
 #include "data/sqlite.h"
 
 #include <sqlite3.h>
@@ -98,6 +99,25 @@ QString failureMessage(sqlite3* db, int code, const QString& path) {
     const bool folderWritable =
         ::access(QFile::encodeName(fi.absolutePath()).constData(), W_OK) == 0;
     return problemMessage(classifyFailure(code, fileWritable, folderWritable), path, words);
+}
+
+QString programLockFile(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("tizgen.kilit"));
+}
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) {
+    rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyWaitMs);
+        registerTurkish(db);
+    }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (db)
+        sqlite3_close_v2(db);
 }
 
 QString turkishCollationVersion() {

@@ -29,6 +29,20 @@ QString problemMessage(FileProblem p, const QString& path, const QString& sqlite
 /// Classifies a failure on a connection's main file and gives its message.
 QString failureMessage(sqlite3* db, int sqliteCode, const QString& path);
 
+/// The lock file by which the running program holds a data folder.
+QString programLockFile(const QString& dataFolder);
+
+/// A data file opened read-only, with the Turkish collation and functions registered, closed
+/// when it goes. rc is SQLite's result of the open.
+struct ReadOnlyFile {
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    sqlite3* db = nullptr;
+    int rc = 0;
+};
+
 /// How long a write waits for another program's write to end, in milliseconds.
 constexpr int busyWaitMs = 5000;
 
