@@ -16,29 +16,6 @@ namespace batch {
 
 namespace {
 
-// The phone texts of a card by field name.
-QStringList phonesOf(const interchange::CardValues& v) {
-    return {v.value(QStringLiteral("Telefon")), v.value(QStringLiteral("EvTelefon")),
-            v.value(QStringLiteral("Fax"))};
-}
-
-QString nameOf(const interchange::CardValues& v) {
-    const QString isim = v.value(QStringLiteral("Isim")).trimmed();
-    return isim.isEmpty() ? v.value(QStringLiteral("Firma")) : isim;
-}
-
-// The cards already in the table (reserved rows aside), read once.
-void readExisting(data::Database& db, interchange::DuplicateIndex& index) {
-    data::Statement st = db.connection().prepare(QStringLiteral(
-        "SELECT Kod, Isim, Firma, Telefon, EvTelefon, Fax FROM Mustfirmadata "
-        "WHERE MF IS NULL OR MF NOT IN ('K','E','Y','H')"));
-    while (st.step()) {
-        const QString isim = st.text(1).trimmed();
-        index.add(int(st.int64(0)), isim.isEmpty() ? st.text(2) : isim,
-                  {st.text(3), st.text(4), st.text(5)});
-    }
-}
-
 bool byLine(const ImportProblem& a, const ImportProblem& b) {
     return a.line < b.line;
 }
@@ -63,7 +40,24 @@ public:
                                      .arg(rec.fields.size()));
             return;
         }
-        to_.add({rec.line, map_->card(rec.fields)});
+        if (own_columns_.isEmpty()) {
+            to_.add({rec.line, map_->card(rec.fields)});
+            return;
+        }
+        // our own CSV: each column is a field of the card already
+        row_.clear();
+        for (int i = 0; i < rec.fields.size(); ++i) {
+            const int field = own_columns_[i];
+            const QString& v = rec.fields[i];
+            if (field < 0 || isBlank(v))
+                continue;
+            auto same = std::find_if(row_.begin(), row_.end(), [&](const FieldText& t) { return t.field == field; });
+            if (same != row_.end())
+                same->text = v;
+            else
+                row_.push_back({field, v});
+        }
+        to_.add(rec.line, row_);
     }
 
     /// The reason nothing may be added, if any.
@@ -75,7 +69,16 @@ public:
     QStringList ignored() const { return map_ ? map_->ignored() : QStringList(); }
 
 private:
+    static bool isBlank(const QString& v) {
+        for (QChar c : v)
+            if (!c.isSpace())
+                return false;
+        return true;
+    }
+
     void checkHeader() {
+        if (map_->ownFormat())
+            own_columns_ = map_->ownColumns();
         if (!map_->usable()) {
             QStringList read;
             for (const QString& h : header_.fields) read << QString::fromUtf8("«%1»").arg(h.trimmed());
@@ -108,6 +111,8 @@ private:
     QStringList own_;
     CsvRecord header_;
     std::optional<interchange::CsvHeaderMap> map_;
+    QVector<int> own_columns_;  ///< field place by column, for our own CSV
+    FieldTexts row_;
     QString fatal_;
 };
 
@@ -145,6 +150,7 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
 }
 
 const qint64 kChunk = 1 << 16;
+const int bulkCacheKib = 32 * 1024;
 
 bool isVCardFile(const QString& path, const QByteArray& head) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -160,31 +166,54 @@ bool isVCardFile(const QString& path, const QByteArray& head) {
 
 CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
     : cards_(cards), options_(options) {
+    const data::TableDef& t = cards.table();
+    kodField_ = t.fieldIndex(QStringLiteral("Kod"));
+    const char* match[5] = {"Isim", "Firma", "Telefon", "EvTelefon", "Fax"};
+    for (int i = 0; i < 5; ++i) matchFields_[i] = t.fieldIndex(QLatin1String(match[i]));
     try {
-        readExisting(cards.database(), seen_);
-        if (!options_.dryRun)
+        // the cards there are read inside the transaction, so no other program adds one
+        // between the reading and the adding
+        if (!options_.dryRun) {
+            // a large import writes the table and its ten indexes all over: with room for
+            // them the cache need not write pages out and read them back before the commit
+            // (32 MiB keeps a million-card import well under 100 MB in all)
+            cacheWas_ = cards.database().connection().setCacheKib(bulkCacheKib);
             all_ = std::make_unique<data::Transaction>(cards.database().connection());
-        kodField_ = cards.table().fieldIndex(QStringLiteral("Kod"));
+        }
+        readExisting();
     } catch (const data::Error& e) {
         r_.fatal = e.message();
     }
-    // the cards are not shown while they come in: none is read back after its post
-    cards_.setReadBackAfterInsert(false);
+    // the cards are not shown while they come in: none is read back after its post, and the
+    // one transaction keeps the import whole
+    cards_.setBulkAppend(true);
 }
 
 CardImporter::~CardImporter() {
-    cards_.setReadBackAfterInsert(true);
+    cards_.setBulkAppend(false);
+    all_.reset();
+    if (cacheWas_) {
+        try {
+            cards_.database().connection().setCacheKib(cacheWas_);
+        } catch (const data::Error&) {
+            // the cache keeps the import's size until the connection is closed
+        }
+    }
 }
 
-bool CardImporter::kodTaken(int kod) {
-    if (!kodStmt_)
-        kodStmt_ = std::make_unique<data::Statement>(cards_.database().connection().prepare(
-            QStringLiteral("SELECT 1 FROM Mustfirmadata WHERE Kod=?")));
-    kodStmt_->reset();
-    kodStmt_->bind(1, kod);
-    const bool taken = kodStmt_->step();
-    kodStmt_->reset();
-    return taken;
+void CardImporter::readExisting() {
+    data::Statement st = cards_.database().connection().prepare(QStringLiteral(
+        "SELECT Kod, MF IS NULL OR MF NOT IN ('K','E','Y','H'), Isim, Firma, Telefon, EvTelefon, Fax "
+        "FROM Mustfirmadata"));
+    while (st.step()) {
+        const int kod = int(st.int64(0));
+        kods_.insert(kod);
+        if (!st.int64(1))
+            continue;  // the reserved rows are nobody's card
+        const QString isim = st.text(2).trimmed();
+        seen_.add(kod, interchange::DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
+                                                          {st.text(4), st.text(5), st.text(6)}));
+    }
 }
 
 void CardImporter::refuse(int line, const QString& reason) {
@@ -193,68 +222,84 @@ void CardImporter::refuse(int line, const QString& reason) {
 }
 
 void CardImporter::add(const IncomingCard& in) {
+    byPlace_.clear();
+    for (auto it = in.values.cbegin(); it != in.values.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const int field = fieldOf(it.key());
+        if (field >= 0)
+            byPlace_.push_back({field, it.value()});
+    }
+    add(in.line, byPlace_);
+}
+
+void CardImporter::add(int line, const FieldTexts& values) {
     if (!r_.fatal.isEmpty())
         return;
-    const QString name = nameOf(in.values);
-    const QStringList phones = phonesOf(in.values);
-    const int same = seen_.find(name, phones);
+    // the card is matched by its name (Isim, or Firma when Isim is blank) and numbers
+    QString match[5];
+    for (const FieldText& v : values)
+        for (int i = 0; i < 5; ++i)
+            if (v.field == matchFields_[i])
+                match[i] = v.text;
+    const QString isim = match[0].trimmed();
+    const interchange::DuplicateIndex::Key key = interchange::DuplicateIndex::keyOf(
+        isim.isEmpty() ? match[1] : isim, {match[2], match[3], match[4]});
+    const int same = seen_.find(key);
     if (same) {
-        r_.duplicates.push_back({in.line, same});
+        r_.duplicates.push_back({line, same});
         if (options_.skipDuplicates)
             return;
     }
     if (options_.dryRun) {
         ++r_.added;
-        seen_.add(-in.line, name, phones);
+        seen_.add(-line, key);
         return;
     }
     QVector<ImportProblem> cut;
     try {
         cards_.append();
-        for (auto it = in.values.cbegin(); it != in.values.cend(); ++it) {
-            const QString& v = it.value();
+        for (const FieldText& in : values) {
+            const QString& v = in.text;
             if (v.isEmpty())
                 continue;
-            const int field = fieldOf(it.key());
-            if (field < 0)
-                continue;
+            const int field = in.field;
             // the Kod of the file is kept while no card has it (our own CSV read into an
             // empty folder gives the same cards); a taken Kod gives the card a new one, but
             // for the producer's, which the record rule refuses
             if (field == kodField_) {
                 bool number = false;
                 const int kod = v.trimmed().toInt(&number);
-                if (number && kod != TDMKuvPro::producerKod && kodTaken(kod)) {
-                    cut.push_back({in.line, QString::fromUtf8("%1 kodu başka bir kartta; kart "
-                                                              "yeni bir kodla eklendi.")
-                                                .arg(kod)});
+                if (number && kod != TDMKuvPro::producerKod && kods_.contains(kod)) {
+                    cut.push_back({line, QString::fromUtf8("%1 kodu başka bir kartta; kart "
+                                                           "yeni bir kodla eklendi.")
+                                             .arg(kod)});
                     continue;
                 }
             }
             const data::FieldDef& f = cards_.table().fields[field];
             if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)
-                cut.push_back({in.line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 "
-                                                          "karakterlik değer kısaltıldı.")
-                                            .arg(f.name)
-                                            .arg(f.size)
-                                            .arg(v.size())});
+                cut.push_back({line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 "
+                                                       "karakterlik değer kısaltıldı.")
+                                         .arg(f.name)
+                                         .arg(f.size)
+                                         .arg(v.size())});
             try {
                 cards_.setValue(field, v);
             } catch (const data::Error& e) {
                 throw data::Error(e.code(), QStringLiteral("%1: %2").arg(f.name, e.message()));
             }
         }
-        // post stores the card in a transaction of its own, or nothing
         cards_.post();
-        stored(in, name, phones, cut);
+        stored(key, cut);
     } catch (const data::Abort&) {
         if (!cards_.isEditing()) {  // refused after it was stored: it stays, and is said so
-            cut.push_back({in.line, QString::fromUtf8("kayıt kuralı saklanan kartı kabul etmedi.")});
-            stored(in, name, phones, cut);
+            cut.push_back({line, QString::fromUtf8("kayıt kuralı saklanan kartı kabul etmedi.")});
+            stored(key, cut);
             return;
         }
         cards_.cancel();
-        r_.refused.push_back({in.line, QString::fromUtf8("kayıt kuralı kabul etmedi.")});
+        r_.refused.push_back({line, QString::fromUtf8("kayıt kuralı kabul etmedi.")});
     } catch (const data::Error& e) {
         if (e.code() == data::Error::Code::Store || e.code() == data::Error::Code::Damaged) {
             if (cards_.isEditing())
@@ -263,22 +308,23 @@ void CardImporter::add(const IncomingCard& in) {
             return;
         }
         if (!cards_.isEditing()) {
-            cut.push_back({in.line, e.message()});
-            stored(in, name, phones, cut);
+            cut.push_back({line, e.message()});
+            stored(key, cut);
             return;
         }
         cards_.cancel();
-        r_.refused.push_back({in.line, e.message()});
+        r_.refused.push_back({line, e.message()});
     }
 }
 
-void CardImporter::stored(const IncomingCard& in, const QString& name, const QStringList& phones,
+void CardImporter::stored(const interchange::DuplicateIndex::Key& key,
                           const QVector<ImportProblem>& warnings) {
     ++r_.added;
     const int kod = cards_.value(kodField_).toInt();
     if (!r_.firstKod)
         r_.firstKod = kod;
-    seen_.add(kod, name, phones);
+    kods_.insert(kod);
+    seen_.add(kod, key);
     r_.warnings += warnings;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -49,6 +50,13 @@ struct IncomingCard {
     interchange::CardValues values;
 };
 
+/// One value of a card: a field of the contact table by its place, and its text.
+struct FieldText {
+    int field = -1;
+    QString text;
+};
+using FieldTexts = QVector<FieldText>;
+
 /// Adds cards one by one as a file is read, so that no file is held whole in memory: all of
 /// them in one transaction, committed by finish(). See importValues for the rules.
 class CardImporter {
@@ -56,24 +64,30 @@ public:
     CardImporter(data::Cursor& cards, const ImportOptions& options);
     ~CardImporter();
     void add(const IncomingCard& card);
+    /// A card whose values are already by field place (our own CSV): no name is looked up.
+    void add(int line, const FieldTexts& values);
     /// A line of the file that is not a card, and why.
     void refuse(int line, const QString& reason);
     /// Commits (unless a store failure came first) and gives the result.
     ImportResult finish();
 
 private:
-    bool kodTaken(int kod);
     int fieldOf(const QString& name);
-    void stored(const IncomingCard& in, const QString& name, const QStringList& phones,
+    void stored(const interchange::DuplicateIndex::Key& key,
                 const QVector<ImportProblem>& warnings);
+    void readExisting();
     QHash<QString, int> fields_;  ///< field index by the names the file uses
+    FieldTexts byPlace_;          ///< a card by name turned into one by field place
     data::Cursor& cards_;
     ImportOptions options_;
     ImportResult r_;
     interchange::DuplicateIndex seen_;
+    QSet<int> kods_;  ///< every Kod in the table, reserved rows too, and the ones added
     std::unique_ptr<data::Transaction> all_;
-    std::unique_ptr<data::Statement> kodStmt_;
     int kodField_ = -1;
+    int cacheWas_ = 0;  ///< the page cache's size in KiB before the import, 0 when unchanged
+    /// the fields a card is matched by: Isim, Firma, Telefon, EvTelefon, Fax
+    int matchFields_[5] = {-1, -1, -1, -1, -1};
 };
 
 /// Appends the cards through the contact cursor, in one transaction: the record rules and

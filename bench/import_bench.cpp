@@ -169,20 +169,28 @@ double duplicateUsPerCard(int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // "quick" leaves out the 1M-line memory run; "keep" leaves the files behind to look at
+    const QStringList args = app.arguments();
+    const bool quick = args.contains(QStringLiteral("quick"));
     QTemporaryDir dir;
+    if (args.contains(QStringLiteral("keep"))) {
+        dir.setAutoRemove(false);
+        std::fprintf(stderr, "files in %s\n", qPrintable(dir.path()));
+    }
     const QString source = dir.filePath(QStringLiteral("kaynak"));
     {
         data::Database db(source);
         bench::generateCards(db, 100000);
     }
-    const QString csv1m = dir.filePath(QStringLiteral("1m.csv"));
-    writeCsv(source, csv1m, 1000000);
-
-    // the first child: its peak memory is the peak of all children so far
-    batch({QStringLiteral("--data"), dir.filePath(QStringLiteral("bir-milyon")), QStringLiteral("import"), csv1m});
-    bench::printLine(QStringLiteral("import_csv_1m_rss_mb"), childPeakMb());
-    QFile::remove(csv1m);
-    QDir(dir.filePath(QStringLiteral("bir-milyon"))).removeRecursively();
+    if (!quick) {
+        const QString csv1m = dir.filePath(QStringLiteral("1m.csv"));
+        writeCsv(source, csv1m, 1000000);
+        // the first child: its peak memory is the peak of all children so far
+        batch({QStringLiteral("--data"), dir.filePath(QStringLiteral("bir-milyon")), QStringLiteral("import"), csv1m});
+        bench::printLine(QStringLiteral("import_csv_1m_rss_mb"), childPeakMb());
+        QFile::remove(csv1m);
+        QDir(dir.filePath(QStringLiteral("bir-milyon"))).removeRecursively();
+    }
 
     const QString csv = dir.filePath(QStringLiteral("100k.csv")), vcf = dir.filePath(QStringLiteral("100k.vcf"));
     std::vector<double> exportVcf;

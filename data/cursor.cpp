@@ -348,7 +348,12 @@ void Cursor::post() {
         return;
     fire(Event::BeforePost);  // a handler may throw; the record stays in editing
     Connection& c = db_.connection();
-    Transaction tx(c);
+    const bool inserting = state_ == State::Insert;
+    // the counter and the row are stored together or not at all; a bulk run inside the
+    // caller's transaction leaves that to the caller
+    std::optional<Transaction> tx;
+    if (!(inserting && bulk_ && c.inTransaction()))
+        tx.emplace(c);
     qint64 newRowid = rowid_;
     QVariant postedKey;
     if (state_ == State::Insert) {
@@ -372,10 +377,10 @@ void Cursor::post() {
                                              marks.join(QLatin1Char(','))));
         }
         Statement& st = insertStmt_;
-        st.reset();
+        st.rewind();  // every value is bound below
         for (int i = 0; i < row.size(); ++i) st.bind(i + 1, row[i]);
         st.exec();
-        st.reset();  // no statement is left running on the table
+        st.reset();  // no statement is left running on the table, and no text held
         newRowid = c.lastInsertRowid();
     } else {
         QStringList sets;
@@ -403,11 +408,11 @@ void Cursor::post() {
                 newRowid = buf_[ai].toLongLong();
         }
     }
-    tx.commit();
-    const bool inserted = state_ == State::Insert;
+    if (tx)
+        tx->commit();
     rowid_ = newRowid;
     viewStale_ = true;
-    if (inserted && !readBack_) {
+    if (inserting && bulk_) {
         // the stored values are the posted ones; only the key is new
         const int ai = def_->autoIncField();
         if (ai >= 0)

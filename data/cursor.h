@@ -34,9 +34,12 @@ public:
     void setFiltered(bool on);
     bool filtered() const { return filtered_; }
 
-    /// Whether a posted new record is read back from the table (the default). Bulk imports
-    /// turn it off: the record then keeps the values it was posted with and its new key.
-    void setReadBackAfterInsert(bool on) { readBack_ = on; }
+    /// A run of appends, as a bulk import makes them: a posted new record is not read back from
+    /// the table (it keeps the values it was posted with and its new key), and while the caller
+    /// holds a transaction open its post takes no savepoint of its own, so the caller's
+    /// transaction alone keeps the run whole. A refused insert then adds no record but may
+    /// have used up a key number. Off by default.
+    void setBulkAppend(bool on) { bulk_ = on; }
     /// The order: an index name ("IndIsim") or empty for the primary order. Throws Error.
     void setIndexName(const QString& name);
     QString indexName() const { return indexName_; }
@@ -91,7 +94,7 @@ private:
     QString filterText_;
     CompiledFilter filterSql_;
     bool filtered_ = true;
-    bool readBack_ = true;
+    bool bulk_ = false;
     QString indexName_;
 
     std::vector<qint64> view_;

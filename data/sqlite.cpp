@@ -55,6 +55,51 @@ Statement::~Statement() {
         sqlite3_finalize(stmt_);
 }
 
+namespace {
+
+// Binds a text as UTF-8 written once into SQLite's own memory, which SQLite then owns: no
+// copy of a copy for every value of a bulk insert.
+int bindUtf16(sqlite3_stmt* st, int pos, QStringView s) {
+    const qsizetype n = s.size();
+    if (n == 0)
+        return sqlite3_bind_text(st, pos, "", 0, SQLITE_STATIC);
+    auto* out = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(n) * 3 + 1));
+    if (!out)
+        return SQLITE_NOMEM;
+    const char16_t* p = s.utf16();
+    unsigned char* o = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+            *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;  // a lone surrogate, as Qt's own conversion gives it
+        *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    *o = 0;
+    return sqlite3_bind_text64(st, pos, reinterpret_cast<const char*>(out), sqlite3_uint64(o - out),
+                               sqlite3_free, SQLITE_UTF8);
+}
+
+}  // namespace
+
 Statement& Statement::bind(int pos, const QVariant& v) {
     int rc;
     if (v.isNull() || !v.isValid()) {
@@ -81,10 +126,11 @@ Statement& Statement::bind(int pos, const QVariant& v) {
                 rc = sqlite3_bind_text(stmt_, pos, d.constData(), int(d.size()), SQLITE_TRANSIENT);
                 break;
             }
-            default: {
-                const QByteArray s = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, pos, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-            }
+            case QMetaType::QString:
+                rc = bindUtf16(stmt_, pos, *static_cast<const QString*>(v.constData()));
+                break;
+            default:
+                rc = bindUtf16(stmt_, pos, v.toString());
         }
     }
     check(db_, rc, "bind");
@@ -111,6 +157,10 @@ void Statement::exec() {
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::rewind() {
+    sqlite3_reset(stmt_);
 }
 
 int Statement::columnCount() const {
@@ -174,6 +224,9 @@ Connection::Connection(const QString& path) : path_(path) {
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         exec(QStringLiteral("PRAGMA cache_size=-8000"));
+        // savepoints inside a long transaction keep their page copies in memory, not in
+        // a temporary file written page by page
+        exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -194,6 +247,13 @@ void Connection::exec(const QString& sql) {
     if (err)
         sqlite3_free(err);
     check(db_, rc, "exec");
+}
+
+int Connection::setCacheKib(int kib) {
+    Statement get(db_, QStringLiteral("PRAGMA cache_size"));
+    const int old = get.step() ? int(get.int64(0)) : -8000;
+    exec(QStringLiteral("PRAGMA cache_size=%1").arg(-qAbs(kib)));
+    return old < 0 ? -old : old * 4;  // a positive size counts pages of about 4 KiB
 }
 
 qint64 Connection::lastInsertRowid() const {

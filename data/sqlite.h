@@ -28,7 +28,11 @@ public:
     bool step();
     /// Steps until done.
     void exec();
+    /// Makes the statement ready to run again and clears its bound values.
     void reset();
+    /// Makes the statement ready to run again, keeping its bound values (for a caller that
+    /// binds every value anew anyway).
+    void rewind();
 
     int columnCount() const;
     QString columnName(int col) const;
@@ -59,6 +63,10 @@ public:
     Statement prepare(const QString& sql) { return Statement(db_, sql); }
     qint64 lastInsertRowid() const;
     bool tableExists(const QString& name);
+    /// True while a Transaction is open on this connection.
+    bool inTransaction() const { return depth_ > 0; }
+    /// Sets how much memory the page cache may hold, in KiB; gives the size it had.
+    int setCacheKib(int kib);
 
 private:
     friend class Transaction;

@@ -371,6 +371,7 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
         if (own >= 0) {
             col.role = Role::Field;
             col.field = ownFields[own];
+            col.own = own;
         } else {
             own_ = false;
             for (const HeaderName& n : names) {
@@ -419,6 +420,13 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
         }
         columns_ << col;
     }
+}
+
+QVector<int> CsvHeaderMap::ownColumns() const {
+    QVector<int> out;
+    out.reserve(columns_.size());
+    for (const Column& c : columns_) out << c.own;
+    return out;
 }
 
 CardValues CsvHeaderMap::card(const QStringList& row) const {

@@ -41,6 +41,10 @@ public:
     QStringList understood() const { return understood_; }
     /// The card of one row of values.
     CardValues card(const QStringList& row) const;
+    /// For our own CSV (ownFormat()): the place in ownFields of each column's field. A row's
+    /// card is then each column's text, untrimmed, where it is not blank; a later column of
+    /// the same field wins.
+    QVector<int> ownColumns() const;
 
 private:
     enum class Role { None, Field, Given, Middle, Family, Prefix, PhoneType, PhoneValue,
@@ -51,6 +55,7 @@ private:
         QString field;  ///< the field for Role::Field; the part for Role::AddressPart
         int group = 0;  ///< the n of "Phone n - Value"
         bool home = false;  ///< desktop-mail columns that name the home address or phone
+        int own = -1;       ///< the place of the field in ownFields, for our own field names
     };
     QVector<Column> columns_;
     QStringList ignored_, understood_;

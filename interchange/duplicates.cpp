@@ -2,7 +2,7 @@
 
 #include "data/collation.h"
 
-#include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -14,57 +14,84 @@ QString foldName(const QString& name) {
 
 namespace {
 
-// The digits of one phone text written the same way, or empty.
-QString foldNumber(const QString& line) {
-    QString d;
-    for (QChar c : line) {
+// The digits of one phone line written the same way, in out (emptied when fewer than 7).
+void foldNumber(const QChar* line, qsizetype n, QVarLengthArray<char16_t, 32>& out) {
+    out.clear();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            d += c;
+            out.append(c.unicode());
         else if (c == QLatin1Char('/'))
             break;  // an extension or a second number after "/" is not the number
     }
     // 0 532..., 00 90 532...: the trunk and international prefixes; then +90 / 90 of Turkey
     qsizetype zeros = 0;
-    while (zeros < d.size() && d[zeros] == QLatin1Char('0')) ++zeros;
-    d.remove(0, zeros);
-    if (d.startsWith(QLatin1String("90")) && d.size() == 12)
-        d.remove(0, 2);
-    return d.size() >= 7 ? d : QString();
+    while (zeros < out.size() && out[zeros] == u'0') ++zeros;
+    out.erase(out.begin(), out.begin() + zeros);
+    if (out.size() == 12 && out[0] == u'9' && out[1] == u'0')
+        out.erase(out.begin(), out.begin() + 2);
+    if (out.size() < 7)
+        out.clear();
 }
 
-const QRegularExpression& lineBreak() {
-    static const QRegularExpression re(QStringLiteral("[\r\n]+"));
-    return re;
+// FNV-1a over UTF-16 units
+const quint64 kFnvStart = 1469598103934665603ull;
+inline quint64 fnv(quint64 h, char16_t c) {
+    return (h ^ c) * 1099511628211ull;
 }
 
-quint64 hash64(const QString& s) {
-    // FNV-1a over the UTF-16 units
-    quint64 h = 1469598103934665603ull;
-    for (QChar c : s) {
-        h ^= c.unicode();
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
+// Calls f with the folded digits of every line of the phone texts that has a number.
 template <class F>
 void eachNumber(const QStringList& phoneTexts, F f) {
+    QVarLengthArray<char16_t, 32> digits;
     for (const QString& text : phoneTexts) {
-        if (text.isEmpty())
-            continue;
-        for (const QString& line : text.split(lineBreak(), Qt::SkipEmptyParts)) {
-            const QString d = foldNumber(line);
-            if (!d.isEmpty())
-                f(d);
+        const QChar* p = text.constData();
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= n; ++i) {
+            if (i < n && p[i] != QLatin1Char('\r') && p[i] != QLatin1Char('\n'))
+                continue;
+            if (i > start) {
+                foldNumber(p + start, i - start, digits);
+                if (!digits.isEmpty())
+                    f(digits);
+            }
+            start = i + 1;
         }
     }
+}
+
+// The hash of foldName(name), without building it: blanks trimmed and runs of them made one,
+// Turkish lower case.
+quint64 foldedNameHash(const QString& name) {
+    quint64 h = kFnvStart;
+    bool any = false, blank = false;
+    for (QChar c : name) {
+        if (c.isSpace()) {
+            blank = any;
+            continue;
+        }
+        if (blank)
+            h = fnv(h, u' ');
+        blank = false;
+        any = true;
+        const char16_t lower = c == QLatin1Char('I')   ? char16_t(0x0131)
+                               : c == QChar(0x0130)    ? u'i'
+                               : c.unicode() < 0x80    ? char16_t(c.unicode() >= 'A' && c.unicode() <= 'Z'
+                                                                  ? c.unicode() + 32 : c.unicode())
+                                                       : c.toLower().unicode();
+        h = fnv(h, lower);
+    }
+    return any ? h : 0;
 }
 
 }  // namespace
 
 QSet<QString> foldNumbers(const QStringList& phoneTexts) {
     QSet<QString> out;
-    eachNumber(phoneTexts, [&](const QString& d) { out.insert(d); });
+    eachNumber(phoneTexts, [&](const QVarLengthArray<char16_t, 32>& d) {
+        out.insert(QString(reinterpret_cast<const QChar*>(d.constData()), d.size()));
+    });
     return out;
 }
 
@@ -140,39 +167,42 @@ void DuplicateIndex::insert(quint64 pair, quint32 order) {
     ++s.used;
 }
 
-void DuplicateIndex::add(int kod, const QString& name, const QStringList& phones) {
-    const QString key = foldName(name);
-    if (key.isEmpty())
+DuplicateIndex::Key DuplicateIndex::keyOf(const QString& name, const QStringList& phones) {
+    Key k;
+    k.name = foldedNameHash(name);
+    if (!k.name)
+        return k;
+    eachNumber(phones, [&](const QVarLengthArray<char16_t, 32>& d) {
+        quint64 h = kFnvStart;
+        for (char16_t c : d) h = fnv(h, c);
+        k.numbers.push_back(h);
+    });
+    return k;
+}
+
+void DuplicateIndex::add(int kod, const Key& key) {
+    if (!key.name)
         return;
-    const quint64 h = hash64(key);
+    const quint64 h = key.name;
     const quint32 order = quint32(kods_.size());
     kods_.push_back(kod);
     nameCheck_.push_back(quint32(h));
-    bool numbered = false;
-    eachNumber(phones, [&](const QString& d) {
-        numbered = true;
-        insert(pairOf(h, hash64(d)), order);
-    });
+    for (quint64 number : key.numbers) insert(pairOf(h, number), order);
     insert(pairOf(h, kAnyCard), order);
-    if (!numbered)
+    if (key.numbers.empty())
         insert(pairOf(h, kNoNumbers), order);
 }
 
-int DuplicateIndex::find(const QString& name, const QStringList& phones) const {
-    const QString key = foldName(name);
-    if (key.isEmpty())
+int DuplicateIndex::find(const Key& key) const {
+    if (!key.name)
         return 0;
-    const quint64 h = hash64(key);
+    const quint64 h = key.name;
     const quint32 check = quint32(h);
     // the earliest card of the name that shares a number, or that has none; any card of the
     // name when this one has none
     quint32 best = kNone;
-    bool numbered = false;
-    eachNumber(phones, [&](const QString& d) {
-        numbered = true;
-        best = std::min(best, lookUp(pairOf(h, hash64(d)), check));
-    });
-    best = std::min(best, lookUp(pairOf(h, numbered ? kNoNumbers : kAnyCard), check));
+    for (quint64 number : key.numbers) best = std::min(best, lookUp(pairOf(h, number), check));
+    best = std::min(best, lookUp(pairOf(h, key.numbers.empty() ? kAnyCard : kNoNumbers), check));
     return best == kNone ? 0 : kods_[best];
 }
 

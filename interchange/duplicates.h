@@ -21,11 +21,22 @@ QSet<QString> foldNumbers(const QStringList& phoneTexts);
 /// cards checked (never card by card against the whole table).
 class DuplicateIndex {
 public:
+    /// What a card is matched by: the hashes of its folded name and of its numbers, worked out
+    /// once for a look-up and the add that follows it.
+    struct Key {
+        quint64 name = 0;  ///< 0 for a card without a name, which matches nothing
+        std::vector<quint64> numbers;
+    };
+    /// The key of a card's name (Isim, or Firma when Isim is empty) and phone texts.
+    static Key keyOf(const QString& name, const QStringList& phones);
+
     /// Adds a card: its Kod, name (Isim, or Firma when Isim is empty) and phone texts.
-    void add(int kod, const QString& name, const QStringList& phones);
+    void add(int kod, const QString& name, const QStringList& phones) { add(kod, keyOf(name, phones)); }
+    void add(int kod, const Key& key);
     /// The Kod of a card that counts as the same, 0 for none: the same folded name and, where
     /// both have numbers, at least one shared number.
-    int find(const QString& name, const QStringList& phones) const;
+    int find(const QString& name, const QStringList& phones) const { return find(keyOf(name, phones)); }
+    int find(const Key& key) const;
 
 private:
     // Kept small, about 15 bytes a name or number, so that a million cards fit, and a look-up

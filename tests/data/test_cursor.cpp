@@ -330,7 +330,7 @@ void TestCursor::insertWithoutReadBackHoldsWhatIsStored() {
     testsupport::TempDb t;
     Cursor bulk(t.db(), table);
     bulk.open();
-    bulk.setReadBackAfterInsert(false);
+    bulk.setBulkAppend(true);
     bulk.append();
     for (auto it = values.cbegin(); it != values.cend(); ++it) bulk.setValue(it.key(), it.value());
     bulk.post();
