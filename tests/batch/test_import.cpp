@@ -34,6 +34,7 @@ private slots:
     void undecodableFileAddsNothing();
     void numbersReadOneWayOrRefused();
     void cutFieldsWarnedPerLine();
+    void kodsOfTheFileKeptWhileFree();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -435,3 +436,30 @@ void TestImport::cutFieldsWarnedPerLine() {
 
 QTEST_GUILESS_MAIN(TestImport)
 #include "test_import.moc"
+
+void TestImport::kodsOfTheFileKeptWhileFree() {
+    const int cacheBefore = count("pragma cache_size");
+    const QString text =
+        "Kod,Isim,Firma,Isim\n"
+        "20,Ali,,\n"               // a free Kod is kept
+        "20,Veli,,\n"              // line 3: taken by line 2, so a new one
+        "3,Can,,\n"                // line 4: a reserved row's Kod, so a new one
+        ",Ayşe,Firma A,Ayten\n"    // the later Isim column wins
+        ",Deniz,,  \n";            // a blank later column does not
+    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, text);
+    QVERIFY2(r.fatal.isEmpty(), qPrintable(r.fatal));
+    QCOMPARE(r.added, 5);
+    QCOMPARE(r.warnings.size(), 2);
+    QCOMPARE(r.warnings[0].line, 3);
+    QVERIFY(r.warnings[0].reason.startsWith("20 kodu"));
+    QCOMPARE(r.warnings[1].line, 4);
+    QVERIFY(r.warnings[1].reason.startsWith("3 kodu"));
+    QStringList stored;
+    data::Statement st = dm_->Tizgen().connection().prepare(
+        "select Kod, Isim, coalesce(Firma,'') from Mustfirmadata where Kod >= 20 order by Kod");
+    while (st.step()) stored << QString("%1 %2 %3").arg(st.int64(0)).arg(st.text(1), st.text(2)).trimmed();
+    QCOMPARE(stored, (QStringList{"20 Ali", "21 Veli", "22 Can", "23 Ayten Firma A", "24 Deniz"}));
+    QCOMPARE(count("select count(*) from Mustfirmadata where Kod = 3 and Isim = 'Can'"), 0);
+    // the import's larger page cache is given back
+    QCOMPARE(count("pragma cache_size"), cacheBefore);
+}

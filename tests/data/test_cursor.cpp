@@ -32,6 +32,8 @@ private slots:
     void appendsReuseTheirInsert();
     void insertWithoutReadBackHoldsWhatIsStored_data();
     void insertWithoutReadBackHoldsWhatIsStored();
+    void textsBoundAsTheirUtf8_data();
+    void textsBoundAsTheirUtf8();
 
 private:
     std::unique_ptr<testsupport::TempDb> t_;
@@ -345,6 +347,30 @@ void TestCursor::insertWithoutReadBackHoldsWhatIsStored() {
         QVERIFY2(plain.value(i) == held[i] && plain.value(i).typeId() == held[i].typeId(),
                  qPrintable(plain.fieldName(i) + ": " + plain.value(i).toString() + " / " +
                             held[i].toString()));
+}
+
+void TestCursor::textsBoundAsTheirUtf8_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ascii") << "Ali Kaya" << QByteArray("Ali Kaya");
+    QTest::newRow("Turkish letters") << QString::fromUtf8("ÇĞİÖŞÜçğıöşü") << QByteArray("ÇĞİÖŞÜçğıöşü");
+    QTest::newRow("three-byte letters") << QString::fromUtf8("₺ € 漢") << QByteArray("₺ € 漢");
+    QTest::newRow("a pair of surrogates") << QString::fromUtf8("a😀b") << QByteArray("a😀b");
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + "x" << QByteArray("\xEF\xBF\xBDx");
+    QTest::newRow("a surrogate at the end") << "x" + QString(QChar(0xDBFF)) << QByteArray("x\xEF\xBF\xBD");
+    QTest::newRow("empty stays a text") << QString("") << QByteArray("");
+}
+
+void TestCursor::textsBoundAsTheirUtf8() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, utf8);
+    Statement st = t_->db().connection().prepare("SELECT hex(?1), typeof(?1), ?1");
+    st.bind(1, QVariant(text));
+    QVERIFY(st.step());
+    QCOMPARE(st.text(0).toLatin1(), utf8.toHex().toUpper());
+    QCOMPARE(st.text(1), QString("text"));
+    if (!text.contains(QChar(0xD800)) && !text.contains(QChar(0xDBFF)))
+        QCOMPARE(st.text(2), text);
 }
 
 void TestCursor::appendsReuseTheirInsert() {
