@@ -3,6 +3,8 @@
 #include "data/errors.h"
 #include "interchange/charset.h"
 
+#include <QFile>
+
 namespace batch {
 
 // ---- encoding ----
@@ -150,10 +152,33 @@ void CsvStream::feed(QStringView text) {
         sep_ = separatorOf(head_);
         const QString h = std::move(head_);
         head_.clear();
-        for (QChar c : h) take(c);
+        consume(h);
         return;
     }
-    for (QChar c : text) take(c);
+    consume(text);
+}
+
+void CsvStream::consume(QStringView text) {
+    const QChar* p = text.data();
+    const QChar* const end = p + text.size();
+    const QChar quote = QLatin1Char('"'), cr = QLatin1Char('\r'), lf = QLatin1Char('\n');
+    while (p < end) {
+        // a run of ordinary characters goes into the value at once; the characters that
+        // matter, and the one after a closing quote or a CR, go one by one
+        if (!quoteEnded_ && !afterCr_) {
+            const QChar* q = p;
+            if (inQuote_)
+                while (q < end && *q != quote && *q != cr && *q != lf) ++q;
+            else
+                while (q < end && *q != sep_ && *q != quote && *q != cr && *q != lf) ++q;
+            if (q > p) {
+                field_.append(p, q - p);
+                p = q;
+                continue;
+            }
+        }
+        take(*p++);
+    }
 }
 
 void CsvStream::finish() {
@@ -162,7 +187,7 @@ void CsvStream::finish() {
         if (head_.startsWith(QChar(0xFEFF)))
             head_.remove(0, 1);
         sep_ = separatorOf(head_);
-        for (QChar c : head_) take(c);
+        consume(head_);
         head_.clear();
     }
     if (inQuote_)
@@ -173,8 +198,9 @@ void CsvStream::finish() {
 }
 
 void CsvStream::endField() {
-    rec_.fields << field_;
-    field_.clear();
+    // the value gets a buffer of its own size; field_ keeps its room for the next one
+    rec_.fields.push_back(QString(field_.constData(), field_.size()));
+    field_.resize(0);
     quotedField_ = false;
     quoteEnded_ = false;
 }
@@ -187,9 +213,11 @@ void CsvStream::endRecord() {
             blank = false;
             break;
         }
+    const qsizetype width = rec_.fields.size();
     if (!blank)
         sink_(std::move(rec_));
     rec_ = CsvRecord();
+    rec_.fields.reserve(width);
 }
 
 void CsvStream::take(QChar c) {
@@ -242,6 +270,104 @@ void CsvStream::take(QChar c) {
     } else {
         field_ += c;
     }
+}
+
+namespace {
+const int kBatchRecords = 256;  ///< records handed over at a time
+const size_t kBatchesWaiting = 4;
+const qint64 kReadBytes = 1 << 16;
+}  // namespace
+
+CsvFileReader::CsvFileReader(const QString& path, const QString& encoding)
+    : path_(path), encoding_(encoding) {
+    thread_ = std::thread([this] { run(); });
+}
+
+CsvFileReader::~CsvFileReader() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void CsvFileReader::push(std::vector<CsvRecord>&& batch) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return stop_ || ready_.size() < kBatchesWaiting; });
+    if (stop_)
+        return;
+    ready_.push_back(std::move(batch));
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void CsvFileReader::run() {
+    QString failure;
+    std::vector<CsvRecord> batch;
+    batch.reserve(kBatchRecords);
+    auto stopped = [this] {
+        std::lock_guard<std::mutex> lock(m_);
+        return stop_;
+    };
+    try {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            throw data::Error(data::Error::Code::Store,
+                              QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString()));
+        TextDecoder dec(encoding_);
+        CsvStream stream([&](CsvRecord&& r) {
+            batch.push_back(std::move(r));
+            if (batch.size() >= size_t(kBatchRecords)) {
+                push(std::move(batch));
+                batch.clear();
+                batch.reserve(kBatchRecords);
+            }
+        });
+        while (!file.atEnd()) {
+            if (stopped())
+                return;
+            const QByteArray piece = file.read(kReadBytes);
+            if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+                throw data::Error(data::Error::Code::Store,
+                                  QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString()));
+            stream.feed(dec.decode(piece));
+            if (dec.hasError())
+                throw data::Error(data::Error::Code::Conversion,
+                                  QString::fromUtf8("%1: dosya %2 olarak başlıyor ama geçerli %2 değil.")
+                                      .arg(path_, encoding_));
+        }
+        stream.finish();
+        if (!batch.empty())
+            push(std::move(batch));
+    } catch (const data::Error& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8("%1 okunamadı: %2").arg(path_, QString::fromUtf8(e.what()));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        failure_ = failure;
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool CsvFileReader::next(std::vector<CsvRecord>& batch) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return !ready_.empty() || done_; });
+    if (!failure_.isEmpty() || ready_.empty())
+        return false;  // a failure adds nothing: the records still waiting are not wanted
+    batch = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+QString CsvFileReader::failure() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return failure_;
 }
 
 QVector<CsvRecord> parseCsv(const QString& text) {

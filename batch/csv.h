@@ -6,7 +6,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace batch {
 
@@ -71,6 +76,7 @@ public:
     void finish();
 
 private:
+    void consume(QStringView text);
     void take(QChar c);
     void endField();
     void endRecord();
@@ -86,6 +92,35 @@ private:
     bool afterCr_ = false;
     int line_ = 1;
     int quoteLine_ = 0;
+};
+
+/// The records of a CSV file in an encoding EncodingSniffer named, read, decoded and split on
+/// a thread of its own, so that the records after them are ready while the caller stores the
+/// ones before. At most a few batches wait at a time: memory stays small whatever the file.
+class CsvFileReader {
+public:
+    CsvFileReader(const QString& path, const QString& encoding);
+    /// Stops the reading thread if it is still at work.
+    ~CsvFileReader();
+    CsvFileReader(const CsvFileReader&) = delete;
+    CsvFileReader& operator=(const CsvFileReader&) = delete;
+    /// The next records, in the file's order (waits for them); false when there are no more.
+    bool next(std::vector<CsvRecord>& batch);
+    /// Why the reading ended early (a file that cannot be read, bytes that are not of the
+    /// encoding, an unclosed quote); empty when the whole file was read. Read after next()
+    /// gave false.
+    QString failure() const;
+
+private:
+    void run();
+    void push(std::vector<CsvRecord>&& batch);
+    QString path_, encoding_;
+    mutable std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<std::vector<CsvRecord>> ready_;
+    bool done_ = false, stop_ = false;
+    QString failure_;
+    std::thread thread_;
 };
 
 /// The records of a whole CSV text.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace batch {
@@ -128,21 +129,25 @@ ImportResult fatalResult(const QString& message) {
     return r;
 }
 
-// The CSV cards of a text given piece by piece through feed.
+using RecordSink = std::function<void(CsvRecord&&)>;
+
+// The CSV cards of the records produce gives the sink one by one. produce gives the failure
+// that adds nothing, if any.
 ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
-                       const std::function<bool(CsvStream&)>& feed) {
+                       const std::function<QString(const RecordSink&)>& produce) {
     CardImporter to(cards, options);
     CsvCards csv(to, ownFields(cards));
-    CsvStream stream([&](CsvRecord&& r) { csv.record(std::move(r)); });
+    QString failure;
     try {
-        if (!feed(stream))
-            return fatalResult(csv.fatal());
-        stream.finish();
+        failure = produce([&](CsvRecord&& r) { csv.record(std::move(r)); });
     } catch (const data::Error& e) {
-        return fatalResult(e.message());
+        failure = e.message();
     }
+    // the importer rolls back what it added
+    if (!failure.isEmpty())
+        return fatalResult(failure);
     if (!csv.fatal().isEmpty())
-        return fatalResult(csv.fatal());  // the importer rolls back what it added
+        return fatalResult(csv.fatal());
     ImportResult r = to.finish();
     if (r.fatal.isEmpty())
         r.ignoredColumns = csv.ignored();
@@ -150,7 +155,7 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
 }
 
 const qint64 kChunk = 1 << 16;
-const int bulkCacheKib = 32 * 1024;
+const int bulkCacheKib = 16 * 1024;
 
 bool isVCardFile(const QString& path, const QByteArray& head) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -164,6 +169,24 @@ bool isVCardFile(const QString& path, const QByteArray& head) {
 
 }  // namespace
 
+void KodSet::insert(int kod) {
+    if (kod < 0 || kod >= kDenseLimit) {
+        rest_.insert(kod);
+        return;
+    }
+    const size_t word = size_t(kod) / 64;
+    if (word >= bits_.size())
+        bits_.resize(std::max(word + 1, bits_.size() * 3 / 2), 0);
+    bits_[word] |= quint64(1) << (kod % 64);
+}
+
+bool KodSet::contains(int kod) const {
+    if (kod < 0 || kod >= kDenseLimit)
+        return rest_.contains(kod);
+    const size_t word = size_t(kod) / 64;
+    return word < bits_.size() && (bits_[word] >> (kod % 64) & 1);
+}
+
 CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
     : cards_(cards), options_(options) {
     const data::TableDef& t = cards.table();
@@ -176,11 +199,12 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
         if (!options_.dryRun) {
             // a large import writes the table and its ten indexes all over: with room for
             // them the cache need not write pages out and read them back before the commit
-            // (32 MiB keeps a million-card import well under 100 MB in all)
+            // (16 MiB keeps a million-card import under 100 MB in all)
             cacheWas_ = cards.database().connection().setCacheKib(bulkCacheKib);
             all_ = std::make_unique<data::Transaction>(cards.database().connection());
         }
         readExisting();
+        counter_ = counterAtStart_ = cards.database().counter(t.name);
     } catch (const data::Error& e) {
         r_.fatal = e.message();
     }
@@ -259,6 +283,7 @@ void CardImporter::add(int line, const FieldTexts& values) {
     QVector<ImportProblem> cut;
     try {
         cards_.append();
+        bool kodGiven = false;
         for (const FieldText& in : values) {
             const QString& v = in.text;
             if (v.isEmpty())
@@ -276,6 +301,7 @@ void CardImporter::add(int line, const FieldTexts& values) {
                                              .arg(kod)});
                     continue;
                 }
+                kodGiven = true;
             }
             const data::FieldDef& f = cards_.table().fields[field];
             if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)
@@ -289,6 +315,12 @@ void CardImporter::add(int line, const FieldTexts& values) {
             } catch (const data::Error& e) {
                 throw data::Error(e.code(), QStringLiteral("%1: %2").arg(f.name, e.message()));
             }
+        }
+        if (!kodGiven) {
+            // the next free number of the counter, which is moved on once at the end
+            qint64 kod = counter_ + 1;
+            while (kods_.contains(int(kod))) ++kod;
+            cards_.setValue(kodField_, kod);
         }
         cards_.post();
         stored(key, cut);
@@ -324,6 +356,7 @@ void CardImporter::stored(const interchange::DuplicateIndex::Key& key,
     if (!r_.firstKod)
         r_.firstKod = kod;
     kods_.insert(kod);
+    counter_ = std::max(counter_, qint64(kod));
     seen_.add(kod, key);
     r_.warnings += warnings;
 }
@@ -338,6 +371,9 @@ int CardImporter::fieldOf(const QString& name) {
 ImportResult CardImporter::finish() {
     if (r_.fatal.isEmpty() && all_) {
         try {
+            // the counter moves past the Kods given, in the same transaction
+            if (counter_ > counterAtStart_)
+                cards_.database().raiseCounter(cards_.table().name, counter_);
             all_->commit();
         } catch (const data::Error& e) {
             r_.fatal = e.message();
@@ -358,9 +394,11 @@ ImportResult importValues(data::Cursor& cards, const QVector<IncomingCard>& inco
 }
 
 ImportResult importCards(data::Cursor& cards, const QString& csvText, const ImportOptions& options) {
-    return importCsv(cards, options, [&](CsvStream& s) {
+    return importCsv(cards, options, [&](const RecordSink& sink) {
+        CsvStream s(sink);
         s.feed(csvText);
-        return true;
+        s.finish();
+        return QString();
     });
 }
 
@@ -435,24 +473,15 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
     } catch (const data::Error& e) {
         return fatalResult(QString::fromUtf8("%1: %2").arg(path, e.message()));
     }
-    if (!file.seek(0))
-        return fatalResult(QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString()));
-    QString failure;
-    ImportResult r = importCsv(cards, options, [&](CsvStream& s) {
-        TextDecoder dec(encoding);
-        while (!file.atEnd()) {
-            s.feed(dec.decode(file.read(kChunk)));
-            if (dec.hasError()) {
-                failure = QString::fromUtf8("%1: dosya %2 olarak başlıyor ama geçerli %2 değil.")
-                              .arg(path, encoding);
-                return false;
-            }
-        }
-        return true;
+    file.close();
+    // the cards are stored while the file's next records are read on a thread of their own
+    return importCsv(cards, options, [&](const RecordSink& sink) {
+        CsvFileReader reader(path, encoding);
+        std::vector<CsvRecord> batch;
+        while (reader.next(batch))
+            for (CsvRecord& r : batch) sink(std::move(r));
+        return reader.failure();
     });
-    if (!failure.isEmpty())
-        r.fatal = failure;
-    return r;
 }
 
 }  // namespace batch

@@ -4,6 +4,7 @@
 #include "interchange/duplicates.h"
 
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QSet>
@@ -57,6 +58,19 @@ struct FieldText {
 };
 using FieldTexts = QVector<FieldText>;
 
+/// A set of Kod values in little memory: a bit each for the usual ones (from 0 up to a few
+/// million, as the counter hands them out), a hash set for the rest.
+class KodSet {
+public:
+    void insert(int kod);
+    bool contains(int kod) const;
+
+private:
+    static constexpr int kDenseLimit = 1 << 26;  ///< at most 8 MB of bits
+    std::vector<quint64> bits_;
+    QSet<int> rest_;
+};
+
 /// Adds cards one by one as a file is read, so that no file is held whole in memory: all of
 /// them in one transaction, committed by finish(). See importValues for the rules.
 class CardImporter {
@@ -82,9 +96,11 @@ private:
     ImportOptions options_;
     ImportResult r_;
     interchange::DuplicateIndex seen_;
-    QSet<int> kods_;  ///< every Kod in the table, reserved rows too, and the ones added
+    KodSet kods_;  ///< every Kod in the table, reserved rows too, and the ones added
     std::unique_ptr<data::Transaction> all_;
     int kodField_ = -1;
+    qint64 counter_ = 0;         ///< the table's counter as the import has moved it
+    qint64 counterAtStart_ = 0;
     int cacheWas_ = 0;  ///< the page cache's size in KiB before the import, 0 when unchanged
     /// the fields a card is matched by: Isim, Firma, Telefon, EvTelefon, Fax
     int matchFields_[5] = {-1, -1, -1, -1, -1};

@@ -41,10 +41,13 @@ inline double median(std::vector<double> v) {
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-/// The value as programs read it: a decimal point whatever the locale, four significant
-/// digits, no exponent for large values.
+/// The value as programs read it: always a decimal point ("3.0", not "3") whatever the
+/// locale, four significant digits, no exponent for large values.
 inline QString number(double v) {
-    return std::fabs(v) >= 1e4 ? QString::number(v, 'f', 0) : QString::number(v, 'g', 4);
+    QString s = std::fabs(v) >= 1e4 ? QString::number(v, 'f', 0) : QString::number(v, 'g', 4);
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && std::isfinite(v))
+        s += QStringLiteral(".0");
+    return s;
 }
 
 /// Prints one line "name: value".

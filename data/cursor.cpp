@@ -358,13 +358,18 @@ void Cursor::post() {
     QVariant postedKey;
     if (state_ == State::Insert) {
         const int ai = def_->autoIncField();
-        QVector<QVariant> row = buf_;
+        QVariant key;
         if (ai >= 0) {
-            if (row[ai].isNull())
-                row[ai] = db_.nextCounter(def_->name);
-            else
-                db_.raiseCounter(def_->name, row[ai].toLongLong());
-            postedKey = QVariant(int(row[ai].toLongLong()));
+            if (buf_[ai].isNull()) {
+                key = db_.nextCounter(def_->name);
+            } else {
+                key = buf_[ai];
+                // a bulk run inside the caller's transaction: the caller moves the counter
+                // past the keys it gives, once, before it commits
+                if (tx)
+                    db_.raiseCounter(def_->name, key.toLongLong());
+            }
+            postedKey = QVariant(int(key.toLongLong()));
         }
         if (!insertStmt_.valid()) {
             QStringList cols, marks;
@@ -378,7 +383,7 @@ void Cursor::post() {
         }
         Statement& st = insertStmt_;
         st.rewind();  // every value is bound below
-        for (int i = 0; i < row.size(); ++i) st.bind(i + 1, row[i]);
+        for (int i = 0; i < buf_.size(); ++i) st.bind(i + 1, i == ai ? key : buf_[i]);
         st.exec();
         st.reset();  // no statement is left running on the table, and no text held
         newRowid = c.lastInsertRowid();

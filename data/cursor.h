@@ -35,10 +35,12 @@ public:
     bool filtered() const { return filtered_; }
 
     /// A run of appends, as a bulk import makes them: a posted new record is not read back from
-    /// the table (it keeps the values it was posted with and its new key), and while the caller
-    /// holds a transaction open its post takes no savepoint of its own, so the caller's
-    /// transaction alone keeps the run whole. A refused insert then adds no record but may
-    /// have used up a key number. Off by default.
+    /// the table (it keeps the values it was posted with and its new key). While the caller
+    /// holds a transaction open, a post takes no savepoint of its own (the caller's
+    /// transaction alone keeps the run whole; a refused insert may then have used up a key
+    /// number), and a record posted with its key set does not move the table's counter: the
+    /// caller moves it past the keys it gave (Database::raiseCounter) before it commits.
+    /// Off by default.
     void setBulkAppend(bool on) { bulk_ = on; }
     /// The order: an index name ("IndIsim") or empty for the primary order. Throws Error.
     void setIndexName(const QString& name);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -271,6 +272,10 @@ static qint64 parseWhole(const QString& text) {
 
 double parseNumber(const QString& text) {
     const QString t = text.trimmed();
+    // digits alone (the usual case) are read as they are
+    if (!t.isEmpty() && t.size() < 16 &&
+        std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return double(t.toLongLong());
     // plain: 1234.50; Turkish: 1.234,50 or 1234,5 (dots only between groups of three)
     static const QRegularExpression plain(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
     static const QRegularExpression turkish(

@@ -127,14 +127,14 @@ quint32 DuplicateIndex::lookUp(quint64 pair, quint32 nameCheck) const {
         return kNone;
     const quint32 fp = fingerprint(pair);
     const size_t n = s.cells.size();
-    quint32 best = kNone;
+    // insert keeps one cell for a fingerprint and name: the first one met is the only one
     for (size_t i = placeOf(fp, n);; i = i + 1 == n ? 0 : i + 1) {
         const quint64 slot = s.cells[i];
         if (!slot)
-            return best;
+            return kNone;
         const quint32 order = quint32(slot);
         if (quint32(slot >> 32) == fp && nameCheck_[order] == nameCheck)
-            best = std::min(best, order);
+            return order;
     }
 }
 

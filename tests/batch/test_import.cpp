@@ -35,6 +35,7 @@ private slots:
     void numbersReadOneWayOrRefused();
     void cutFieldsWarnedPerLine();
     void kodsOfTheFileKeptWhileFree();
+    void fileReaderKeepsOrderAndStops();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -445,21 +446,77 @@ void TestImport::kodsOfTheFileKeptWhileFree() {
         "20,Veli,,\n"              // line 3: taken by line 2, so a new one
         "3,Can,,\n"                // line 4: a reserved row's Kod, so a new one
         ",Ayşe,Firma A,Ayten\n"    // the later Isim column wins
-        ",Deniz,,  \n";            // a blank later column does not
+        ",Deniz,,  \n"             // a blank later column does not
+        "100000000,Büyük,,\n"      // a Kod far beyond the others is kept too
+        "100000000,Büyük İki,,\n"; // line 8: and then taken
     const ImportResult r = importCards(*dm_->MustFirmaTanTbl, text);
     QVERIFY2(r.fatal.isEmpty(), qPrintable(r.fatal));
-    QCOMPARE(r.added, 5);
-    QCOMPARE(r.warnings.size(), 2);
+    QCOMPARE(r.added, 7);
+    QCOMPARE(r.warnings.size(), 3);
     QCOMPARE(r.warnings[0].line, 3);
     QVERIFY(r.warnings[0].reason.startsWith("20 kodu"));
     QCOMPARE(r.warnings[1].line, 4);
     QVERIFY(r.warnings[1].reason.startsWith("3 kodu"));
+    QCOMPARE(r.warnings[2].line, 8);
     QStringList stored;
     data::Statement st = dm_->Tizgen().connection().prepare(
         "select Kod, Isim, coalesce(Firma,'') from Mustfirmadata where Kod >= 20 order by Kod");
     while (st.step()) stored << QString("%1 %2 %3").arg(st.int64(0)).arg(st.text(1), st.text(2)).trimmed();
-    QCOMPARE(stored, (QStringList{"20 Ali", "21 Veli", "22 Can", "23 Ayten Firma A", "24 Deniz"}));
+    QCOMPARE(stored, (QStringList{"20 Ali", "21 Veli", "22 Can", "23 Ayten Firma A", "24 Deniz",
+                           "100000000 Büyük", "100000001 Büyük İki"}));
     QCOMPARE(count("select count(*) from Mustfirmadata where Kod = 3 and Isim = 'Can'"), 0);
     // the import's larger page cache is given back
     QCOMPARE(count("pragma cache_size"), cacheBefore);
+}
+
+void TestImport::fileReaderKeepsOrderAndStops() {
+    // many more records than wait at a time, with quoted line breaks across read pieces
+    const QString file = dir_->filePath("uzun.csv");
+    const int n = 20000;
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Isim,Adres\n");
+        for (int i = 0; i < n; ++i) f.write(QString("Kişi %1,\"Sokak %1\nKat %1\"\n").arg(i).toUtf8());
+    }
+    {
+        CsvFileReader reader(file, "UTF-8");
+        std::vector<CsvRecord> batch;
+        int seen = 0;
+        while (reader.next(batch))
+            for (const CsvRecord& r : batch) {
+                if (seen == 0) {
+                    QCOMPARE(r.fields, (QStringList{"Isim", "Adres"}));
+                } else {
+                    const int i = seen - 1;
+                    QCOMPARE(r.line, 2 + 2 * i);
+                    QCOMPARE(r.fields, (QStringList{QString("Kişi %1").arg(i), QString("Sokak %1\r\nKat %1").arg(i)}));
+                }
+                ++seen;
+            }
+        QCOMPARE(seen, n + 1);
+        QVERIFY(reader.failure().isEmpty());
+    }
+    {
+        // the reader is let go after one batch, while its thread waits to hand over more
+        CsvFileReader reader(file, "UTF-8");
+        std::vector<CsvRecord> batch;
+        QVERIFY(reader.next(batch));
+        QThread::msleep(50);
+    }
+    // an unclosed quote at the end is the reading's failure
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("Son,\"açık\n");
+    f.close();
+    CsvFileReader reader(file, "UTF-8");
+    std::vector<CsvRecord> batch;
+    while (reader.next(batch)) {
+    }
+    QVERIFY2(reader.failure().contains(QString("%1. satırda").arg(2 * n + 2)), qPrintable(reader.failure()));
+    // read through importFile, the file adds nothing
+    const ImportResult r = importFile(*dm_->MustFirmaTanTbl, file);
+    QVERIFY(r.fatal.contains("tırnak"));
+    QCOMPARE(r.added, 0);
+    QCOMPARE(count("select count(*) from Mustfirmadata"), 5);
 }
