@@ -467,6 +467,12 @@ void TestImport::kodsOfTheFileKeptWhileFree() {
     QCOMPARE(count("select count(*) from Mustfirmadata where Kod = 3 and Isim = 'Can'"), 0);
     // the import's larger page cache is given back
     QCOMPARE(count("pragma cache_size"), cacheBefore);
+    // and the counter is past every Kod given: the next card gets the next number
+    data::Cursor* c = dm_->MustFirmaTanTbl;
+    c->append();
+    c->setValue("Isim", "Sonra");
+    c->post();
+    QCOMPARE(c->value("Kod").toInt(), 100000002);
 }
 
 void TestImport::fileReaderKeepsOrderAndStops() {
