@@ -155,7 +155,7 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
 }
 
 const qint64 kChunk = 1 << 16;
-const int bulkCacheKib = 16 * 1024;
+const int bulkCacheKib = 12 * 1024;
 
 bool isVCardFile(const QString& path, const QByteArray& head) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -199,7 +199,7 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
         if (!options_.dryRun) {
             // a large import writes the table and its ten indexes all over: with room for
             // them the cache need not write pages out and read them back before the commit
-            // (16 MiB keeps a million-card import under 100 MB in all)
+            // (12 MiB keeps a million-card import well under 100 MB in all)
             cacheWas_ = cards.database().connection().setCacheKib(bulkCacheKib);
             all_ = std::make_unique<data::Transaction>(cards.database().connection());
         }

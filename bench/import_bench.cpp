@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     batch({QStringLiteral("--data"), source, QStringLiteral("export"), csv});
 
     std::vector<double> csvMs, vcfMs, limitMs;
-    for (int rep = 0; rep < 3; ++rep) {
+    for (int rep = 0; rep < 5; ++rep) {
         const QString a = dir.filePath(QStringLiteral("csv%1").arg(rep)), b = dir.filePath(QStringLiteral("vcf%1").arg(rep)),
                       c = dir.filePath(QStringLiteral("limit%1").arg(rep));
         csvMs.push_back(batch({QStringLiteral("--data"), a, QStringLiteral("import"), csv}));

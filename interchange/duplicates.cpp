@@ -140,10 +140,10 @@ quint32 DuplicateIndex::lookUp(quint64 pair, quint32 nameCheck) const {
 
 void DuplicateIndex::insert(quint64 pair, quint32 order) {
     Shard& s = shards_[pair & (kShards - 1)];
-    if ((s.used + 1) * 20 > s.cells.size() * 17) {  // at most 85% full; grown by half
+    if ((s.used + 1) * 10 > s.cells.size() * 9) {  // at most 90% full; grown by a quarter
         std::vector<quint64> old;
         old.swap(s.cells);
-        s.cells.assign(old.empty() ? 64 : old.size() * 3 / 2, 0);
+        s.cells.assign(old.empty() ? 64 : old.size() * 5 / 4, 0);
         const size_t n = s.cells.size();
         for (quint64 cell : old) {
             if (!cell)

@@ -45,7 +45,7 @@ private:
     // the first card that has it: 32 bits of a hash of the pair, 32 bits of the card's order.
     // The table is cut in shards that grow one by one, so that growing never doubles the whole.
     struct Shard {
-        std::vector<quint64> cells;  ///< 0 where empty; grown by half when 85% full
+        std::vector<quint64> cells;  ///< 0 where empty; grown by a quarter when 90% full
         quint32 used = 0;
     };
     /// The earliest card of a pair whose name is the name's; kNone for none.
