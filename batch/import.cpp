@@ -97,11 +97,8 @@ private:
             return;
         int own = 0;
         for (const QString& h : header_.fields)
-            for (const QString& f : own_)
-                if (f.compare(h.trimmed(), Qt::CaseInsensitive) == 0) {
-                    ++own;
-                    break;
-                }
+            if (interchange::ownFieldOf(h, own_) >= 0)
+                ++own;
         if (own == map_->understood().size())
             fatal_ = QString::fromUtf8("%1. satır: '%2' adlı alan kart tablosunda yok.")
                          .arg(header_.line)

@@ -74,7 +74,10 @@ void DBEdit::setDataSet(data::DataSet* set, const QString& field) {
 void DBEdit::bindIndex() {
     index_ = set_ && !field_.isEmpty() ? set_->fieldIndex(field_) : -1;
     const data::FieldDef* def = index_ >= 0 ? set_->fieldDef(index_) : nullptr;
-    setMaxLength(def && def->type == data::FieldType::Text && def->size > 0 ? def->size : 32767);
+    // setting the length sets the text again, which drops the selection: only when it changes
+    const int length = def && def->type == data::FieldType::Text && def->size > 0 ? def->size : 32767;
+    if (maxLength() != length)
+        setMaxLength(length);
 }
 
 void DBEdit::setAutoEdit(bool on) {

@@ -362,12 +362,7 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
     for (const QString& raw : header) {
         const QString h = fold(QString(raw).remove(QChar(0xFEFF)));
         Column col;
-        const int own = [&] {
-            for (int i = 0; i < ownFields.size(); ++i)
-                if (ownFields[i].compare(raw.trimmed(), Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        }();
+        const int own = ownFieldOf(raw, ownFields);
         if (own >= 0) {
             col.role = Role::Field;
             col.field = ownFields[own];
@@ -420,6 +415,35 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
         }
         columns_ << col;
     }
+}
+
+QString fieldNameKey(const QString& name) {
+    QString k;
+    k.reserve(name.size());
+    for (QChar c : name) {
+        if (c.isSpace() || c.unicode() == 0xFEFF)
+            continue;  // "Posta Kodu" is PostaKodu
+        switch (c.unicode()) {
+            case 0x0130: case 0x0131: case 'I': k += QLatin1Char('i'); break;  // İsim, Isim
+            case 0x00C7: case 0x00E7: k += QLatin1Char('c'); break;
+            case 0x011E: case 0x011F: k += QLatin1Char('g'); break;
+            case 0x00D6: case 0x00F6: k += QLatin1Char('o'); break;
+            case 0x015E: case 0x015F: k += QLatin1Char('s'); break;
+            case 0x00DC: case 0x00FC: k += QLatin1Char('u'); break;
+            default: k += c.toLower();
+        }
+    }
+    return k;
+}
+
+int ownFieldOf(const QString& header, const QStringList& ownFields) {
+    const QString key = fieldNameKey(header);
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < ownFields.size(); ++i)
+        if (fieldNameKey(ownFields[i]) == key)
+            return i;
+    return -1;
 }
 
 QVector<int> CsvHeaderMap::ownColumns() const {

@@ -26,6 +26,12 @@ QByteArray vcardFromCard(const CardValues& card, int version = 3);
 /// "Ahmet Yılmaz" → {"Ahmet", "Yılmaz"}: the last word is the family name.
 QPair<QString, QString> splitName(const QString& isim);
 
+/// A field name as a header may write it, for matching: case, blanks and the Turkish letters
+/// left out ("İsim", "ISIM" and "isim" are Isim; "İlçe" is Ilce; "Posta Kodu" is PostaKodu).
+QString fieldNameKey(const QString& name);
+/// The place in ownFields of the field a header names that way, -1 for none.
+int ownFieldOf(const QString& header, const QStringList& ownFields);
+
 /// The columns of a CSV header mapped to the card: our own field names, and the headers of the
 /// common contact exports (web-mail and desktop-mail kinds, English and Turkish).
 class CsvHeaderMap {

@@ -61,17 +61,19 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
     using controls::Column;
     using controls::TmyCustomDbGrid;
-    auto col = [](const char* field, int width, QStringList picks = {}) {
+    auto col = [](const char* field, int width, QStringList picks = {}, const char* title = "") {
         Column c;
         c.fieldName = QString::fromUtf8(field);
+        c.title = QString::fromUtf8(title);
         c.width = width;
         c.pickList = std::move(picks);
         return c;
     };
     TmyCustomDbGrid* g1 = ui_->DBISAMDBGrid1;
     g1->setDataSet(cards_);
-    g1->setColumns({col("Isim", 143), col("Adres", 202), col("Telefon", 117), col("Ilce", 32),
-                    col("Ili", 54)});
+    // the card list's titles are written as Turkish writes them, not as the fields are named
+    g1->setColumns({col("Isim", 143, {}, "İsim"), col("Adres", 202), col("Telefon", 117),
+                    col("Ilce", 32, {}, "İlçe"), col("Ili", 54, {}, "İl")});
     g1->setOptions(TmyCustomDbGrid::dgTitles | TmyCustomDbGrid::dgIndicator |
                    TmyCustomDbGrid::dgColumnResize | TmyCustomDbGrid::dgColLines |
                    TmyCustomDbGrid::dgRowLines | TmyCustomDbGrid::dgTabs);

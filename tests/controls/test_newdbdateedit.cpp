@@ -232,6 +232,14 @@ private slots:
         testsupport::typeText(f.name, QStringLiteral("x"));
         QCOMPARE(f.cursor.state(), data::State::Edit);
         QVERIFY(f.cursor.text(QStringLiteral("Isim")).endsWith(QLatin1Char('x')));
+        f.cursor.cancel();
+
+        // the whole text chosen, the first key of the edit takes its place
+        f.name->setFocus();
+        f.name->selectAll();
+        testsupport::typeText(f.name, QStringLiteral("Yeni"));
+        QCOMPARE(f.name->text(), QStringLiteral("Yeni"));
+        QCOMPARE(f.cursor.text(QStringLiteral("Isim")), QStringLiteral("Yeni"));
     }
 };
 

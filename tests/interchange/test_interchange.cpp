@@ -360,6 +360,11 @@ void TestInterchange::csvHeaders_data() {
         << QStringList{"12", "Ali  Kaya", "", "0312 111\r\n0532 222", "B"}
         << CardValues{{"Kod", "12"}, {"Isim", "Ali  Kaya"}, {"Telefon", "0312 111\r\n0532 222"}, {"MF", "B"}}
         << QStringList{};
+    QTest::newRow("our own field names as a Turkish hand writes them")
+        << QStringList{"İsim", "FİRMA", "Ev Telefon", "mf"}
+        << QStringList{"Şule Çınar", "Çınar Ltd", "0312 111 22 33", "M"}
+        << CardValues{{"Isim", "Şule Çınar"}, {"Firma", "Çınar Ltd"}, {"EvTelefon", "0312 111 22 33"}, {"MF", "M"}}
+        << QStringList{};
 }
 
 void TestInterchange::csvHeaders() {

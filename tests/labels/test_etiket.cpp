@@ -143,11 +143,14 @@ void TestEtiket::looks() {
         QVERIFY2(!name.isEmpty(), qPrintable(e->objectName()));
     }
     const QStringList fields = {"Isim", "Adres", "Telefon", "Ilce", "Ili"};
+    const QStringList titles = {"İsim", "Adres", "Telefon", "İlçe", "İl"};
     const QVector<int> widths = {143, 202, 117, 32, 54};
     auto* g1 = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid1");
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(g1->columns()[i].fieldName, fields[i]);
         QCOMPARE(g1->columns()[i].width, widths[i]);
+        // the titles the user sees are Turkish words, not field names
+        QCOMPARE(g1->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
     }
     auto* g2 = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid2");
     QCOMPARE(g2->height(), 129);
