@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -151,6 +152,11 @@ void TestEtiket::looks() {
         QCOMPARE(g1->columns()[i].width, widths[i]);
         // the titles the user sees are Turkish words, not field names
         QCOMPARE(g1->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
+    }
+    if (!qEnvironmentVariable("TIZGEN_SHOTS").isEmpty()) {
+        w.show();
+        QTest::qWait(50);
+        w.grab().save(QDir(qEnvironmentVariable("TIZGEN_SHOTS")).filePath("etiket-adresler.png"));
     }
     auto* g2 = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid2");
     QCOMPARE(g2->height(), 129);
