@@ -17,7 +17,11 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
     updateReadOnly();
 }
 
-DBEdit::~DBEdit() = default;
+DBEdit::~DBEdit() {
+    // the data set outlives many windows: it keeps no handler of an edit that is gone
+    if (set_ && beforePost_)
+        set_->off(beforePost_);
+}
 
 void DBEdit::setDataSource(data::DataSource* source, const QString& field) {
     if (source_)
@@ -35,6 +39,10 @@ void DBEdit::setDataSet(data::DataSet* set, const QString& field) {
     for (const auto& c : links_) disconnect(c);
     links_.clear();
     const bool newSet = set != set_;
+    if (newSet && set_ && beforePost_) {
+        set_->off(beforePost_);
+        beforePost_ = 0;
+    }
     set_ = set;
     field_ = field;
     if (set) {
@@ -59,7 +67,7 @@ void DBEdit::setDataSet(data::DataSet* set, const QString& field) {
             // What was typed goes into the record before it is written, even when the edit
             // still has the focus (a shortcut posts the record).
             QPointer<DBEdit> self(this);
-            set->on(data::Event::BeforePost, [self](data::DataSet& s) {
+            beforePost_ = set->on(data::Event::BeforePost, [self](data::DataSet& s) {
                 if (!self || self->set_ != &s || !self->modified_)
                     return;
                 if (!self->exitField())

@@ -79,6 +79,7 @@ private:
     bool writing_ = false;
     bool exiting_ = false;
     QList<QMetaObject::Connection> links_;
+    int beforePost_ = 0;  ///< the id of this edit's handler on the data set, 0 for none
 };
 
 }  // namespace controls

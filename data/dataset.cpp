@@ -1,5 +1,7 @@
 #include "data/dataset.h"
 
+#include <algorithm>
+
 namespace data {
 
 void DataSet::next() {
@@ -69,10 +71,51 @@ void DataSet::readOnly() const {
     throw Error(Error::Code::State, QString::fromUtf8("Bu kayıtlar yalnızca okunabilir."));
 }
 
+int DataSet::on(Event e, Handler h) {
+    const int id = nextHandler_++;
+    handlers_[static_cast<int>(e)].push_back({id, std::make_shared<const Handler>(std::move(h))});
+    return id;
+}
+
+void DataSet::off(int id) {
+    for (auto& list : handlers_)
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->id == id) {
+                if (firing_)
+                    it->handler = nullptr;  // the running loop keeps its places
+                else
+                    list.erase(it);
+                return;
+            }
+}
+
+int DataSet::handlerCount(Event e) const {
+    int n = 0;
+    for (const Slot& s : handlers_[static_cast<int>(e)])
+        if (s.handler)
+            ++n;
+    return n;
+}
+
 void DataSet::fire(Event e) {
-    // handlers may add handlers; iterate by index
+    // handlers may add or remove handlers; iterate by index, and drop the removed ones when no
+    // event is running any more
+    struct Running {
+        DataSet& set;
+        explicit Running(DataSet& s) : set(s) { ++set.firing_; }
+        ~Running() {
+            if (--set.firing_ == 0)
+                for (auto& list : set.handlers_)
+                    list.erase(std::remove_if(list.begin(), list.end(), [](const Slot& s) { return !s.handler; }),
+                               list.end());
+        }
+    } running(*this);
     auto& list = handlers_[static_cast<int>(e)];
-    for (size_t i = 0; i < list.size(); ++i) list[i](*this);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].handler) {
+            const auto h = list[i].handler;  // kept alive though the list may grow while it runs
+            (*h)(*this);
+        }
 }
 
 void DataSet::setState(State s) {

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace data {
@@ -112,8 +113,12 @@ public:
     /// Reads the view anew (other writers, a changed filter), keeping the current record.
     virtual void refresh() = 0;
 
-    /// Adds a handler for an event; handlers run in the order added.
-    void on(Event e, Handler h) { handlers_[static_cast<int>(e)].push_back(std::move(h)); }
+    /// Adds a handler for an event; handlers run in the order added. Gives the handler's id.
+    int on(Event e, Handler h);
+    /// Removes a handler by its id (also from within a handler).
+    void off(int id);
+    /// How many handlers an event has.
+    int handlerCount(Event e) const;
 
 signals:
     void stateChanged();
@@ -138,7 +143,13 @@ protected:
     bool eof_ = true;
 
 private:
-    std::vector<Handler> handlers_[static_cast<int>(Event::AfterScroll) + 1];
+    struct Slot {
+        int id;
+        std::shared_ptr<const Handler> handler;  ///< null once removed while the event ran
+    };
+    std::vector<Slot> handlers_[static_cast<int>(Event::AfterScroll) + 1];
+    int nextHandler_ = 1;
+    int firing_ = 0;  ///< events running now: removal then only empties the slot
 };
 
 }  // namespace data

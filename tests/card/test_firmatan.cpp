@@ -64,6 +64,7 @@ private slots:
     void importerInFirmMode();
     void printFormChosenFromList();
     void screenshots();
+    void closedWindowsLeaveNoHandlers();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -847,3 +848,23 @@ void TestFirmaTan::screenshots() {
 
 QTEST_MAIN(TestFirmaTan)
 #include "test_firmatan.moc"
+
+void TestFirmaTan::closedWindowsLeaveNoHandlers() {
+    // a card window opened again and again (the way back to a card opens one each time) leaves
+    // the contact table's events as they were once it is closed
+    open(0);
+    delete w_;
+    w_ = nullptr;
+    data::Cursor* t = dm_->MustFirmaTanTbl;
+    const int before = t->handlerCount(data::Event::BeforePost);
+    for (int i = 0; i < 3; ++i) {
+        open(0);
+        QVERIFY(t->handlerCount(data::Event::BeforePost) > before);
+        delete w_;
+        w_ = nullptr;
+        QCOMPARE(t->handlerCount(data::Event::BeforePost), before);
+    }
+    // and the table still posts with the record rules in place
+    addCard({{"Isim", "Sonra Gelen"}, {"MF", "M"}});
+    QCOMPARE(stored(t->value("Kod").toInt(), "Isim").toString(), QString("Sonra Gelen"));
+}

@@ -34,6 +34,7 @@ private slots:
     void insertWithoutReadBackHoldsWhatIsStored();
     void textsBoundAsTheirUtf8_data();
     void textsBoundAsTheirUtf8();
+    void handlersRemovedEvenWhileRunning();
 
 private:
     std::unique_ptr<testsupport::TempDb> t_;
@@ -413,3 +414,25 @@ void TestCursor::appendsReuseTheirInsert() {
 
 QTEST_GUILESS_MAIN(TestCursor)
 #include "test_cursor.moc"
+
+void TestCursor::handlersRemovedEvenWhileRunning() {
+    QStringList ran;
+    int second = 0;
+    const int first = c_->on(Event::BeforePost, [&](DataSet& s) {
+        ran << "first";
+        s.off(second);  // a later handler removed while the event runs does not run
+        s.on(Event::BeforePost, [&](DataSet&) { ran << "added"; });
+    });
+    second = c_->on(Event::BeforePost, [&](DataSet&) { ran << "second"; });
+    const int self = c_->on(Event::BeforePost, [&](DataSet& s) {
+        ran << "self";
+        s.off(self);  // removes itself while it runs
+    });
+    add("Ece", "M");
+    QCOMPARE(ran, (QStringList{"first", "self", "added"}));
+    c_->off(first);
+    ran.clear();
+    add("Filiz", "M");
+    QCOMPARE(ran, QStringList{"added"});
+    QCOMPARE(c_->handlerCount(Event::BeforePost), 1);
+}
