@@ -5,21 +5,86 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace batch {
 
 // ---- encoding ----
 
+namespace {
+
+// True when one of the eight bytes is 0.
+inline bool hasZeroByte(quint64 w) {
+    return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
+}
+
+}  // namespace
+
+void EncodingSniffer::utf8Byte(unsigned char b) {
+    // the well-formed sequences of UTF-8: no overlong forms, no surrogates, nothing past
+    // U+10FFFF
+    if (need_ > 0) {
+        if (b < lo_ || b > hi_) {
+            utf8Bad_ = true;
+            need_ = 0;
+            utf8Byte(b);  // the byte starts afresh
+            return;
+        }
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        --need_;
+        return;
+    }
+    if (b < 0x80)
+        return;
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need_ = 2;
+        if (b == 0xE0)
+            lo_ = 0xA0;
+        else if (b == 0xED)
+            hi_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need_ = 3;
+        if (b == 0xF0)
+            lo_ = 0x90;
+        else if (b == 0xF4)
+            hi_ = 0x8F;
+    } else {
+        utf8Bad_ = true;
+    }
+}
+
 void EncodingSniffer::feed(const QByteArray& bytes) {
     if (head_.size() < 2)
         head_ += bytes.left(2 - head_.size());
-    const QString ignored = utf8_.decode(bytes);  // only its error state is wanted (decode is lazy)
-    Q_UNUSED(ignored);
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // plain ASCII (no NUL, no high bit) matters to none of the checks: eight bytes at a time
+        if (need_ == 0) {
+            const qsizetype from = i;
+            while (i + 8 <= n) {
+                quint64 w;
+                std::memcpy(&w, p + i, 8);
+                if ((w & 0x8080808080808080ull) || hasZeroByte(w))
+                    break;
+                i += 8;
+            }
+            if (i > from)
+                prev_ = 0;
+            if (i >= n)
+                break;
+        }
+        const unsigned char b = p[i];
         if (b == 0 && nulAt_ < 0)
-            nulAt_ = pos_;
+            nulAt_ = pos_ + i;
         if (undefinedAt_ < 0 && b && interchange::cp1254(b) == 0) {
-            undefinedAt_ = pos_;
+            undefinedAt_ = pos_ + i;
             undefinedByte_ = b;
         }
         // ç ö ü Ç Ö Ü (C3 ..), ğ ı Ğ İ (C4 ..), ş Ş (C5 ..) as UTF-8 writes them
@@ -27,22 +92,11 @@ void EncodingSniffer::feed(const QByteArray& bytes) {
             (prev_ == 0xC4 && (b == 0x9F || b == 0xB1 || b == 0x9E || b == 0xB0)) ||
             (prev_ == 0xC5 && (b == 0x9F || b == 0x9E)))
             utf8Letter_ = true;
+        utf8Byte(b);
         prev_ = b;
-        ++pos_;
+        ++i;
     }
-    tail_ = (tail_ + bytes).right(4);
-}
-
-bool EncodingSniffer::unfinishedUtf8() const {
-    // the last lead byte and the continuation bytes after it: too few is an unfinished letter
-    for (qsizetype i = tail_.size() - 1, after = 0; i >= 0; --i, ++after) {
-        const auto b = static_cast<unsigned char>(tail_[i]);
-        if ((b & 0xC0) == 0x80)
-            continue;
-        const int need = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        return after < need;
-    }
-    return false;
+    pos_ += n;
 }
 
 QString EncodingSniffer::finish() {
@@ -53,7 +107,7 @@ QString EncodingSniffer::finish() {
     if (nulAt_ >= 0)
         throw data::ConversionError(
             QString::fromUtf8("Dosya metin değil: %1. baytta boş (0) karakter var.").arg(nulAt_ + 1));
-    if (!utf8_.hasError() && !unfinishedUtf8())
+    if (!utf8Bad_ && need_ == 0)  // a letter cut off at the end is not UTF-8 either
         return QStringLiteral("UTF-8");
     // Turkish letters in UTF-8 beside bytes that are not UTF-8: a file of mixed encodings,
     // which no single reading gets right
@@ -293,14 +347,16 @@ CsvFileReader::~CsvFileReader() {
 }
 
 void CsvFileReader::push(std::vector<CsvRecord>&& batch) {
+    std::deque<std::vector<CsvRecord>> spent;
     std::unique_lock<std::mutex> lock(m_);
     changed_.wait(lock, [this] { return stop_ || ready_.size() < kBatchesWaiting; });
+    spent.swap(spent_);
     if (stop_)
         return;
     ready_.push_back(std::move(batch));
     lock.unlock();
     changed_.notify_all();
-}
+}  // the spent records are freed here, after the lock
 
 void CsvFileReader::run() {
     QString failure;
@@ -355,6 +411,11 @@ void CsvFileReader::run() {
 
 bool CsvFileReader::next(std::vector<CsvRecord>& batch) {
     std::unique_lock<std::mutex> lock(m_);
+    // the records gone through go back to the reading thread, which made them, to be freed
+    // there: memory given back by the thread that took it costs the least
+    if (!batch.empty())
+        spent_.push_back(std::move(batch));
+    batch.clear();
     changed_.wait(lock, [this] { return !ready_.empty() || done_; });
     if (!failure_.isEmpty() || ready_.empty())
         return false;  // a failure adds nothing: the records still waiting are not wanted

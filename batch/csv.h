@@ -34,16 +34,18 @@ public:
     QString finish();
 
 private:
-    bool unfinishedUtf8() const;
+    void utf8Byte(unsigned char b);
     QByteArray head_;  ///< the first bytes, for the byte-order mark
-    QByteArray tail_;  ///< the last bytes, for a letter cut off at the end
     qint64 pos_ = 0;
     qint64 nulAt_ = -1;
     qint64 undefinedAt_ = -1;  ///< the first byte Windows-1254 cannot read
     unsigned char undefinedByte_ = 0;
     bool utf8Letter_ = false;  ///< a Turkish letter written in UTF-8 was seen
     unsigned char prev_ = 0;
-    QStringDecoder utf8_{QStringDecoder::Utf8};
+    // UTF-8 as the bytes come: the continuation bytes still wanted and their allowed range
+    int need_ = 0;
+    unsigned char lo_ = 0x80, hi_ = 0xBF;
+    bool utf8Bad_ = false;
 };
 
 /// Decodes bytes piece by piece in an encoding EncodingSniffer named.
@@ -118,6 +120,7 @@ private:
     mutable std::mutex m_;
     std::condition_variable changed_;
     std::deque<std::vector<CsvRecord>> ready_;
+    std::deque<std::vector<CsvRecord>> spent_;  ///< gone through, to be freed by the reader
     bool done_ = false, stop_ = false;
     QString failure_;
     std::thread thread_;

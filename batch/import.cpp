@@ -52,11 +52,14 @@ public:
             const QString& v = rec.fields[i];
             if (field < 0 || isBlank(v))
                 continue;
-            auto same = std::find_if(row_.begin(), row_.end(), [&](const FieldText& t) { return t.field == field; });
-            if (same != row_.end())
-                same->text = v;
-            else
+            // a field named twice in the header: the later value wins
+            int& at = placeInRow_[field];
+            if (at >= 0 && at < row_.size() && row_[at].field == field) {
+                row_[at].text = v;
+            } else {
+                at = int(row_.size());
                 row_.push_back({field, v});
+            }
         }
         to_.add(rec.line, row_);
     }
@@ -78,8 +81,10 @@ private:
     }
 
     void checkHeader() {
-        if (map_->ownFormat())
+        if (map_->ownFormat()) {
             own_columns_ = map_->ownColumns();
+            placeInRow_.fill(-1, own_.size());
+        }
         if (!map_->usable()) {
             QStringList read;
             for (const QString& h : header_.fields) read << QString::fromUtf8("«%1»").arg(h.trimmed());
@@ -111,6 +116,7 @@ private:
     std::optional<interchange::CsvHeaderMap> map_;
     QVector<int> own_columns_;  ///< field place by column, for our own CSV
     FieldTexts row_;
+    QVector<int> placeInRow_;  ///< by field: where in row_ its value stands (checked, not cleared)
     QString fatal_;
 };
 
@@ -152,7 +158,7 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
 }
 
 const qint64 kChunk = 1 << 16;
-const int bulkCacheKib = 12 * 1024;
+const int bulkCacheKib = 16 * 1024;
 
 bool isVCardFile(const QString& path, const QByteArray& head) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -196,7 +202,7 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
         if (!options_.dryRun) {
             // a large import writes the table and its ten indexes all over: with room for
             // them the cache need not write pages out and read them back before the commit
-            // (12 MiB keeps a million-card import well under 100 MB in all)
+            // (16 MiB keeps a million-card import under 100 MB in all)
             cacheWas_ = cards.database().connection().setCacheKib(bulkCacheKib);
             all_ = std::make_unique<data::Transaction>(cards.database().connection());
         }

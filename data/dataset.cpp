@@ -81,9 +81,10 @@ void DataSet::off(int id) {
     for (auto& list : handlers_)
         for (auto it = list.begin(); it != list.end(); ++it)
             if (it->id == id) {
-                if (firing_)
+                if (firing_) {
                     it->handler = nullptr;  // the running loop keeps its places
-                else
+                    emptied_ = true;
+                } else
                     list.erase(it);
                 return;
             }
@@ -98,19 +99,23 @@ int DataSet::handlerCount(Event e) const {
 }
 
 void DataSet::fire(Event e) {
+    auto& list = handlers_[static_cast<int>(e)];
+    if (list.empty())
+        return;
     // handlers may add or remove handlers; iterate by index, and drop the removed ones when no
     // event is running any more
     struct Running {
         DataSet& set;
         explicit Running(DataSet& s) : set(s) { ++set.firing_; }
         ~Running() {
-            if (--set.firing_ == 0)
+            if (--set.firing_ == 0 && set.emptied_) {
+                set.emptied_ = false;
                 for (auto& list : set.handlers_)
                     list.erase(std::remove_if(list.begin(), list.end(), [](const Slot& s) { return !s.handler; }),
                                list.end());
+            }
         }
     } running(*this);
-    auto& list = handlers_[static_cast<int>(e)];
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].handler) {
             const auto h = list[i].handler;  // kept alive though the list may grow while it runs

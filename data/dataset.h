@@ -150,6 +150,7 @@ private:
     std::vector<Slot> handlers_[static_cast<int>(Event::AfterScroll) + 1];
     int nextHandler_ = 1;
     int firing_ = 0;  ///< events running now: removal then only empties the slot
+    bool emptied_ = false;  ///< a slot was emptied while an event ran
 };
 
 }  // namespace data

@@ -288,19 +288,36 @@ void TestImport::decodeText_data() {
                               << "";
     QTest::newRow("UTF-8 and Windows-1254 mixed") << QByteArray("\xC5\x9Fule;I\xFE\xFDk") << ""
                                                   << "";
+    QTest::newRow("UTF-8 of two, three and four bytes after plain text")
+        << QByteArray(20, 'a') + QString::fromUtf8("ç € 😀").toUtf8() + QByteArray(9, 'b')
+        << QString(20, 'a') + QString::fromUtf8("ç € 😀") + QString(9, 'b') << "UTF-8";
+    QTest::newRow("an overlong form is not UTF-8") << QByteArray("A\xC0\xAF" "B")
+                                                   << QString::fromUtf8("AÀ¯B") << "Windows-1254";
+    QTest::newRow("a surrogate is not UTF-8") << QByteArray("\xED\xA0\x80x")
+                                              << QString::fromUtf8("í\u00A0€x") << "Windows-1254";
+    QTest::newRow("a letter cut off at the end") << QByteArray("Ali \xC3") << QString::fromUtf8("Ali Ã")
+                                                 << "Windows-1254";
+    QTest::newRow("past U+10FFFF, and 0x90 is no 1254 letter") << QByteArray("\xF4\x90\x80\x80") << ""
+                                                               << "";
+    QTest::newRow("NUL after plain text") << QByteArray("aaaaaaaaaaaaaaaaa\0b", 19) << "" << "";
 }
 
 void TestImport::decodeText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(QString, encoding);
+    // the file's bytes come in pieces: a byte at a time decides the same
+    EncodingSniffer bytewise;
+    for (char b : bytes) bytewise.feed(QByteArray(1, b));
     if (text.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(data::ConversionError, batch::decodeText(bytes));
+        QVERIFY_THROWS_EXCEPTION(data::ConversionError, bytewise.finish());
         return;
     }
     QString got;
     QCOMPARE(batch::decodeText(bytes, &got), text);
     QCOMPARE(got, encoding);
+    QCOMPARE(bytewise.finish(), encoding);
 }
 
 static QByteArray runBatch(const QString& folder, const QString& file, int* status,
