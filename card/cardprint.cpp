@@ -113,7 +113,7 @@ QString addressAt(const data::DataSet& ds, const CardFields& f) {
     if (!semt.isEmpty())
         a += QLatin1Char(' ') + semt;
     if (posta > 0)
-        a += QLatin1Char(' ') + QString::number(posta);
+        a += QLatin1Char(' ') + data::wholeNumberText(ds.fieldDef(idx[2]), posta);
     if (!ilce.isEmpty())
         a += QLatin1Char(' ') + ilce;
     // a memo's line break (CR LF) becomes one blank, so the address flows as one text

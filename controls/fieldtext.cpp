@@ -19,6 +19,9 @@ QString fieldText(const data::FieldDef* def, const QVariant& value, const QLocal
             return locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         case data::FieldType::Boolean:
             return value.toBool() ? QStringLiteral("Evet") : QStringLiteral("Hayır");
+        case data::FieldType::SmallInt:
+        case data::FieldType::Integer:
+            return data::wholeNumberText(def, value.toLongLong());
         default:
             return value.toString();
     }

@@ -46,6 +46,10 @@ FieldDef text(const char* name, int size, QVariant def = {}) {
 FieldDef of(const char* name, T type, QVariant def = {}) {
     return {QString::fromUtf8(name), type, 0, std::move(def)};
 }
+// Turkish post codes have five digits; the ones of the provinces 01 to 09 start with 0
+FieldDef postCode(const char* name) {
+    return {QString::fromUtf8(name), T::Integer, 0, {}, 5};
+}
 
 TableDef makeMustfirmadata() {
     TableDef t;
@@ -58,13 +62,13 @@ TableDef makeMustfirmadata() {
         text("Adres", 90),
         text("Semt", 15),
         text("Ilce", 15),
-        of("PostaKodu", T::Integer),
+        postCode("PostaKodu"),
         text("Ili", 15),
         text("Telefon", 60),
         text("EvAdres", 90),
         text("EvSemt", 15),
         text("EvIlce", 15),
-        of("EvPostaKodu", T::Integer),
+        postCode("EvPostaKodu"),
         text("EvIl", 15),
         text("EvTelefon", 60),
         text("VergiD", 30),
@@ -268,6 +272,12 @@ static qint64 parseWhole(const QString& text) {
     if (!ok)
         throw ConversionError(QString::fromUtf8("'%1' bir tam sayı değil.").arg(text));
     return v;
+}
+
+QString wholeNumberText(const FieldDef* def, qint64 value) {
+    if (def && def->digits > 0 && value > 0)
+        return QStringLiteral("%1").arg(value, def->digits, 10, QLatin1Char('0'));
+    return QString::number(value);
 }
 
 double parseNumber(const QString& text) {

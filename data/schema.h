@@ -14,7 +14,12 @@ struct FieldDef {
     FieldType type = FieldType::Text;
     int size = 0;           ///< characters, for text fields
     QVariant defaultValue;  ///< value of a new row when the field is not set
+    int digits = 0;         ///< a whole number shown with at least this many digits (post codes)
 };
+
+/// A whole number as its field shows and prints it: a post code keeps its five digits
+/// ("06420" for the stored 6420); 0 and other numbers as they are.
+QString wholeNumberText(const FieldDef* def, qint64 value);
 
 struct IndexDef {
     QString name;  ///< empty for the primary index

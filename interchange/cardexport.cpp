@@ -1,5 +1,7 @@
 #include "interchange/cardexport.h"
 
+#include "data/schema.h"
+
 #include <QDate>
 
 namespace interchange {
@@ -38,8 +40,14 @@ QByteArray csvLine(const QStringList& values) {
 
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
     CardValues c;
+    const data::TableDef& cards = data::mustfirmadata();
     for (int i = 0; i < fieldNames.size() && i < row.size(); ++i) {
-        const QString t = exportText(row[i]);
+        // a post code goes out with its five digits, as it is written on a letter
+        const int f = cards.fieldIndex(fieldNames[i]);
+        const data::FieldDef* def = f >= 0 ? &cards.fields[f] : nullptr;
+        const bool padded = def && def->digits > 0 && !row[i].isNull() && row[i].canConvert<qlonglong>() &&
+                            (row[i].typeId() == QMetaType::Int || row[i].typeId() == QMetaType::LongLong);
+        const QString t = padded ? data::wholeNumberText(def, row[i].toLongLong()) : exportText(row[i]);
         if (!t.isEmpty())
             c[fieldNames[i]] = t;
     }

@@ -50,9 +50,11 @@ Control* Band::control(const QString& name) {
     return nullptr;
 }
 
-QString displayText(const QVariant& v) {
+QString displayText(const QVariant& v, const data::FieldDef* def) {
     if (v.isNull() || !v.isValid())
         return {};
+    if (def && def->digits > 0 && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong))
+        return data::wholeNumberText(def, v.toLongLong());  // a post code prints its five digits
     switch (v.typeId()) {
         case QMetaType::QDate:
             return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -312,7 +314,7 @@ void Engine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds
                 if (isField) {
                     const int idx = cache.fieldIndex[i];
                     if (ds && idx >= 0)
-                        text = displayText(ds->value(idx));
+                        text = displayText(ds->value(idx), ds->fieldDef(idx));
                 } else {
                     text = c.caption;
                 }

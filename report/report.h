@@ -11,6 +11,7 @@
 
 namespace data {
 class DataSet;
+struct FieldDef;
 }
 
 namespace report {
@@ -116,7 +117,8 @@ double lineHeightPx(const QString& family, double pointSize, bool bold = false,
                     bool italic = false);
 
 /// The text a data value prints as: dates as dd.MM.yyyy, whole numbers without a decimal
-/// part, other numbers with a decimal comma, booleans as "True"/"False", null as empty.
-QString displayText(const QVariant& v);
+/// part (a post code field with its five digits), other numbers with a decimal comma,
+/// booleans as "True"/"False", null as empty.
+QString displayText(const QVariant& v, const data::FieldDef* def = nullptr);
 
 }  // namespace report

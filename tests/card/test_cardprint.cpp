@@ -3,12 +3,14 @@
 // the restoring of the card window's cursor, and the print-form chooser and settings.
 #include "card/cardprint.h"
 #include "card/printdoors.h"
+#include "controls/fieldtext.h"
 #include "data/datamodule.h"
 #include "dialogs/service.h"
 #include "layouts/itemstring.h"
 #include "layouts/layoutrow.h"
 #include "report/export.h"
 #include "report/preview.h"
+#include "report/report.h"
 #include "tests/card/printfixture.h"
 #include "tests/support/scripted.h"
 
@@ -57,6 +59,7 @@ private slots:
     void badItemShowsErrorAndRestores();
     void emptyItemIsNotPrinted();
     void formChooserAndSettingsDoors();
+    void postCodesKeepTheirFiveDigits();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -507,4 +510,29 @@ void TestCardPrint::formChooserAndSettingsDoors() {
 }
 
 QTEST_MAIN(TestCardPrint)
+void TestCardPrint::postCodesKeepTheirFiveDigits() {
+    // Ankara's 06420 is stored as the number 6420; shown, printed and addressed it is 06420
+    data::Cursor c(dm_->Tizgen(), QStringLiteral("Mustfirmadata"));
+    c.open();
+    c.append();
+    c.setValue(QStringLiteral("Isim"), u("Posta Kodlu"));
+    c.setValue(QStringLiteral("KisiKurum"), true);
+    c.setValue(QStringLiteral("Adres"), u("Kızılay"));
+    c.setValue(QStringLiteral("PostaKodu"), 6420);
+    c.setValue(QStringLiteral("Ilce"), u("Çankaya"));
+    c.post();
+    QCOMPARE(card::cardAddress(c), u("Kızılay 06420 Çankaya"));
+    const data::FieldDef* code = c.fieldDef(c.fieldIndex(QStringLiteral("PostaKodu")));
+    const data::FieldDef* home = c.fieldDef(c.fieldIndex(QStringLiteral("EvPostaKodu")));
+    const data::FieldDef* other = c.fieldDef(c.fieldIndex(QStringLiteral("Odeme_Gunu")));
+    for (const QLocale& l : {QLocale(QLocale::Turkish), QLocale::c()}) {
+        QCOMPARE(controls::fieldText(code, 6420, l), QStringLiteral("06420"));
+        QCOMPARE(controls::fieldText(home, 34430, l), QStringLiteral("34430"));
+        QCOMPARE(controls::fieldText(code, 0, l), QStringLiteral("0"));
+        QCOMPARE(controls::fieldText(other, 5, l), QStringLiteral("5"));
+    }
+    QCOMPARE(report::displayText(QVariant(6420), code), QStringLiteral("06420"));
+    QCOMPARE(report::displayText(QVariant(6420)), QStringLiteral("6420"));
+}
+
 #include "test_cardprint.moc"

@@ -1,3 +1,4 @@
+#include "interchange/cardexport.h"
 #include "interchange/cardmap.h"
 #include "interchange/charset.h"
 #include "interchange/duplicates.h"
@@ -41,6 +42,7 @@ const QString crlf = QStringLiteral("\r\n");
 class TestInterchange : public QObject {
     Q_OBJECT
 private slots:
+    void postCodeGoesOutWithFiveDigits();
     void vcardFiles_data();
     void vcardFiles();
     void brokenCardReportedByLine();
@@ -392,6 +394,17 @@ void TestInterchange::categories() {
     const CsvHeaderMap none({"Renk", "Boy"}, {"Isim"});
     QVERIFY(!none.usable());
     QCOMPARE(none.ignored(), (QStringList{"Renk", "Boy"}));
+}
+
+void TestInterchange::postCodeGoesOutWithFiveDigits() {
+    const CardValues v = cardValues({"Isim", "Adres", "PostaKodu", "Ilce", "EvPostaKodu"},
+                                    {QVariant("Ali Kaya"), QVariant("Kızılay"), QVariant(6420),
+                                     QVariant("Çankaya"), QVariant(0)});
+    QCOMPARE(v.value("PostaKodu"), QString("06420"));
+    QCOMPARE(v.value("EvPostaKodu"), QString("0"));  // no post code: none is written
+    const QByteArray card = vcardFromCard(v);
+    QVERIFY2(card.contains(";06420;"), card.constData());
+    QCOMPARE(cardFromVCard(readVCards(card).first()).value("PostaKodu"), QString("06420"));
 }
 
 QTEST_GUILESS_MAIN(TestInterchange)
