@@ -329,7 +329,6 @@ void CsvStream::take(QChar c) {
 namespace {
 const int kBatchRecords = 256;  ///< records handed over at a time
 const size_t kBatchesWaiting = 4;
-const qint64 kReadBytes = 1 << 16;
 }  // namespace
 
 CsvFileReader::CsvFileReader(const QString& path, const QString& encoding)
@@ -383,7 +382,7 @@ void CsvFileReader::run() {
         while (!file.atEnd()) {
             if (stopped())
                 return;
-            const QByteArray piece = file.read(kReadBytes);
+            const QByteArray piece = file.read(kReadPieceBytes);
             if (piece.isEmpty() && file.error() != QFileDevice::NoError)
                 throw data::Error(data::Error::Code::Store,
                                   QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString()));

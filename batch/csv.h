@@ -15,6 +15,9 @@
 
 namespace batch {
 
+/// How much of a file is read at a time.
+inline constexpr qint64 kReadPieceBytes = 1 << 16;
+
 /// One record of a CSV text and the line it starts on (1-based).
 struct CsvRecord {
     int line = 0;

@@ -157,7 +157,6 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
     return r;
 }
 
-const qint64 kChunk = 1 << 16;
 const int bulkCacheKib = 16 * 1024;
 
 bool isVCardFile(const QString& path, const QByteArray& head) {
@@ -453,7 +452,7 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
         ImportResult r = importVCardStream(
             cards, options, [&](interchange::VCardReader& reader, const std::function<void()>& drain) {
                 while (!file.atEnd()) {
-                    const QByteArray piece = file.read(kChunk);
+                    const QByteArray piece = file.read(kReadPieceBytes);
                     if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
                         failure = QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString());
                         return false;
@@ -471,7 +470,7 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
     QString encoding;
     try {
         EncodingSniffer sniff;
-        while (!file.atEnd()) sniff.feed(file.read(kChunk));
+        while (!file.atEnd()) sniff.feed(file.read(kReadPieceBytes));
         encoding = sniff.finish();
     } catch (const data::Error& e) {
         return fatalResult(QString::fromUtf8("%1: %2").arg(path, e.message()));

@@ -280,6 +280,11 @@ QString wholeNumberText(const FieldDef* def, qint64 value) {
     return QString::number(value);
 }
 
+bool showsDigits(const FieldDef* def, const QVariant& value) {
+    return def && def->digits > 0 &&
+           (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong);
+}
+
 double parseNumber(const QString& text) {
     const QString t = text.trimmed();
     // digits alone (the usual case) are read as they are

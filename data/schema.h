@@ -20,6 +20,8 @@ struct FieldDef {
 /// A whole number as its field shows and prints it: a post code keeps its five digits
 /// ("06420" for the stored 6420); 0 and other numbers as they are.
 QString wholeNumberText(const FieldDef* def, qint64 value);
+/// True when a value of the field is a whole number shown with its digits (a post code).
+bool showsDigits(const FieldDef* def, const QVariant& value);
 
 struct IndexDef {
     QString name;  ///< empty for the primary index

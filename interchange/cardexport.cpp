@@ -45,9 +45,8 @@ CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& ro
         // a post code goes out with its five digits, as it is written on a letter
         const int f = cards.fieldIndex(fieldNames[i]);
         const data::FieldDef* def = f >= 0 ? &cards.fields[f] : nullptr;
-        const bool padded = def && def->digits > 0 && !row[i].isNull() && row[i].canConvert<qlonglong>() &&
-                            (row[i].typeId() == QMetaType::Int || row[i].typeId() == QMetaType::LongLong);
-        const QString t = padded ? data::wholeNumberText(def, row[i].toLongLong()) : exportText(row[i]);
+        const QString t = data::showsDigits(def, row[i]) ? data::wholeNumberText(def, row[i].toLongLong())
+                                                         : exportText(row[i]);
         if (!t.isEmpty())
             c[fieldNames[i]] = t;
     }

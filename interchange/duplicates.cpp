@@ -1,16 +1,10 @@
 #include "interchange/duplicates.h"
 
-#include "data/collation.h"
-
 #include <QVarLengthArray>
 
 #include <algorithm>
 
 namespace interchange {
-
-QString foldName(const QString& name) {
-    return data::turkishLower(name.simplified());
-}
 
 namespace {
 
@@ -61,8 +55,8 @@ void eachNumber(const QStringList& phoneTexts, F f) {
     }
 }
 
-// The hash of foldName(name), without building it: blanks trimmed and runs of them made one,
-// Turkish lower case.
+// The hash of a name folded, without building the folded text: blanks trimmed and runs of
+// them made one, Turkish lower case ("  AHMET   yılmaz " hashes as "ahmet yılmaz").
 quint64 foldedNameHash(const QString& name) {
     quint64 h = kFnvStart;
     bool any = false, blank = false;

@@ -10,8 +10,6 @@
 
 namespace interchange {
 
-/// A name with Turkish case and blanks folded: "  AHMET   yılmaz " → "ahmet yılmaz".
-QString foldName(const QString& name);
 /// The numbers of one or more phone texts written the same way: digits only, without a
 /// leading +90 / 90 (of a 12-digit number) or 0. "0 (532) 111-22-33" and "+90 532 111 22 33"
 /// both give "5321112233"; texts with fewer than 7 digits give nothing.

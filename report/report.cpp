@@ -53,7 +53,7 @@ Control* Band::control(const QString& name) {
 QString displayText(const QVariant& v, const data::FieldDef* def) {
     if (v.isNull() || !v.isValid())
         return {};
-    if (def && def->digits > 0 && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong))
+    if (data::showsDigits(def, v))
         return data::wholeNumberText(def, v.toLongLong());  // a post code prints its five digits
     switch (v.typeId()) {
         case QMetaType::QDate:
