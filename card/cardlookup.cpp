@@ -24,4 +24,14 @@ QVector<qint64> prefixCandidates(data::Connection& c, const QString& field, cons
     return out;
 }
 
+QString distinctValuesSql(const QString& field) {
+    const QString f = data::quoteIdent(field);
+    return QStringLiteral(
+               "WITH RECURSIVE v(x) AS (SELECT (SELECT %1 FROM Mustfirmadata WHERE %1 IS NOT NULL "
+               "ORDER BY %1 LIMIT 1) UNION ALL SELECT (SELECT %1 FROM Mustfirmadata WHERE %1>v.x "
+               "ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) SELECT x AS %1 FROM v WHERE x "
+               "IS NOT NULL")
+        .arg(f);
+}
+
 }  // namespace card

@@ -220,19 +220,19 @@ void TFirmaTan::buildLists() {
     if (!DMKuvPro)
         return;
     data::Database& db = DMKuvPro->Tizgen();
-    auto makeQuery = [&](const char* name, const char* sql) {
+    auto makeQuery = [&](const char* name, const QString& sql) {
         auto* q = new data::Query(db, this);
         q->setObjectName(QString::fromUtf8(name));
-        q->setSql(QString::fromUtf8(sql));
+        q->setSql(sql);
         q->on(data::Event::BeforeOpen, [this](data::DataSet&) {
             if (!cursor_->isOpen())
                 cursor_->open();
         });
         return q;
     };
-    HitapQ = makeQuery("HitapQ", "Select distinct Hitap from mustfirmadata");
-    MakamQ = makeQuery("MakamQ", "Select distinct kariyer from mustfirmadata");
-    MeslekQ = makeQuery("MeslekQ", "Select Distinct Meslek From MustFirmaData");
+    HitapQ = makeQuery("HitapQ", card::distinctValuesSql(QStringLiteral("Hitap")));
+    MakamQ = makeQuery("MakamQ", card::distinctValuesSql(QStringLiteral("Kariyer")));
+    MeslekQ = makeQuery("MeslekQ", card::distinctValuesSql(QStringLiteral("Meslek")));
     firmaisimleriQ = new data::Cursor(db, QStringLiteral("Mustfirmadata"), this);
     firmaisimleriQ->setObjectName(QStringLiteral("firmaisimleriQ"));
     firmaisimleriQ->setIndexName(QStringLiteral("IndFirma"));
@@ -262,17 +262,27 @@ void TFirmaTan::buildLists() {
         // wider than the original: today's fonts need the room
         list->setDropDownWidth(width + 60);
     }
+    // the card lists count the cards and place the shown one only while they are dropped
+    // down: moving, saving and deleting a card cost no count of the book
+    for (const auto& [list, m] : {std::pair{ui->IsimLCB, isimModel_}, std::pair{ui->FirmaLCB, firmaModel_}}) {
+        m->setFollowing(false);
+        connect(list, &controls::LookupList::aboutToDropDown, m, [m = m] { m->setFollowing(true); });
+    }
     connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, this, &TFirmaTan::IsimLCBDropDown);
     connect(ui->IsimLCB, &controls::LookupList::highlighted, this, [this](int row) {
         if (cursor_->state() == data::State::Browse)
             cursor_->setRecNo(row + 1);
     });
     connect(ui->IsimLCB, &controls::LookupList::closedUp, this, [this] { ShowCard(); });
+    connect(ui->IsimLCB, &controls::LookupList::closedUp, isimModel_,
+            [m = isimModel_] { m->setFollowing(false); });
     connect(ui->FirmaLCB, &controls::LookupList::aboutToDropDown, this,
             &TFirmaTan::FirmaLCBDropDown);
     connect(ui->FirmaLCB, &controls::LookupList::highlighted, this,
             &TFirmaTan::firmaisimleriQAfterScroll);
     connect(ui->FirmaLCB, &controls::LookupList::closedUp, this, &TFirmaTan::FirmaLCBCloseUp);
+    connect(ui->FirmaLCB, &controls::LookupList::closedUp, firmaModel_,
+            [m = firmaModel_] { m->setFollowing(false); });
     const std::tuple<controls::LookupList*, data::Query*, QString, QWidget*> picks[] = {
         {ui->HitapLC, HitapQ, QStringLiteral("Hitap"), ui->HitapEDT},
         {ui->MakamLC, MakamQ, QStringLiteral("Kariyer"), ui->MakamEDT},
@@ -394,7 +404,7 @@ void TFirmaTan::FormActivate() {
             DegisClick();
         else if (startAction_ == 2 || startAction_ == 3)
             EkleClick();
-        ButtonRule(cursor_->recordCount() > 0);
+        ButtonRule(!cursor_->isEmpty());
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
@@ -469,7 +479,7 @@ void TFirmaTan::AyChange() {
 }
 
 void TFirmaTan::applyStates(bool v) {
-    const bool has = v && cursor_ && cursor_->isOpen() && cursor_->recordCount() > 0;
+    const bool has = v && cursor_ && cursor_->isOpen() && !cursor_->isEmpty();
     const card::ControlStates s = card::controlStates(state_, has);
     ui->Ekle->setEnabled(s.ekle);
     ui->Kayitalt->setEnabled(s.ekle);
@@ -518,8 +528,8 @@ void TFirmaTan::applyStates(bool v) {
 // ---------------------------------------------------------------- add, change, delete
 
 void TFirmaTan::openPickQueries() {
-    // The pick lists read the whole table (a distinct scan); they are read when a list first
-    // drops down, so starting an add or a change costs nothing at 100,000 cards.
+    // The pick lists step through their field's index from one value to the next; they are
+    // read when a list drops down, so starting an add or a change costs nothing.
 }
 
 void TFirmaTan::reopenQueries() {
@@ -615,7 +625,7 @@ void TFirmaTan::DegisClick() {
         if (state_ == card::CardState::Adding)
             return;
         if (state_ == card::CardState::Browse) {
-            if (cursor_->recordCount() == 0)
+            if (cursor_->isEmpty())
                 return;
             savedFilter_ = cursor_->filter();
             filterSaved_ = true;
@@ -642,7 +652,7 @@ void TFirmaTan::DegisClick() {
 }
 
 void TFirmaTan::CikartClick() {
-    if (!cursor_ || state_ != card::CardState::Browse || cursor_->recordCount() == 0)
+    if (!cursor_ || state_ != card::CardState::Browse || cursor_->isEmpty())
         return;
     const QString caption = QString::fromUtf8("Silinemeyen Cari Hesap");
     if (shownKod() == TDMKuvPro::producerKod) {
@@ -674,7 +684,7 @@ void TFirmaTan::CikartClick() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    ButtonRule(cursor_->recordCount() > 0);
+    ButtonRule(!cursor_->isEmpty());
     ShowCard();
 }
 
@@ -815,7 +825,7 @@ void TFirmaTan::navigate(int by) {
 }
 
 void TFirmaTan::CheckBox1Click() {
-    if (mode_ != 2 || !cursor_ || cursor_->recordCount() == 0) {
+    if (mode_ != 2 || !cursor_ || cursor_->isEmpty()) {
         CardRefresh();
         return;
     }
@@ -1177,7 +1187,7 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
         }
     }
     const bool browsing = state_ == card::CardState::Browse;
-    const bool hasCards = cursor_ && cursor_->isOpen() && cursor_->recordCount() > 0;
+    const bool hasCards = cursor_ && cursor_->isOpen() && !cursor_->isEmpty();
     if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && hasCards) {
         controls::LookupList* list = nullptr;
         if (o == ui->IsimEDT && ui->IsimLCB->isVisible())

@@ -18,6 +18,8 @@ void DataSetModel::setDataSet(data::DataSet* set) {
     if (set) {
         links_ << connect(set, &data::DataSet::viewChanged, this, &DataSetModel::reload);
         links_ << connect(set, &data::DataSet::stateChanged, this, [this] {
+            if (!following_)
+                return;
             // Rows read before an edit stay good while it lasts (an open cell editor too);
             // a post may reorder them, an insert adds a row.
             if (set_ && set_->state() == data::State::Edit && set_->recordCount() == rows_) {
@@ -32,6 +34,8 @@ void DataSetModel::setDataSet(data::DataSet* set) {
         });
         links_ << connect(set, &data::DataSet::recordChanged, this, &DataSetModel::currentMoved);
         links_ << connect(set, &data::DataSet::fieldChanged, this, [this](int field) {
+            if (!following_)
+                return;
             const int r = currentRow();
             for (int c = 0; c < fields_.size(); ++c)
                 if (fields_[c] == field && r >= 0)
@@ -62,8 +66,8 @@ void DataSetModel::rebuild(bool keepCache) {
     for (const Column& c : columns_) fields_ << (set_ ? set_->fieldIndex(c.fieldName) : -1);
     if (!keepCache)
         cache_.clear();
-    rows_ = set_ && set_->isOpen() ? set_->recordCount() : 0;
-    lastCurrent_ = currentRow();
+    rows_ = following_ && set_ && set_->isOpen() ? set_->recordCount() : 0;
+    lastCurrent_ = following_ ? currentRow() : -1;
     endResetModel();
 }
 
@@ -85,11 +89,19 @@ int DataSetModel::currentRow() const {
 }
 
 void DataSetModel::reload() {
+    if (following_)
+        rebuild();
+}
+
+void DataSetModel::setFollowing(bool on) {
+    if (following_ == on)
+        return;
+    following_ = on;
     rebuild();
 }
 
 void DataSetModel::currentMoved() {
-    if (!set_)
+    if (!set_ || !following_)
         return;
     if ((set_->isOpen() ? set_->recordCount() : 0) != rows_) {
         reload();

@@ -52,6 +52,11 @@ public:
     int currentRow() const;
     /// Re-reads everything (after the view or the state changed).
     void reload();
+    /// A model that follows its data set only while it is shown (a drop-down list): while
+    /// off it has no rows and asks its data set nothing, so moves and saves cost no count and
+    /// no record number; turned on, it reads them once.
+    void setFollowing(bool on);
+    bool following() const { return following_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -74,6 +79,7 @@ private:
     mutable QHash<int, QVector<QVariant>> cache_;
     int rows_ = 0;
     int lastCurrent_ = -1;
+    bool following_ = true;
     QLocale locale_;
 };
 

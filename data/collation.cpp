@@ -1,5 +1,7 @@
 #include "data/collation.h"
 
+#include "data/searchindex.h"
+
 #include "data/turkishfold.h"
 
 #include <sqlite3.h>
@@ -111,6 +113,7 @@ void registerTurkish(sqlite3* db) {
     sqlite3_create_function(db, "TR_LOWER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             lowerFunc, nullptr, nullptr);
     registerTurkishFold(db);
+    registerCardSearchText(db);
 }
 
 }  // namespace data

@@ -60,8 +60,11 @@ void Cursor::setFilter(const QString& text) {
     filterText_ = text;
     filterSql_ = std::move(compiled);
     if (isOpen()) {
-        readView();
-        moveTo(0);
+        forgetView();
+        statements_.clear();
+        const std::vector<Row> first = seek(Dir::Forward, nullptr, 1);
+        standOn(first.empty() ? std::nullopt : std::optional<Row>(first[0]), 0);
+        setEnds(true, first.empty());
         emit viewChanged();
     }
 }
@@ -73,8 +76,10 @@ void Cursor::setFiltered(bool on) {
         endPendingEdit();
     filtered_ = on;
     if (isOpen()) {
-        readView();
-        moveTo(0);
+        forgetView();
+        const std::vector<Row> first = seek(Dir::Forward, nullptr, 1);
+        standOn(first.empty() ? std::nullopt : std::optional<Row>(first[0]), 0);
+        setEnds(true, first.empty());
         emit viewChanged();
     }
 }
@@ -87,10 +92,20 @@ void Cursor::setIndexName(const QString& name) {
         endPendingEdit();
     indexName_ = name.isEmpty() ? QString() : def_->index(name)->name;
     if (isOpen()) {
-        const qint64 keep = rowid_;
-        readView();
-        auto it = std::find(view_.begin(), view_.end(), keep);
-        moveTo(it == view_.end() ? 0 : int(it - view_.begin()));
+        const qint64 keep = cur_.rowid;
+        forgetView();
+        statements_.clear();
+        // the same record, now placed by the new order's key
+        std::optional<Row> row = keep ? rowInView(keep) : std::nullopt;
+        int place = -1;
+        if (!row) {
+            const std::vector<Row> first = seek(Dir::Forward, nullptr, 1);
+            if (!first.empty())
+                row = first[0];
+            place = 0;
+        }
+        standOn(row, place);
+        setEnds(row && place == 0, !row);
         emit viewChanged();
     }
 }
@@ -104,16 +119,252 @@ void Cursor::endPendingEdit() {
         cancel();
 }
 
-QString Cursor::orderClause() const {
-    QStringList fields = def_->primary;
-    if (!indexName_.isEmpty()) {
-        const IndexDef* ix = def_->index(indexName_);
-        fields = ix->fields + ix->covering;
-    }
+QStringList Cursor::orderFields() const {
+    if (indexName_.isEmpty())
+        return def_->primary;
+    const IndexDef* ix = def_->index(indexName_);
+    return ix->fields + ix->covering;
+}
+
+QString Cursor::orderClause(bool descending) const {
     QStringList parts;
-    for (const QString& f : fields) parts << quoteIdent(f);
-    parts << QStringLiteral("rowid");
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    for (const QString& f : orderFields()) parts << quoteIdent(f) + dir;
+    parts << QStringLiteral("rowid") + dir;
     return parts.join(QStringLiteral(", "));
+}
+
+QString Cursor::keyColumns() const {
+    QString cols = QStringLiteral("rowid");
+    for (const QString& f : orderFields()) cols += QLatin1Char(',') + quoteIdent(f);
+    return cols;
+}
+
+Statement& Cursor::cached(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end())
+        it = statements_.insert(sql, std::make_shared<Statement>(db_.connection().prepare(sql)));
+    return **it;
+}
+
+std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
+    std::vector<Row> out;
+    if (n <= 0)
+        return out;
+    const QStringList keys = orderFields();
+    const bool back = dir == Dir::Backward;
+    // Rows after (k1..km, rowid) in the order are those with an equal prefix k1..kj-1 and a
+    // greater kj, deepest level first; each level is a range of the index. Nulls sort first,
+    // so they are spelled out: "IS" matches a null like a value, and nothing sorts before one.
+    struct Part {
+        QStringList conds;
+        QVariantList binds;
+    };
+    std::vector<Part> parts;
+    if (!from) {
+        parts.push_back({});
+    } else {
+        auto prefix = [&](int j) {
+            Part p;
+            for (int i = 0; i < j; ++i) {
+                p.conds << quoteIdent(keys[i]) + QStringLiteral(" IS ?");
+                p.binds << from->key.value(i);
+            }
+            return p;
+        };
+        Part deepest = prefix(int(keys.size()));
+        deepest.conds << (back ? QStringLiteral("rowid<?") : QStringLiteral("rowid>?"));
+        deepest.binds << from->rowid;
+        parts.push_back(deepest);
+        for (int j = int(keys.size()) - 1; j >= 0; --j) {
+            const QVariant v = from->key.value(j);
+            const QString col = quoteIdent(keys[j]);
+            if (!back) {
+                Part p = prefix(j);
+                if (v.isNull()) {
+                    p.conds << col + QStringLiteral(" IS NOT NULL");
+                } else {
+                    p.conds << col + QStringLiteral(">?");
+                    p.binds << v;
+                }
+                parts.push_back(p);
+            } else if (!v.isNull()) {
+                Part less = prefix(j);
+                less.conds << col + QStringLiteral("<?");
+                less.binds << v;
+                parts.push_back(less);
+                Part nulls = prefix(j);
+                nulls.conds << col + QStringLiteral(" IS NULL");
+                parts.push_back(nulls);
+            }
+        }
+    }
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(keyColumns(), quoteIdent(def_->name));
+    for (const Part& p : parts) {
+        QStringList conds = p.conds;
+        if (useFilter())
+            conds.prepend(QLatin1Char('(') + filterSql_.sql + QLatin1Char(')'));
+        QString sql = select;
+        if (!conds.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + orderClause(back) + QStringLiteral(" LIMIT ?");
+        Statement& st = cached(sql);
+        st.rewind();
+        int b = 1;
+        if (useFilter())
+            for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
+        for (const QVariant& v : p.binds) st.bind(b++, v);
+        st.bind(b, qint64(n) - qint64(out.size()));
+        while (st.step()) {
+            Row r;
+            r.some = true;
+            r.rowid = st.int64(0);
+            for (int k = 0; k < keys.size(); ++k) r.key << st.value(k + 1);
+            out.push_back(std::move(r));
+        }
+        st.reset();
+        if (int(out.size()) >= n)
+            break;
+    }
+    return out;
+}
+
+std::vector<Cursor::Row> Cursor::readAt(int place, int n) {
+    std::vector<Row> out;
+    if (place < 0 || n <= 0)
+        return out;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(keyColumns(), quoteIdent(def_->name));
+    if (useFilter())
+        sql += QStringLiteral(" WHERE ") + filterSql_.sql;
+    sql += QStringLiteral(" ORDER BY ") + orderClause() + QStringLiteral(" LIMIT ? OFFSET ?");
+    Statement& st = cached(sql);
+    st.rewind();
+    int b = 1;
+    if (useFilter())
+        for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
+    st.bind(b++, qint64(n));
+    st.bind(b, qint64(place));
+    const int keys = int(orderFields().size());
+    while (st.step()) {
+        Row r;
+        r.some = true;
+        r.rowid = st.int64(0);
+        for (int k = 0; k < keys; ++k) r.key << st.value(k + 1);
+        out.push_back(std::move(r));
+    }
+    st.reset();
+    return out;
+}
+
+int Cursor::countBefore(const Row& at) {
+    // the backward levels of seek(), counted instead of read
+    const QStringList keys = orderFields();
+    auto count = [&](QStringList conds, const QVariantList& binds) {
+        if (useFilter())
+            conds.prepend(QLatin1Char('(') + filterSql_.sql + QLatin1Char(')'));
+        Statement& st = cached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                   .arg(quoteIdent(def_->name), conds.join(QStringLiteral(" AND "))));
+        st.rewind();
+        int b = 1;
+        if (useFilter())
+            for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
+        for (const QVariant& v : binds) st.bind(b++, v);
+        const qint64 n = st.step() ? st.int64(0) : 0;
+        st.reset();
+        return n;
+    };
+    qint64 total = 0;
+    for (int j = int(keys.size()); j >= 0; --j) {
+        QStringList conds;
+        QVariantList binds;
+        for (int i = 0; i < j; ++i) {
+            conds << quoteIdent(keys[i]) + QStringLiteral(" IS ?");
+            binds << at.key.value(i);
+        }
+        if (j == keys.size()) {
+            total += count(conds << QStringLiteral("rowid<?"), binds << at.rowid);
+            continue;
+        }
+        const QVariant v = at.key.value(j);
+        if (v.isNull())
+            continue;
+        const QString col = quoteIdent(keys[j]);
+        total += count(QStringList(conds) << col + QStringLiteral("<?"), QVariantList(binds) << v);
+        total += count(QStringList(conds) << col + QStringLiteral(" IS NULL"), binds);
+    }
+    return int(total);
+}
+
+std::optional<Cursor::Row> Cursor::rowInView(qint64 rowid) {
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                      .arg(keyColumns(), quoteIdent(def_->name));
+    if (useFilter())
+        sql += QStringLiteral(" AND (") + filterSql_.sql + QLatin1Char(')');
+    Statement& st = cached(sql);
+    st.rewind();
+    st.bind(1, rowid);
+    int b = 2;
+    if (useFilter())
+        for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
+    std::optional<Row> out;
+    if (st.step()) {
+        Row r;
+        r.some = true;
+        r.rowid = st.int64(0);
+        for (int k = 0; k < orderFields().size(); ++k) r.key << st.value(k + 1);
+        out = std::move(r);
+    }
+    st.reset();
+    return out;
+}
+
+void Cursor::standOn(const std::optional<Row>& row, int place) {
+    cur_ = row ? *row : Row{};
+    place_ = row ? place : -1;
+    loadCurrent();
+    emit recordChanged();
+}
+
+void Cursor::scrollTo(const std::optional<Row>& row, int place) {
+    if (row && cur_.some && row->rowid == cur_.rowid) {
+        if (place >= 0)
+            place_ = place;
+        setEnds(false, false);
+        return;
+    }
+    fire(Event::BeforeScroll);
+    standOn(row, place);
+    setEnds(!row, !row);
+    fire(Event::AfterScroll);
+}
+
+void Cursor::forgetView() {
+    count_ = -1;
+    place_ = -1;
+    left_ = false;
+    page_.clear();
+    pageFirst_ = -1;
+}
+
+void Cursor::settle() {
+    if (!left_ || state_ != State::Browse)
+        return;
+    left_ = false;
+    // a new record outside the view leaves the cursor where it stood; a changed one that
+    // left it gives its place to the next record
+    std::optional<Row> row;
+    if (leftFrom_.some && leftFrom_.rowid != cur_.rowid)
+        row = rowInView(leftFrom_.rowid);
+    if (!row) {
+        std::vector<Row> next = seek(Dir::Forward, &leftFrom_, 1);
+        if (next.empty())
+            next = seek(Dir::Backward, &leftFrom_, 1);
+        if (!next.empty())
+            row = next[0];
+    }
+    cur_ = row ? *row : Row{};
+    place_ = -1;
+    loadCurrent();
 }
 
 void Cursor::open() {
@@ -127,8 +378,10 @@ void Cursor::open() {
         db_.connection().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
                                      .arg(cols.join(QLatin1Char(',')), quoteIdent(def_->name)));
     state_ = State::Browse;
-    readView();
-    moveTo(0);
+    forgetView();
+    const std::vector<Row> first = seek(Dir::Forward, nullptr, 1);
+    standOn(first.empty() ? std::nullopt : std::optional<Row>(first[0]), 0);
+    setEnds(true, first.empty());
     emit stateChanged();
     emit viewChanged();
     fire(Event::AfterOpen);
@@ -143,80 +396,18 @@ void Cursor::close() {
     readStmt_ = Statement();
     locateStmt_ = Statement();
     insertStmt_ = Statement();
+    statements_.clear();
     locateSql_.clear();
-    view_.clear();
-    viewStale_ = true;
-    placesStale_ = true;
-    pos_ = -1;
-    rowid_ = 0;
+    forgetView();
+    cur_ = Row{};
     buf_.fill(QVariant());
     setState(State::Inactive);
     emit viewChanged();
 }
 
-void Cursor::readView() {
-    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteIdent(def_->name));
-    const bool useFilter = filtered_ && !filterSql_.sql.isEmpty();
-    if (useFilter)
-        sql += QStringLiteral(" WHERE ") + filterSql_.sql;
-    sql += QStringLiteral(" ORDER BY ") + orderClause();
-    Statement st = db_.connection().prepare(sql);
-    if (useFilter)
-        for (int i = 0; i < filterSql_.binds.size(); ++i) st.bind(i + 1, filterSql_.binds[i]);
-    view_.clear();
-    while (st.step()) view_.push_back(st.int64(0));
-    viewStale_ = false;
-    placesStale_ = true;
-}
-
-int Cursor::placeOf(qint64 rowid) {
-    if (placesStale_) {
-        // row ids are mostly dense (the contact key is the row id): a plain array from row id
-        // to place then costs about one walk of the view; sparse ids take a hash map
-        places_.clear();
-        densePlaces_.clear();
-        qint64 top = 0;
-        bool positive = true;
-        for (qint64 id : view_) {
-            top = std::max(top, id);
-            positive = positive && id > 0;
-        }
-        if (positive && top <= 4 * qint64(view_.size()) + 4096) {
-            densePlaces_.assign(size_t(top) + 1, -1);
-            for (size_t i = 0; i < view_.size(); ++i) densePlaces_[size_t(view_[i])] = int(i);
-        } else {
-            places_.reserve(view_.size());
-            for (size_t i = 0; i < view_.size(); ++i) places_.emplace(view_[i], int(i));
-        }
-        placesStale_ = false;
-    }
-    if (!densePlaces_.empty() || places_.empty())
-        return rowid >= 0 && rowid < qint64(densePlaces_.size()) ? densePlaces_[size_t(rowid)] : -1;
-    const auto it = places_.find(rowid);
-    return it == places_.end() ? -1 : it->second;
-}
-
-void Cursor::ensureView() {
-    if (!viewStale_)
-        return;
-    readView();
-    auto it = std::find(view_.begin(), view_.end(), rowid_);
-    if (it != view_.end()) {
-        pos_ = int(it - view_.begin());
-    } else {
-        // the record left the view: stand on the record now at its place
-        pos_ = view_.empty() ? -1 : std::clamp(pos_, 0, int(view_.size()) - 1);
-        // a record being edited or entered keeps its values in the buffer
-        if (state_ == State::Browse) {
-            rowid_ = pos_ < 0 ? 0 : view_[size_t(pos_)];
-            loadCurrent();
-        }
-    }
-}
-
 void Cursor::loadCurrent() {
     changed_.fill(false);
-    buf_ = rowid_ == 0 ? QVector<QVariant>() : readRow(rowid_);
+    buf_ = !cur_.some ? QVector<QVariant>() : readRow(cur_.rowid);
     if (buf_.isEmpty())
         buf_.resize(def_->fields.size());
 }
@@ -234,57 +425,152 @@ QVector<QVariant> Cursor::readRow(qint64 rowid) {
     return row;
 }
 
-QVector<QVariant> Cursor::recordAt(int recNo) {
-    if (!isOpen())
-        return {};
-    ensureView();
-    if (recNo < 1 || recNo > int(view_.size()))
-        return {};
-    return readRow(view_[size_t(recNo - 1)]);
+namespace {
+constexpr int kPageRows = 64;
 }
 
-void Cursor::moveTo(int index0) {
-    if (view_.empty()) {
-        pos_ = -1;
-        rowid_ = 0;
-        loadCurrent();
-        setEnds(true, true);
-    } else {
-        pos_ = std::clamp(index0, 0, int(view_.size()) - 1);
-        rowid_ = view_[size_t(pos_)];
-        loadCurrent();
-        setEnds(pos_ == 0 && index0 <= 0, false);
-    }
-    emit recordChanged();
+QVector<QVariant> Cursor::recordAt(int recNo) {
+    if (!isOpen() || recNo < 1)
+        return {};
+    settle();
+    const int i = recNo - 1;
+    const int inPage = i - pageFirst_;
+    if (pageFirst_ >= 0 && inPage >= 0 && inPage < int(page_.size()))
+        return readRow(page_[size_t(inPage)].rowid);
+    // a grid reads page after page: the next one goes on from the last row's key
+    std::vector<Row> rows = pageFirst_ >= 0 && !page_.empty() && inPage == int(page_.size())
+                                ? seek(Dir::Forward, &page_.back(), kPageRows)
+                                : readAt(i, kPageRows);
+    page_ = std::move(rows);
+    pageFirst_ = page_.empty() ? -1 : i;
+    return page_.empty() ? QVector<QVariant>() : readRow(page_[0].rowid);
 }
 
 int Cursor::recordCount() {
     if (!isOpen())
         return 0;
-    ensureView();
-    return int(view_.size()) + (state_ == State::Insert ? 1 : 0);
+    settle();
+    if (count_ < 0) {
+        QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(def_->name));
+        if (useFilter())
+            sql += QStringLiteral(" WHERE ") + filterSql_.sql;
+        Statement& st = cached(sql);
+        st.rewind();
+        if (useFilter())
+            for (int i = 0; i < filterSql_.binds.size(); ++i) st.bind(i + 1, filterSql_.binds[i]);
+        count_ = st.step() ? int(st.int64(0)) : 0;
+        st.reset();
+    }
+    return count_ + (state_ == State::Insert ? 1 : 0);
 }
 
 int Cursor::recNo() {
     if (!isOpen())
         return 0;
-    ensureView();
-    return pos_ + 1;
+    settle();
+    if (!cur_.some)
+        return 0;
+    if (place_ < 0)
+        place_ = countBefore(cur_);
+    return place_ + 1;
+}
+
+bool Cursor::isEmpty() {
+    if (!isOpen())
+        return true;
+    settle();
+    if (state_ == State::Insert || cur_.some)
+        return false;
+    if (count_ >= 0)
+        return count_ == 0;
+    return seek(Dir::Forward, nullptr, 1).empty();
 }
 
 void Cursor::setRecNo(int n) {
     requireOpen();
     endPendingEdit();
-    ensureView();
-    if (!view_.empty() && n - 1 == pos_) {
+    settle();
+    std::optional<Row> target;
+    int place = -1;
+    const int i = n - 1;
+    const int inPage = i - pageFirst_;
+    auto lastRow = [&] {
+        const std::vector<Row> end = seek(Dir::Backward, nullptr, 1);
+        if (!end.empty()) {
+            target = end[0];
+            place = count_ >= 0 ? count_ - 1 : -1;
+        }
+    };
+    if (i <= 0) {
+        const std::vector<Row> first = seek(Dir::Forward, nullptr, 1);
+        if (!first.empty()) {
+            target = first[0];
+            place = 0;
+        }
+    } else if (pageFirst_ >= 0 && inPage >= 0 && inPage < int(page_.size())) {
+        target = page_[size_t(inPage)];
+        place = i;
+    } else if (place_ >= 0 && cur_.some && std::abs(i - place_) <= i) {
+        // nearer to the current row than to the start: step from its key
+        const int d = i - place_;
+        target = cur_;
+        place = place_;
+        if (d != 0) {
+            const std::vector<Row> rows = seek(d > 0 ? Dir::Forward : Dir::Backward, &cur_, std::abs(d));
+            if (!rows.empty()) {
+                target = rows.back();
+                place = place_ + (d > 0 ? 1 : -1) * int(rows.size());
+            }
+        }
+    } else {
+        const std::vector<Row> rows = readAt(i, 1);
+        if (!rows.empty()) {
+            target = rows[0];
+            place = i;
+        } else {
+            lastRow();
+        }
+    }
+    scrollTo(target, place);
+}
+
+void Cursor::last() {
+    requireOpen();
+    endPendingEdit();
+    settle();
+    const std::vector<Row> end = seek(Dir::Backward, nullptr, 1);
+    scrollTo(end.empty() ? std::nullopt : std::optional<Row>(end[0]),
+             count_ >= 0 ? count_ - 1 : -1);
+}
+
+void Cursor::moveBy(int n) {
+    if (!isOpen()) {
+        setEnds(true, true);
+        return;
+    }
+    endPendingEdit();
+    settle();
+    if (!cur_.some) {
+        const std::vector<Row> first = seek(Dir::Forward, nullptr, 1);
+        if (first.empty()) {
+            setEnds(true, true);
+            return;
+        }
+        scrollTo(first[0], 0);
+        return;
+    }
+    if (n == 0) {
         setEnds(false, false);
         return;
     }
-    fire(Event::BeforeScroll);
-    moveTo(n - 1);
-    if (!view_.empty())
+    const int k = std::abs(n);
+    const std::vector<Row> rows = seek(n > 0 ? Dir::Forward : Dir::Backward, &cur_, k);
+    if (!rows.empty())
+        scrollTo(rows.back(), place_ >= 0 ? place_ + (n > 0 ? 1 : -1) * int(rows.size()) : -1);
+    else
         setEnds(false, false);
-    fire(Event::AfterScroll);
+    if (int(rows.size()) < k)
+        setEnds(n < 0, n > 0);
 }
 
 QVariant Cursor::value(int field) const {
@@ -330,8 +616,8 @@ void Cursor::edit() {
     requireOpen();
     if (isEditing())
         return;
-    ensureView();
-    if (view_.empty()) {
+    settle();
+    if (!cur_.some) {
         append();
         return;
     }
@@ -354,7 +640,7 @@ void Cursor::post() {
     std::optional<Transaction> tx;
     if (!(inserting && bulk_ && c.inTransaction()))
         tx.emplace(c);
-    qint64 newRowid = rowid_;
+    qint64 newRowid = cur_.rowid;
     QVariant postedKey;
     if (state_ == State::Insert) {
         const int ai = def_->autoIncField();
@@ -401,7 +687,7 @@ void Cursor::post() {
                                          .arg(quoteIdent(def_->name), sets.join(QLatin1Char(','))));
             int n = 1;
             for (const QVariant& v : vals) st.bind(n++, v);
-            st.bind(n, rowid_);
+            st.bind(n, cur_.rowid);
             st.exec();
             // an auto-increment key changed by hand moves the counter along
             const int ai = def_->autoIncField();
@@ -415,15 +701,38 @@ void Cursor::post() {
     }
     if (tx)
         tx->commit();
-    rowid_ = newRowid;
-    viewStale_ = true;
+    const Row before = cur_;
+    page_.clear();
+    pageFirst_ = -1;
+    place_ = -1;
     if (inserting && bulk_) {
         // the stored values are the posted ones; only the key is new
         const int ai = def_->autoIncField();
         if (ai >= 0)
             buf_[ai] = postedKey;
         changed_.fill(false);
+        cur_.some = true;
+        cur_.rowid = newRowid;
+        cur_.key.clear();
+        for (const QString& f : orderFields()) cur_.key << buf_.value(def_->fieldIndex(f));
+        count_ = -1;
     } else {
+        // one look-up by row id tells the record's new key and whether it is still in view
+        const std::optional<Row> row = rowInView(newRowid);
+        if (row) {
+            cur_ = *row;
+            if (inserting && count_ >= 0)
+                ++count_;
+        } else {
+            const bool wasFiltered = filtered_;
+            filtered_ = false;
+            cur_ = rowInView(newRowid).value_or(Row{true, newRowid, {}});
+            filtered_ = wasFiltered;
+            if (!inserting && count_ >= 0)
+                --count_;
+            left_ = true;
+            leftFrom_ = before;
+        }
         loadCurrent();
     }
     setState(State::Browse);
@@ -449,21 +758,32 @@ void Cursor::remove() {
     }
     if (state_ == State::Edit)
         cancel();
-    ensureView();
-    if (view_.empty())
+    settle();
+    if (!cur_.some)
         throw Error(Error::Code::State, QString::fromUtf8("Silinecek kayıt yok."));
     fire(Event::BeforeDelete);
     {
         Statement st = db_.connection().prepare(
             QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdent(def_->name)));
-        st.bind(1, rowid_);
+        st.bind(1, cur_.rowid);
         st.exec();
     }
-    view_.erase(view_.begin() + pos_);
-    placesStale_ = true;
-    moveTo(pos_ < int(view_.size()) ? pos_ : pos_ - 1);
-    if (!view_.empty())
-        setEnds(false, false);
+    const Row gone = cur_;
+    const int place = place_;
+    if (count_ >= 0)
+        --count_;
+    page_.clear();
+    pageFirst_ = -1;
+    // the next record takes the deleted one's place; at the end, the one before it
+    std::vector<Row> next = seek(Dir::Forward, &gone, 1);
+    if (!next.empty()) {
+        standOn(next[0], place);
+    } else {
+        next = seek(Dir::Backward, &gone, 1);
+        standOn(next.empty() ? std::nullopt : std::optional<Row>(next[0]),
+                place > 0 ? place - 1 : -1);
+    }
+    setEnds(next.empty(), next.empty());
     emit viewChanged();
     fire(Event::AfterDelete);
 }
@@ -514,8 +834,8 @@ bool Cursor::locate(const QStringList& fields, const QVariantList& values, Locat
     }
     // the look-up of one card after another keeps its statement
     const QString sql =
-        QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
-            .arg(quoteIdent(def_->name), conds.join(QStringLiteral(" AND ")), orderClause());
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+            .arg(keyColumns(), quoteIdent(def_->name), conds.join(QStringLiteral(" AND ")), orderClause());
     if (sql != locateSql_ || !locateStmt_.valid()) {
         locateStmt_ = Statement();
         locateSql_.clear();
@@ -525,18 +845,21 @@ bool Cursor::locate(const QStringList& fields, const QVariantList& values, Locat
     Statement& st = locateStmt_;
     st.reset();
     for (int i = 0; i < binds.size(); ++i) st.bind(i + 1, binds[i]);
-    const bool any = st.step();
-    const qint64 found = any ? st.int64(0) : 0;
+    std::optional<Row> found;
+    if (st.step()) {
+        Row r;
+        r.some = true;
+        r.rowid = st.int64(0);
+        for (int k = 0; k < orderFields().size(); ++k) r.key << st.value(k + 1);
+        found = std::move(r);
+    }
     st.reset();
-    if (!any)
+    if (!found)
         return false;
     endPendingEdit();
-    ensureView();
-    const int place = placeOf(found);
-    if (place < 0)
-        return false;
+    settle();
     fire(Event::BeforeScroll);
-    moveTo(place);
+    standOn(found, -1);
     setEnds(false, false);
     fire(Event::AfterScroll);
     return true;
@@ -545,8 +868,20 @@ bool Cursor::locate(const QStringList& fields, const QVariantList& values, Locat
 void Cursor::refresh() {
     requireOpen();
     endPendingEdit();
-    viewStale_ = true;
-    ensureView();
+    settle();
+    // other writers may have changed anything: the record stays when it is still in view,
+    // else the next one takes its place
+    const Row was = cur_;
+    forgetView();
+    std::optional<Row> row = was.some ? rowInView(was.rowid) : std::nullopt;
+    if (!row) {
+        std::vector<Row> near = seek(Dir::Forward, was.some ? &was : nullptr, 1);
+        if (near.empty() && was.some)
+            near = seek(Dir::Backward, &was, 1);
+        if (!near.empty())
+            row = near[0];
+    }
+    cur_ = row ? *row : Row{};
     loadCurrent();
     emit viewChanged();
     emit recordChanged();

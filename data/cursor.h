@@ -6,15 +6,18 @@
 
 #include <QHash>
 #include <optional>
-#include <unordered_map>
+#include <memory>
 
 namespace data {
 
 class Database;
 
 /// A cursor over one table: filter text, index order, current record, editing with the
-/// before/after events. The view is the ordered list of row ids that pass the filter; it is
-/// read lazily, so that a run of appends does not re-read it after each post.
+/// before/after events. The cursor reads only the rows it stands on or is asked for: moves go
+/// from the current row's key to the next rows in the index order (key-set reads), so opening,
+/// moving, saving and switching the filter cost the same at any table size. The record count
+/// and the current record number are worked out only when asked (a count through the index),
+/// and kept while nothing changes them.
 class Cursor : public DataSet {
     Q_OBJECT
 public:
@@ -48,9 +51,14 @@ public:
 
     void open() override;
     void close() override;
+    /// Counts the view when it is not known yet (a count through the index).
     int recordCount() override;
+    /// Worked out when asked: the rows before the current one are counted through the index.
     int recNo() override;
     void setRecNo(int n) override;
+    void last() override;
+    void moveBy(int n) override;
+    bool isEmpty() override;
 
     int fieldCount() const override { return def_->fields.size(); }
     QString fieldName(int i) const override { return def_->fields[i].name; }
@@ -76,20 +84,44 @@ public:
     void refresh() override;
 
     /// Row id of the current record (0 when none or a pending insert).
-    qint64 rowId() const { return rowid_; }
+    qint64 rowId() const { return cur_.some ? cur_.rowid : 0; }
 
 private:
+    /// A row of the view: its row id and its values of the order's fields, as stored.
+    struct Row {
+        bool some = false;  ///< false for no row (an empty view)
+        qint64 rowid = 0;
+        QVariantList key;
+    };
+    enum class Dir { Forward, Backward };
+
     void requireOpen() const;
-    void ensureView();
-    void readView();
+    QStringList orderFields() const;
+    QString orderClause(bool descending = false) const;
+    QString keyColumns() const;
+    bool useFilter() const { return filtered_ && !filterSql_.sql.isEmpty(); }
+    /// The statement for sql, prepared once while the cursor is open.
+    Statement& cached(const QString& sql);
+    /// Up to n rows of the view after (Forward) or before (Backward) the row at key, nearest
+    /// first; without a key, from the view's start (Forward) or end (Backward).
+    std::vector<Row> seek(Dir dir, const Row* from, int n);
+    /// Up to n rows of the view from the 0-based place, read through the index from its start.
+    std::vector<Row> readAt(int place, int n);
+    /// How many rows of the view come before the row at key.
+    int countBefore(const Row& at);
+    /// The row's key by its row id, when it is in the view (filter applied).
+    std::optional<Row> rowInView(qint64 rowid);
+    void standOn(const std::optional<Row>& row, int place);
+    /// After a post moved the current record out of the view: stand on the row now at its
+    /// place (the next one after its old key, else the one before).
+    void settle();
+    void forgetView();
     void loadCurrent();
     QVector<QVariant> readRow(qint64 rowid);
-    void moveTo(int index0);
-    QString orderClause() const;
     void endPendingEdit();
-    /// Place of a row in the view, or -1: a map built at the first look-up after the view was
-    /// read, so that locating one card after another does not walk the whole view each time.
-    int placeOf(qint64 rowid);
+    /// Scroll events around a move to row; a move to the row already stood on only clears the
+    /// ends, as a move to the same record number does.
+    void scrollTo(const std::optional<Row>& row, int place);
 
     Database& db_;
     const TableDef* def_;
@@ -99,13 +131,13 @@ private:
     bool bulk_ = false;
     QString indexName_;
 
-    std::vector<qint64> view_;
-    bool viewStale_ = true;
-    std::vector<int> densePlaces_;  ///< place by row id, -1 where not in the view
-    std::unordered_map<qint64, int> places_;
-    bool placesStale_ = true;
-    int pos_ = -1;  ///< 0-based place in the view, -1 when empty
-    qint64 rowid_ = 0;
+    Row cur_;              ///< the current row; rowid 0 when the view is empty
+    int place_ = -1;       ///< 0-based place of the current row, -1 while not worked out
+    int count_ = -1;       ///< rows in the view, -1 while not counted
+    bool left_ = false;    ///< the posted record left the view; settle() moves on
+    Row leftFrom_;         ///< its key before the post
+    std::vector<Row> page_;  ///< the rows last read by place (record grids read by place)
+    int pageFirst_ = -1;
     QVector<QVariant> buf_;
     QVector<QVariant> orig_;
     QVector<bool> changed_;
@@ -113,6 +145,7 @@ private:
     Statement locateStmt_;  ///< the last look-up's statement, kept for the next one
     Statement insertStmt_;  ///< kept for the next append's post while the cursor is open
     QString locateSql_;
+    QHash<QString, std::shared_ptr<Statement>> statements_;
 };
 
 }  // namespace data

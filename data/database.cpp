@@ -1,5 +1,7 @@
 #include "data/database.h"
 
+#include "data/searchindex.h"
+
 #include "data/backup.h"
 #include "data/errors.h"
 #include "data/fileformat.h"
@@ -76,7 +78,7 @@ QStringList createIndexSql(const TableDef& def) {
     for (const IndexDef& ix : def.indexes) {
         QStringList cols;
         for (const QString& f : ix.fields + ix.covering) cols << quoteIdent(f);
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        out << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
                         quoteIdent(def.name + QLatin1Char('_') + ix.name), quoteIdent(def.name),
                         cols.join(QStringLiteral(", ")));
@@ -417,6 +419,9 @@ void Database::convertTable(const TableDef& def) {
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(tmp), quoteIdent(def.name)));
     for (const QString& sql : createIndexSql(def)) conn_->exec(sql);
     ensureKeyIndex(def);
+    // the old table went with its triggers: the search index is made anew from the rows
+    if (&def == &mustfirmadata() && hasCardSearchIndex(*conn_))
+        buildCardSearchIndex(*conn_);
 
     qint64 counterNow = def.counterStart;
     {

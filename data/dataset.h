@@ -62,15 +62,16 @@ public:
     virtual int recNo() = 0;
     /// Moves to the record at a 1-based position (clamped into the view).
     virtual void setRecNo(int n) = 0;
-    void first() { setRecNo(1); }
-    void last() { setRecNo(recordCount()); }
+    virtual void first() { setRecNo(1); }
+    virtual void last() { setRecNo(recordCount()); }
     void next();
     void prior();
     /// Moves by n records; sets eof or bof when the move runs past an end.
-    void moveBy(int n);
+    virtual void moveBy(int n);
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
-    bool isEmpty() { return recordCount() == 0; }
+    /// True when the view holds no record (a pending new record counts as one).
+    virtual bool isEmpty() { return recordCount() == 0; }
 
     virtual int fieldCount() const = 0;
     virtual QString fieldName(int i) const = 0;

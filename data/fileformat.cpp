@@ -1,14 +1,31 @@
 #include "data/fileformat.h"
 
+#include "data/database.h"
+#include "data/schema.h"
+#include "data/searchindex.h"
+
 #include <QDir>
 
 namespace data {
+
+namespace {
+
+// The search index over the cards' folded text, and the indexes the pick lists read their
+// values from
+void addSearchIndexes(Database& db) {
+    Connection& c = db.connection();
+    for (const QString& sql : createIndexSql(mustfirmadata())) c.exec(sql);
+    buildCardSearchIndex(c);
+}
+
+}  // namespace
 
 const std::vector<FormatStep>& formatSteps() {
     // version 1 is the file as every earlier program wrote it: the four tables and their
     // information rows
     static const std::vector<FormatStep> steps = {
         {1, "", nullptr},
+        {3, "arama dizini", &addSearchIndexes},
     };
     return steps;
 }

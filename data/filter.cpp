@@ -403,6 +403,16 @@ private:
             return QStringLiteral("(TR_LOWER(%1) %2 TR_LOWER(%3))").arg(l, op, r);
         }
         const bool text = isText(a) && isText(b);
+        if (text && op == QLatin1String("<>") &&
+            (a.kind == Operand::Field) != (b.kind == Operand::Field)) {
+            // "F<>''" written so that the field's index can answer it: it holds for just the
+            // texts after the empty one (nothing sorts before it; a null holds for neither)
+            const Operand& f = a.kind == Operand::Field ? a : b;
+            const Operand& v = a.kind == Operand::Field ? b : a;
+            if (v.kind == Operand::Text && v.text.isEmpty()) {
+                return QStringLiteral("(%1 > '')").arg(quoteIdent(t_.fields[f.field].name));
+            }
+        }
         const QString l = side(a, b, text);
         const QString r = side(b, a, text);
         if (text) {

@@ -124,7 +124,10 @@ TableDef makeMustfirmadata() {
     t.indexes = {
         {QStringLiteral("IndFirma"), {QStringLiteral("Firma")}, false, {QStringLiteral("MF")}},
         {QStringLiteral("IndIsim"), {QStringLiteral("Isim")}, false, {QStringLiteral("MF")}},
-        {QStringLiteral("IndMeslek"), {QStringLiteral("Meslek")}, false}};
+        {QStringLiteral("IndMeslek"), {QStringLiteral("Meslek")}, false},
+        // the pick lists read their values through these
+        {QStringLiteral("IndHitap"), {QStringLiteral("Hitap")}, false},
+        {QStringLiteral("IndKariyer"), {QStringLiteral("Kariyer")}, false}};
     t.turkish = true;
     t.counterStart = 5;
     return t;

@@ -4,6 +4,7 @@
 #include "controls/dbgrid.h"
 #include "controls/gridcaptions.h"
 #include "data/datamodule.h"
+#include "data/searchindex.h"
 #include "dialogs/service.h"
 #include "search/searchcore.h"
 
@@ -192,7 +193,11 @@ void TAraBul::Query1BeforeOpen(data::DataSet&) {
 
 void TAraBul::BulClick() {
     setWindowTitle(QString());
-    const SearchStatement st = searchStatement(ticks(), Edit1->text());
+    SearchStatement st = searchStatement(ticks(), Edit1->text());
+    // through the index when the file has it and the text is long enough for it
+    data::Connection& c = dm_->Tizgen().connection();
+    if (!st.isEmpty() && data::hasCardSearchIndex(c))
+        st = indexedSearch(st, data::cardSearchCandidates(c), data::cardSearchQuery(Edit1->text()));
     if (!st.isEmpty()) {
         Query1->close();
         Query1->setSql(st.sql());

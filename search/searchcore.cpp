@@ -1,5 +1,7 @@
 #include "search/searchcore.h"
 
+#include "data/searchindex.h"
+
 #include <QRegularExpression>
 
 namespace search {
@@ -22,19 +24,7 @@ const QStringList& searchCaptions() {
 }
 
 const QStringList& searchFields() {
-    static const QStringList f = {QStringLiteral("Isim"),      QStringLiteral("Meslek"),
-                                  QStringLiteral("Kariyer"),   QStringLiteral("Firma"),
-                                  QStringLiteral("Adres"),     QStringLiteral("Semt"),
-                                  QStringLiteral("ilce"),      QStringLiteral("ili"),
-                                  QStringLiteral("Telefon"),   QStringLiteral("EMail"),
-                                  QStringLiteral("VergiD"),    QStringLiteral("Hitap"),
-                                  QStringLiteral("EvAdres"),   QStringLiteral("EvSemt"),
-                                  QStringLiteral("EvIlce"),    QStringLiteral("EvIl"),
-                                  QStringLiteral("EvTelefon"), QStringLiteral("Esi"),
-                                  QStringLiteral("Cocuklari"), QStringLiteral("Tanitan"),
-                                  QStringLiteral("DogumYeri"), QStringLiteral("AnneKizlikSoyadi"),
-                                  QStringLiteral("BabaAdi"),   QStringLiteral("Istihbarat")};
-    return f;
+    return data::cardSearchFields();
 }
 
 QString searchOpeningLine() {
@@ -42,7 +32,8 @@ QString searchOpeningLine() {
 }
 
 QString searchClosingLine() {
-    return QStringLiteral(") AND MF<>'E' AND MF<>'K' AND MF<>'H' ORDER BY isim");
+    // ties in name order as the name index holds them, whichever way the cards were found
+    return QStringLiteral(") AND MF<>'E' AND MF<>'K' AND MF<>'H' ORDER BY isim, MF, Kod");
 }
 
 QString searchFieldLine(const QString& field) {
@@ -66,6 +57,18 @@ SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text)
         s.lines << searchClosingLine();
         s.params << QVariant(text);
     }
+    return s;
+}
+
+SearchStatement indexedSearch(const SearchStatement& scan, const QString& candidates,
+                              const QString& query) {
+    if (scan.isEmpty() || query.isEmpty())
+        return scan;
+    SearchStatement s = scan;
+    QString opening = searchOpeningLine();
+    opening.insert(opening.lastIndexOf(QLatin1Char('(')), QStringLiteral("Kod IN (%1) AND ").arg(candidates));
+    s.lines[0] = opening;
+    s.params << QVariant(query);
     return s;
 }
 

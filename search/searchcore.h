@@ -34,6 +34,13 @@ QString searchFieldLine(const QString& field);
 /// ticked.
 SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text);
 
+/// The same search through the card search index: the scan statement s, its cards narrowed
+/// to the candidates (the statement part giving Kods for the index query bound to ?2) before
+/// the literal match decides, so the hits and their order stay those of the scan. The scan as
+/// it is when query is empty (a text too short for the index).
+SearchStatement indexedSearch(const SearchStatement& scan, const QString& candidates,
+                              const QString& query);
+
 /// The window caption after a search with count hits.
 QString searchStatusCaption(int count);
 

@@ -2,6 +2,7 @@
 #include "data/errors.h"
 #include "tests/support/tempdb.h"
 
+#include <sqlite3.h>
 #include <QDate>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,10 @@ private slots:
     void textsBoundAsTheirUtf8_data();
     void textsBoundAsTheirUtf8();
     void handlersRemovedEvenWhileRunning();
+    void keySetWalkFollowsTheOrder_data();
+    void keySetWalkFollowsTheOrder();
+    void operationsReadOnlyTheRowsTheyTouch_data();
+    void operationsReadOnlyTheRowsTheyTouch();
 
 private:
     std::unique_ptr<testsupport::TempDb> t_;
@@ -412,8 +417,6 @@ void TestCursor::appendsReuseTheirInsert() {
     QCOMPARE(stored("Ece", "Firma"), QVariant("Ece Ltd."));
 }
 
-QTEST_GUILESS_MAIN(TestCursor)
-#include "test_cursor.moc"
 
 void TestCursor::handlersRemovedEvenWhileRunning() {
     QStringList ran;
@@ -436,3 +439,174 @@ void TestCursor::handlersRemovedEvenWhileRunning() {
     QCOMPARE(ran, QStringList{"added"});
     QCOMPARE(c_->handlerCount(Event::BeforePost), 1);
 }
+
+// Names and categories with duplicates, nulls and empty texts, where a walk from key to key
+// goes wrong first: every order and filter must give the rows the whole-view query gives.
+void TestCursor::keySetWalkFollowsTheOrder_data() {
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("names, reserved rows left out")
+        << "IndIsim" << "MF<>'K' And MF<>'E'" << "Isim, MF, rowid"
+        << "coalesce(MF,'')<>'K' AND coalesce(MF,'')<>'E'";
+    QTest::newRow("firms that are there") << "IndFirma" << "Firma<>''" << "Firma, MF, rowid"
+                                          << "coalesce(Firma,'')<>''";
+    QTest::newRow("key order, no filter") << "" << "" << "Kod" << "1=1";
+    QTest::newRow("professions, one category") << "IndMeslek" << "MF='M'" << "Meslek, rowid"
+                                               << "coalesce(MF,'')='M'";
+}
+
+void TestCursor::keySetWalkFollowsTheOrder() {
+    QFETCH(QString, index);
+    QFETCH(QString, filter);
+    QFETCH(QString, order);
+    QFETCH(QString, where);
+    Connection& conn = t_->db().connection();
+    {
+        Transaction tx(conn);
+        Statement ins = conn.prepare(
+            "INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma, Meslek) VALUES (?, ?, ?, ?, ?)");
+        const QVariantList names = {QVariant(), "", "Ali", "ali", "Işık", "İpek", "Ali", "Zeki"};
+        const QVariantList mfs = {QVariant(), "M", "F", "", "K", "M"};
+        const QVariantList firms = {QVariant(), "", "Acar", "Çelik", "acar"};
+        for (int i = 0; i < 60; ++i) {
+            ins.reset();
+            ins.bind(1, 100 + i * 7 % 60);
+            ins.bind(2, names[i % names.size()]);
+            ins.bind(3, mfs[i % mfs.size()]);
+            ins.bind(4, firms[i % firms.size()]);
+            ins.bind(5, names[(i / 3) % names.size()]);
+            ins.exec();
+        }
+        tx.commit();
+    }
+    QVector<int> want;
+    {
+        Statement st = conn.prepare("SELECT Kod FROM Mustfirmadata WHERE " + where +
+                                    " ORDER BY " + order);
+        while (st.step()) want << int(st.int64(0));
+    }
+    Cursor c(t_->db(), "Mustfirmadata");
+    c.setIndexName(index);
+    c.setFilter(filter);
+    c.open();
+    QVector<int> forward, backward;
+    for (c.first(); !c.eof(); c.next()) forward << c.value("Kod").toInt();
+    QCOMPARE(forward, want);
+    for (c.last(); !c.bof(); c.prior()) backward.prepend(c.value("Kod").toInt());
+    QCOMPARE(backward, want);
+    QCOMPARE(c.recordCount(), want.size());
+    const int kod = c.fieldIndex("Kod");
+    for (int i = 0; i < want.size(); ++i) {
+        // the record number of a card found by its key is counted; a read by place and a move
+        // by place land on the same card
+        QVERIFY(c.locate("Kod", want[i]));
+        QCOMPARE(c.recNo(), i + 1);
+        QCOMPARE(c.recordAt(i + 1).value(kod).toInt(), want[i]);
+    }
+    const int size = int(want.size());
+    QVERIFY(size > 20);
+    for (int n : {5, 1, size, size / 2 + 1, size / 2, 2}) {
+        c.setRecNo(n);
+        QCOMPARE(c.value("Kod").toInt(), want[n - 1]);
+        QCOMPARE(c.recNo(), n);
+    }
+    c.setRecNo(3);
+    c.moveBy(10);
+    QCOMPARE(c.value("Kod").toInt(), want[12]);
+    c.moveBy(-20);
+    QCOMPARE(c.value("Kod").toInt(), want[0]);
+    QVERIFY(c.bof());
+}
+
+namespace {
+int countStep(void* n) {
+    ++*static_cast<qint64*>(n);
+    return 0;
+}
+}  // namespace
+
+// Each operation of a cursor over 3,000 cards costs a few rows' worth of work: a read of the
+// whole view would take several steps of the engine for every card.
+void TestCursor::operationsReadOnlyTheRowsTheyTouch_data() {
+    QTest::addColumn<QString>("operation");
+    for (const char* op : {"open", "next", "prior", "ten on", "last", "first", "locate", "filter",
+                           "order", "add", "change", "change out of view", "delete", "refresh",
+                           "empty?"})
+        QTest::newRow(op) << QString::fromUtf8(op);
+}
+
+void TestCursor::operationsReadOnlyTheRowsTheyTouch() {
+    QFETCH(QString, operation);
+    Connection& conn = t_->db().connection();
+    const int cards = 3000;
+    {
+        Transaction tx(conn);
+        Statement ins =
+            conn.prepare("INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma) VALUES (?, ?, ?, ?)");
+        for (int i = 0; i < cards; ++i) {
+            ins.reset();
+            ins.bind(1, 1000 + i);
+            ins.bind(2, QString("Kişi %1").arg((i * 7919) % cards, 5, 10, QChar('0')));
+            ins.bind(3, i % 10 ? "M" : "F");
+            ins.bind(4, i % 3 ? QString("Firma %1").arg(i % 97) : QString());
+            ins.exec();
+        }
+        tx.commit();
+    }
+    Cursor c(t_->db(), "Mustfirmadata");
+    c.setIndexName("IndIsim");
+    c.setFilter("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'");
+    qint64 steps = 0;
+    sqlite3_progress_handler(conn.handle(), 1, countStep, &steps);
+    if (operation != "open") {
+        c.open();
+        c.moveBy(1500);
+    }
+    steps = 0;
+    if (operation == "open") {
+        c.open();
+    } else if (operation == "next") {
+        c.next();
+    } else if (operation == "prior") {
+        c.prior();
+    } else if (operation == "ten on") {
+        c.moveBy(10);
+    } else if (operation == "last") {
+        c.last();
+    } else if (operation == "first") {
+        c.first();
+    } else if (operation == "locate") {
+        QVERIFY(c.locate("Kod", 2500));
+    } else if (operation == "filter") {
+        c.setFilter("MF<>'K'");
+    } else if (operation == "order") {
+        c.setIndexName("IndFirma");
+    } else if (operation == "add") {
+        c.append();
+        c.setValue("Isim", "Yeni");
+        c.post();
+    } else if (operation == "change") {
+        c.edit();
+        c.setValue("Isim", "Başka");
+        c.post();
+        c.next();
+    } else if (operation == "change out of view") {
+        c.edit();
+        c.setValue("MF", "K");
+        c.post();
+        c.next();
+    } else if (operation == "delete") {
+        c.remove();
+    } else if (operation == "refresh") {
+        c.refresh();
+    } else if (operation == "empty?") {
+        QVERIFY(!c.isEmpty());
+    }
+    sqlite3_progress_handler(conn.handle(), 0, nullptr, nullptr);
+    QVERIFY2(steps < cards, qPrintable(QString("%1 steps").arg(steps)));
+}
+
+QTEST_GUILESS_MAIN(TestCursor)
+#include "test_cursor.moc"

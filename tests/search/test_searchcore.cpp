@@ -42,7 +42,7 @@ void TestSearchCore::statementForAliWithNameAndFirm() {
         QStringLiteral("TR_CONTAINS(Isim, ?1) "),
         QStringLiteral(" OR "),
         QStringLiteral("TR_CONTAINS(Firma, ?1) "),
-        QStringLiteral(") AND MF<>'E' AND MF<>'K' AND MF<>'H' ORDER BY isim"),
+        QStringLiteral(") AND MF<>'E' AND MF<>'K' AND MF<>'H' ORDER BY isim, MF, Kod"),
     };
     QCOMPARE(s.lines, expected);
     // the text is a value of the statement, never a piece of it

@@ -1,0 +1,156 @@
+#include "data/searchindex.h"
+
+#include "data/sqlite.h"
+#include "data/turkishfold.h"
+
+#include <sqlite3.h>
+#include <QSet>
+#include <string>
+
+namespace data {
+
+namespace {
+
+const char* kIndex = "KartAra";
+const char* kOther = "KartDiger";
+
+void textFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string out, folded;
+    for (int i = 0; i < argc; ++i) {
+        if (i)
+            out.push_back('\n');
+        const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        if (!s)
+            continue;
+        turkishFoldUtf8(s, sqlite3_value_bytes(argv[i]), folded);
+        out += folded;
+    }
+    sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+QString fieldsOf(const QString& row) {
+    QStringList args;
+    for (const QString& f : cardSearchFields()) args << row + QLatin1Char('.') + quoteIdent(f);
+    return args.join(QLatin1Char(','));
+}
+
+// An other-values table with row ids: its values are indexed under their negated row ids, so
+// that a write to it re-indexes only the value written.
+bool otherValuesIndexable(Connection& c) {
+    if (!c.tableExists(QLatin1String(kOther)))
+        return false;
+    try {
+        c.prepare(QStringLiteral("SELECT rowid, Kod, Deger FROM %1 LIMIT 0").arg(QLatin1String(kOther)));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+const QStringList& cardSearchFields() {
+    static const QStringList f = {QStringLiteral("Isim"),      QStringLiteral("Meslek"),
+                                  QStringLiteral("Kariyer"),   QStringLiteral("Firma"),
+                                  QStringLiteral("Adres"),     QStringLiteral("Semt"),
+                                  QStringLiteral("ilce"),      QStringLiteral("ili"),
+                                  QStringLiteral("Telefon"),   QStringLiteral("EMail"),
+                                  QStringLiteral("VergiD"),    QStringLiteral("Hitap"),
+                                  QStringLiteral("EvAdres"),   QStringLiteral("EvSemt"),
+                                  QStringLiteral("EvIlce"),    QStringLiteral("EvIl"),
+                                  QStringLiteral("EvTelefon"), QStringLiteral("Esi"),
+                                  QStringLiteral("Cocuklari"), QStringLiteral("Tanitan"),
+                                  QStringLiteral("DogumYeri"), QStringLiteral("AnneKizlikSoyadi"),
+                                  QStringLiteral("BabaAdi"),   QStringLiteral("Istihbarat")};
+    return f;
+}
+
+QString cardSearchText(const QStringList& values) {
+    QStringList folded;
+    for (const QString& v : values) folded << turkishFold(v);
+    return folded.join(QLatin1Char('\n'));
+}
+
+void registerCardSearchText(sqlite3* db) {
+    sqlite3_create_function(db, "KART_METNI", -1,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            textFunc, nullptr, nullptr);
+}
+
+QString cardSearchQuery(const QString& text) {
+    const QList<uint> points = turkishFold(text).toUcs4();
+    if (points.size() < 3)
+        return QString();
+    QStringList terms;
+    QSet<QString> seen;
+    for (int i = 0; i + 3 <= points.size(); ++i) {
+        const QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[i]), 3);
+        if (seen.contains(piece))
+            continue;
+        seen.insert(piece);
+        QString quoted = piece;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        terms << QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString cardSearchCandidates(Connection& c) {
+    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?2 AND rowid>0")
+                      .arg(QLatin1String(kIndex));
+    if (otherValuesIndexable(c))
+        sql += QStringLiteral(" UNION SELECT Kod FROM %1 WHERE rowid IN (SELECT -rowid FROM %2 "
+                              "WHERE %2 MATCH ?2 AND rowid<0)")
+                   .arg(QLatin1String(kOther), QLatin1String(kIndex));
+    return sql;
+}
+
+bool hasCardSearchIndex(Connection& c) {
+    return c.tableExists(QLatin1String(kIndex));
+}
+
+void buildCardSearchIndex(Connection& c) {
+    const QString ix = QLatin1String(kIndex);
+    // contentless and without positions: the index holds only which card has which piece
+    c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(Metin, content='', "
+                          "tokenize='trigram case_sensitive 1', detail=none)")
+               .arg(ix));
+    c.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('delete-all')").arg(ix));
+    const QString add = QStringLiteral("INSERT INTO %1(rowid, Metin) VALUES (%2, KART_METNI(%3));");
+    const QString drop =
+        QStringLiteral("INSERT INTO %1(%1, rowid, Metin) VALUES ('delete', %2, KART_METNI(%3));");
+    QStringList watched = cardSearchFields();
+    watched.prepend(QStringLiteral("Kod"));
+    for (QString& f : watched) f = quoteIdent(f);
+    const QString card = QStringLiteral("Mustfirmadata");
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_Ekle; DROP TRIGGER IF EXISTS %1_Sil; "
+                          "DROP TRIGGER IF EXISTS %1_Degis")
+               .arg(ix));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_Ekle AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(ix, card, add.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_Sil AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(ix, card, drop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old")))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_Degis AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+               .arg(ix, watched.join(QLatin1Char(',')), card,
+                    drop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old"))),
+                    add.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT Kod, KART_METNI(%2) FROM %3")
+               .arg(ix, fieldsOf(card), card));
+    if (!otherValuesIndexable(c))
+        return;
+    const QString other = QLatin1String(kOther);
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_DigerEkle; DROP TRIGGER IF EXISTS "
+                          "%1_DigerSil; DROP TRIGGER IF EXISTS %1_DigerDegis")
+               .arg(ix));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(ix, other, add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger"))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger"))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger ON %2 BEGIN %3 %4 END")
+               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger")),
+                    add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger"))));
+    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger) FROM %2")
+               .arg(ix, other));
+}
+
+}  // namespace data

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace data {
+
+class Connection;
+
+/// The 24 fields of a card the free-text search looks through, in the order of its choices.
+const QStringList& cardSearchFields();
+
+/// The text a card is indexed by: the values given (its search fields, or one other value),
+/// each folded by Turkish case rules, one per line.
+QString cardSearchText(const QStringList& values);
+
+/// Registers KART_METNI(v1, ...) on a connection: cardSearchText of its arguments (a null
+/// counts as an empty value). The index's triggers call it on every write.
+void registerCardSearchText(sqlite3* db);
+
+/// The full-text query that finds every card whose indexed text may hold text literally, by
+/// Turkish case rules: the folded text's three-character pieces, each a quoted term (FTS5 gives
+/// `"`, AND, NEAR and `*` a meaning), all of them required. The index keeps no positions, so
+/// its answer is a set of candidates the literal match confirms. Empty for a text shorter than
+/// three characters: the index cannot answer it and the caller scans.
+QString cardSearchQuery(const QString& text);
+
+/// The statement part that gives the Kods of the candidate cards for the query bound to ?2:
+/// cards whose search fields or (when the table is there) other values hold every piece.
+QString cardSearchCandidates(Connection& c);
+
+/// True when the file has the search index.
+bool hasCardSearchIndex(Connection& c);
+
+/// Makes the search index (a contentless trigram index over the folded text), the triggers
+/// that keep it in step on every write to the cards and to their other values, and fills it
+/// from the rows present; a file that has it gets it anew (after the contact table was
+/// rewritten). Runs inside the caller's transaction.
+void buildCardSearchIndex(Connection& c);
+
+}  // namespace data
