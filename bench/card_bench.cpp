@@ -1,6 +1,7 @@
 // Speed of the card window on generated cards (offscreen, the real window on the real cursor),
 // against the same work done the plainest way on the same file through SQLite's C API.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "card/firmatan.h"
 #include "controls/lookuplist.h"
 #include "data/collation.h"
@@ -22,7 +23,7 @@
 namespace {
 
 void line(const char* name, int k, const char* suffix, double v) {
-    std::printf("%s_%dk_%s: %.4f\n", name, k, suffix, v);
+    std::printf("%s_%s_%s: %.4f\n", name, qPrintable(bench::sizeName(k)), suffix, v);
     std::fflush(stdout);
 }
 
@@ -149,7 +150,7 @@ void run(int n) {
         line("card_next_plain_sqlite", k, "ms", median(plain));
     }
 
-    // a new card posted and the look-up queries reopened
+    // a new card posted, the look-up lists reopened; the limit is the insert alone
     std::vector<double> saves;
     for (int i = 0; i < 20; ++i) {
         w->EkleClick();
@@ -167,12 +168,6 @@ void run(int n) {
         Plain p(file);
         sqlite3_stmt* ins =
             p.prepare("INSERT INTO Mustfirmadata (Kod, Isim, Firma, MF) VALUES (?, ?, ?, 'M')");
-        sqlite3_stmt* q1 = p.prepare("Select distinct Hitap from mustfirmadata");
-        sqlite3_stmt* q2 = p.prepare("Select distinct kariyer from mustfirmadata");
-        sqlite3_stmt* q3 = p.prepare("Select Distinct Meslek From MustFirmaData");
-        sqlite3_stmt* q4 = p.prepare(
-            "Select firma,MF,Kod from mustfirmaData where firma<>'' Order By Firma COLLATE "
-            "TURKISH");
         std::vector<double> plain;
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;
@@ -182,10 +177,9 @@ void run(int n) {
             sqlite3_bind_text(ins, 3, "Plain Firma", -1, SQLITE_STATIC);
             sqlite3_step(ins);
             sqlite3_reset(ins);
-            for (sqlite3_stmt* q : {q1, q2, q3, q4}) drain(q);
             plain.push_back(ms(t));
         }
-        for (sqlite3_stmt* s : {ins, q1, q2, q3, q4}) sqlite3_finalize(s);
+        sqlite3_finalize(ins);
         line("card_save_plain_sqlite", k, "ms", median(plain));
     }
 

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@
 namespace {
 
 void line(const char* name, int k, const char* suffix, double v) {
-    bench::printLine(QStringLiteral("%1_%2k_%3").arg(QLatin1String(name)).arg(k).arg(QLatin1String(suffix)), v);
+    bench::printLine(QStringLiteral("%1_%2_%3").arg(QLatin1String(name), bench::sizeName(k), QLatin1String(suffix)), v);
 }
 
 using bench::median;
@@ -58,7 +59,8 @@ void run(int n) {
         bench::generateCards(db, n);
     }
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ANA.db"));
-    const int repeats = n >= 100000 ? 5 : 15;
+    line("file_size", k, "mb", double(QFileInfo(file).size()) / (1024.0 * 1024.0));
+    const int repeats = n >= 1000000 ? 3 : n >= 100000 ? 5 : 15;
 
     std::vector<double> backup, check;
     for (int i = 0; i < repeats; ++i) {
@@ -94,8 +96,10 @@ void run(int n) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<int> sizes{1000, 10000, 100000};
-    if (argc > 1)
-        sizes = {std::atoi(argv[1]) * 1000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]) * 1000);
+    }
     for (int n : sizes) run(n);
     return 0;
 }

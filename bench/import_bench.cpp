@@ -182,11 +182,12 @@ int main(int argc, char** argv) {
         data::Database db(source);
         bench::generateCards(db, 100000);
     }
+    double oneMillionMs = 0;
     if (!quick) {
         const QString csv1m = dir.filePath(QStringLiteral("1m.csv"));
         writeCsv(source, csv1m, 1000000);
         // the first child: its peak memory is the peak of all children so far
-        batch({QStringLiteral("--data"), dir.filePath(QStringLiteral("bir-milyon")), QStringLiteral("import"), csv1m});
+        oneMillionMs = batch({QStringLiteral("--data"), dir.filePath(QStringLiteral("bir-milyon")), QStringLiteral("import"), csv1m});
         bench::printLine(QStringLiteral("import_csv_1m_rss_mb"), childPeakMb());
         QFile::remove(csv1m);
         QDir(dir.filePath(QStringLiteral("bir-milyon"))).removeRecursively();
@@ -213,6 +214,9 @@ int main(int argc, char** argv) {
     bench::printLine(QStringLiteral("import_csv_100k_limit_cards_per_s"), cards / (bench::median(limitMs) / 1000.0));
     bench::printLine(QStringLiteral("import_csv_100k_vs_limit"), bench::median(csvMs) / bench::median(limitMs));
     bench::printLine(QStringLiteral("export_vcf_100k_ms"), bench::median(exportVcf));
+    if (oneMillionMs > 0)
+        bench::printLine(QStringLiteral("import_csv_1m_vs_100k_per_card"),
+                         (oneMillionMs / 1e6) / (bench::median(csvMs) / cards));
 
     const double d10 = duplicateUsPerCard(10000), d100 = duplicateUsPerCard(100000);
     bench::printLine(QStringLiteral("duplicates_10k_us_per_card"), d10);

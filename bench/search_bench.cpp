@@ -1,9 +1,12 @@
-// Speed of the free-text search over all 24 fields on generated cards, against the limit of a
-// scan: the same 24-field statement with SQLite's own ASCII-only LIKE, run through the SQLite
-// C API on the same connection in the same process.
+// Speed of the free-text search over all 24 fields on generated cards, as the search window
+// runs it (through the card search index, confirmed by the literal match), against the limit of
+// a plain FTS5 MATCH for the same word giving the same four columns in name order; the scan the
+// index stands in for is timed beside it.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "data/database.h"
 #include "data/query.h"
+#include "data/searchindex.h"
 #include "search/searchcore.h"
 
 #include <sqlite3.h>
@@ -12,13 +15,16 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// found in about 1% of the cards (their e-mail addresses kisi12, kisi120..., kisi12000...)
-const char* kText = "kisi12";
+// found in about 0.1% of the cards (their e-mail addresses kisi123, kisi1230..., kisi12300...)
+const char* kText = "kisi123";
+// found in about a tenth: the province of one card in twelve
+const char* kCommon = "ankara";
 
 void line(const QString& name, double v) {
     // the decimal point whatever the locale
@@ -31,21 +37,18 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-QString limitSql() {
-    QStringList lines;
-    lines << search::searchOpeningLine();
-    const QStringList& fields = search::searchFields();
-    for (int i = 0; i < fields.size(); ++i) {
-        if (i)
-            lines << QStringLiteral(" OR ");
-        lines << fields[i] + QStringLiteral(" LIKE '%") + QLatin1String(kText) +
-                     QStringLiteral("%' ");
-    }
-    lines << search::searchClosingLine();
-    return lines.join(QLatin1Char('\n'));
+// The plainest query for the same answer: the index's own MATCH, the four columns, name order.
+QByteArray limitSql(const QString& text) {
+    QString q = data::cardSearchQuery(text);
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("SELECT isim, Firma, Kod, MF FROM MustFirmaData WHERE Kod IN (SELECT "
+                          "rowid FROM KartAra WHERE KartAra MATCH '%1') AND MF<>'E' AND MF<>'K' "
+                          "AND MF<>'H' ORDER BY isim")
+        .arg(q)
+        .toUtf8();
 }
 
-// The plainest scan: prepare, step through every hit reading its four columns.
+// Steps through every row, reading its four columns.
 int limitRun(sqlite3* db, const QByteArray& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
@@ -64,44 +67,67 @@ int limitRun(sqlite3* db, const QByteArray& sql) {
     return n;
 }
 
+// The search window's statement for text over all 24 fields, through the index or as the scan.
+int ours(data::Database& db, const QString& text, bool indexed) {
+    search::SearchStatement st = search::searchStatement(QVector<bool>(24, true), text);
+    if (indexed)
+        st = search::indexedSearch(st, data::cardSearchCandidates(db.connection()),
+                                   data::cardSearchQuery(text));
+    data::Query q(db);
+    q.setSql(st.sql());
+    q.setParams(st.params);
+    q.open();
+    return q.recordCount();
+}
+
+double timed(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 void run(int n, int repeats) {
     const int k = n / 1000;
+    const QString size = bench::sizeName(k);
     QTemporaryDir dir;
     {
         data::Database db(dir.path());
         bench::generateCards(db, n);
     }
     data::Database db(dir.path());
-    const search::SearchStatement st =
-        search::searchStatement(QVector<bool>(24, true), QString::fromLatin1(kText));
-    const QByteArray plain = limitSql().toUtf8();
+    const QString text = QString::fromLatin1(kText);
+    const QByteArray plain = limitSql(text);
 
-    std::vector<double> ours, limit;
-    int oursHits = 0, limitHits = 0;
+    std::vector<double> mine, limit, common;
+    int hits = 0, limitHits = 0, commonHits = 0;
     for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        data::Query q(db);
-        q.setSql(st.sql());
-        q.setParams(st.params);
-        q.open();
-        oursHits = q.recordCount();
-        ours.push_back(double(t.nsecsElapsed()) / 1e6);
-
-        t.restart();
-        limitHits = limitRun(db.connection().handle(), plain);
-        limit.push_back(double(t.nsecsElapsed()) / 1e6);
+        mine.push_back(timed([&] { hits = ours(db, text, true); }));
+        limit.push_back(timed([&] { limitHits = limitRun(db.connection().handle(), plain); }));
+        common.push_back(
+            timed([&] { commonHits = ours(db, QString::fromLatin1(kCommon), true); }));
     }
-    if (oursHits != limitHits) {
-        std::fprintf(stderr, "search24_%dk: %d hits, the limit found %d\n", k, oursHits, limitHits);
+    // the scan, fewer times at a million (seconds each)
+    std::vector<double> scan;
+    int scanHits = 0;
+    for (int i = 0; i < (k >= 1000 ? 1 : 3); ++i)
+        scan.push_back(timed([&] { scanHits = ours(db, text, false); }));
+    if (scanHits != hits) {
+        std::fprintf(stderr, "search24_%s: %d hits, the scan found %d\n", qPrintable(size), hits, scanHits);
         std::exit(1);
     }
-    const double m = median(ours);
+    const double m = median(mine);
     const double l = median(limit);
-    line(QStringLiteral("search24_%1k_ms").arg(k), m);
-    line(QStringLiteral("search24_%1k_limit_ms").arg(k), l);
-    line(QStringLiteral("search24_%1k_vs_limit").arg(k), m / l);
-    std::printf("search24_%dk_hits: %d\n", k, oursHits);
+    line(QStringLiteral("search24_%1_ms").arg(size), m);
+    line(QStringLiteral("search24_%1_fts_ms").arg(size), l);
+    line(QStringLiteral("search24_%1_vs_fts").arg(size), m / l);
+    line(QStringLiteral("search24_%1_scan_ms").arg(size), median(scan));
+    std::printf("search24_%s_hits: %d\n", qPrintable(size), hits);
+    // the MATCH alone keeps the candidates the literal match leaves out
+    std::printf("search24_%s_fts_hits: %d\n", qPrintable(size), limitHits);
+    line(QStringLiteral("search24_%1_common_ms").arg(size), median(common));
+    std::printf("search24_%s_common_hits: %d\n", qPrintable(size), commonHits);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -115,6 +141,6 @@ int main(int argc, char** argv) {
     }
     for (int k : sizes)
         if (k > 0)
-            run(k * 1000, k >= 100 ? 9 : 21);
+            run(k * 1000, k >= 1000 ? 5 : k >= 100 ? 9 : 21);
     return 0;
 }

@@ -33,6 +33,12 @@ private:
     double start_ = 0;
 };
 
+/// A size in thousands of cards as the lines name it: "100k", "1m".
+inline QString sizeName(int thousands) {
+    return thousands >= 1000 && thousands % 1000 == 0 ? QStringLiteral("%1m").arg(thousands / 1000)
+                                                       : QStringLiteral("%1k").arg(thousands);
+}
+
 inline double median(std::vector<double> v) {
     if (v.empty())
         return 0;

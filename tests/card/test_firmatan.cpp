@@ -8,6 +8,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/scripted.h"
 
+#include <sqlite3.h>
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
@@ -65,6 +66,8 @@ private slots:
     void printFormChosenFromList();
     void screenshots();
     void closedWindowsLeaveNoHandlers();
+    void windowReadsOnlyWhatItShows_data();
+    void windowReadsOnlyWhatItShows();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -844,6 +847,90 @@ void TestFirmaTan::screenshots() {
     dlg_->answers << dialogs::Yes;
     key(Qt::Key_Escape);
     QApplication::setPalette(light);
+}
+
+namespace {
+int countStep(void* n) {
+    ++*static_cast<qint64*>(n);
+    return 0;
+}
+}  // namespace
+
+// Every operation of the window on a book of 3,000 cards costs a few cards' worth of work in the
+// store (its steps counted): a read of the whole view, a count of the book or a scan for a list
+// would take several steps for every card.
+void TestFirmaTan::windowReadsOnlyWhatItShows_data() {
+    QTest::addColumn<QString>("operation");
+    for (const char* op : {"open", "next", "prior", "add and save", "change and save", "delete",
+                           "category switch", "firm ticked", "pick list"})
+        QTest::newRow(op) << QString::fromUtf8(op);
+}
+
+void TestFirmaTan::windowReadsOnlyWhatItShows() {
+    QFETCH(QString, operation);
+    const int cards = 3000;
+    data::Connection& conn = dm_->Tizgen().connection();
+    {
+        data::Transaction tx(conn);
+        data::Statement ins = conn.prepare(
+            "INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma, Hitap, Meslek) VALUES (?,?,?,?,?,?)");
+        for (int i = 0; i < cards; ++i) {
+            ins.reset();
+            ins.bind(1, 1000 + i);
+            ins.bind(2, QString("Kişi %1").arg((i * 7919) % cards, 5, 10, QChar('0')));
+            ins.bind(3, i % 4 ? "M" : "F");
+            ins.bind(4, i % 3 ? QString("Firma %1").arg(i % 97) : QString());
+            ins.bind(5, i % 2 ? "Sayın" : "Bay");
+            ins.bind(6, QString("Meslek %1").arg(i % 5));
+            ins.exec();
+        }
+        tx.commit();
+    }
+    qint64 steps = 0;
+    sqlite3_progress_handler(conn.handle(), 1, countStep, &steps);
+    if (operation != "open") {
+        open(20);
+        for (int i = 0; i < 5; ++i) QMetaObject::invokeMethod(c("NavNext"), "click");
+    }
+    steps = 0;
+    if (operation == "open") {
+        open(20);
+        QVERIFY(!shown("IsimEDT").isEmpty());
+    } else if (operation == "next") {
+        QMetaObject::invokeMethod(c("NavNext"), "click");
+    } else if (operation == "prior") {
+        QMetaObject::invokeMethod(c("NavPrior"), "click");
+    } else if (operation == "add and save") {
+        key(Qt::Key_E, Qt::ControlModifier);
+        type("Yeni Kart");
+        key(Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(w_->state(), card::CardState::Browse);
+        QCOMPARE(shown("IsimEDT"), QString("Yeni Kart"));
+    } else if (operation == "change and save") {
+        key(Qt::Key_D, Qt::ControlModifier);
+        c("Fax")->setFocus();
+        type("123");
+        key(Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(w_->state(), card::CardState::Browse);
+    } else if (operation == "delete") {
+        const int kod = dm_->MustFirmaTanTbl->value("Kod").toInt();
+        dlg_->answers << dialogs::Yes;
+        key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(count("Kod=" + QString::number(kod)), 0);
+    } else if (operation == "category switch") {
+        w_->Tag = 10;
+        w_->FormActivate();
+    } else if (operation == "firm ticked") {
+        c<QCheckBox>("CheckBox1")->click();
+    } else if (operation == "pick list") {
+        key(Qt::Key_D, Qt::ControlModifier);
+        auto* list = c<controls::LookupList>("HitapLC");
+        list->dropDown();
+        QCOMPARE(list->model()->rowCount(), 2);
+        list->closeUp(false);
+    }
+    sqlite3_progress_handler(conn.handle(), 0, nullptr, nullptr);
+    QVERIFY2(steps < cards, qPrintable(QString("%1 steps").arg(steps)));
 }
 
 QTEST_MAIN(TestFirmaTan)
