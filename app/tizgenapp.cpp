@@ -113,6 +113,7 @@ bool offerOldBook(const QString& programFolder, const QString& dataFolder) {
                           .arg(oldCards - seeds)
                           .arg(QDir::toNativeSeparators(dataFolder))))
         return false;
+    QDir().mkpath(dataFolder);
     const QString failed = data::restoreBackup(dataFolder, old, QStringLiteral("bos"));
     if (!failed.isEmpty()) {
         dialogs::warn(caption, failed);

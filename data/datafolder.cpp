@@ -29,6 +29,7 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments,
         if (a == QLatin1String("--data")) {
             if (i + 1 >= arguments.size()) {
                 c.error = QString::fromUtf8("--data bir klasör adı ister.");
+                ++i;
                 break;
             }
             named = arguments[++i];
@@ -40,6 +41,7 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments,
         haveNamed = true;
         if (named.isEmpty()) {
             c.error = QString::fromUtf8("--data bir klasör adı ister.");
+            ++i;
             break;
         }
     }
