@@ -95,6 +95,13 @@ void TBekle::FormActivate() {
     FirmaTan = new TFirmaTan(this);
     FirmaTan->Tag = 0;
     setWindowTitle(QString::fromUtf8("Bizi seçtiğiniz için teşekkürler. Orvu Bilgisayar"));
+    if (!files_.isEmpty()) {
+        // once the card window is up and has shown its first card
+        const QStringList files = files_;
+        QTimer::singleShot(0, FirmaTan, [files] {
+            QTimer::singleShot(0, FirmaTan, [files] { FirmaTan->openFiles(files); });
+        });
+    }
     FirmaTan->exec();
     QCoreApplication::exit(0);
 }

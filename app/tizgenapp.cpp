@@ -153,10 +153,16 @@ int runTizgen(TizgenApplication& app) {
                           : choice.error);
         return 2;
     }
-    // one program at a time on a data folder: a second start brings the first to the front
+    // contact files to open (a vCard opened from the file manager); "Sil" is the uninstaller's
+    QStringList files = choice.arguments.mid(1);
+    if (files.value(0) == QLatin1String("Sil"))
+        files.clear();
+
+    // one program at a time on a data folder: a second start brings the first to the front and
+    // hands its files over
     SingleInstance instance(folder);
     if (!instance.claim()) {
-        if (instance.handOver())
+        if (instance.handOver(files))
             return 0;
         dialogs::warn(QString::fromUtf8("Tizgen"),
                       QString::fromUtf8("Tizgen bu veri klasöründe (%1) zaten çalışıyor, ama "
@@ -166,6 +172,10 @@ int runTizgen(TizgenApplication& app) {
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &raiseFrontWindow);
+    QObject::connect(&instance, &SingleInstance::filesReceived, [](const QStringList& handed) {
+        if (FirmaTan)
+            FirmaTan->openFiles(handed);
+    });
 
     // a book left beside the program by an earlier version is not abandoned
     if (choice.source == data::DataFolderChoice::Source::Default)
@@ -175,6 +185,7 @@ int runTizgen(TizgenApplication& app) {
     std::unique_ptr<data::DailyBackup> dailyBackup = data::DailyBackup::startIfDue(folder);
 
     Bekle = new TBekle;
+    Bekle->openOnStart(files);
     Form1 = new TForm1(Bekle);
     TDMKuvPro* dm = openDataModule(folder, &app);
     if (!dm)

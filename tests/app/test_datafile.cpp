@@ -175,13 +175,16 @@ void TestDataFile::secondStartHandsOverToTheFirst() {
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    QSignalSpy files(&first, &SingleInstance::filesReceived);
 
-    // the second start runs in its own thread here, as a second program would
+    // the second start runs in its own thread here, as a second program would; it hands over
+    // the files it was given, named from its own folder
     bool claimed = true, handed = false;
+    const QString odd = QString::fromUtf8("/tmp/yeni\nsatır %20 kişiler.vcf");
     QThread* other = QThread::create([&] {
         SingleInstance second(dir.path());
         claimed = second.claim();
-        handed = !claimed && second.handOver();
+        handed = !claimed && second.handOver({"rehber.vcf", odd});
     });
     other->start();
     QTRY_VERIFY_WITH_TIMEOUT(other->isFinished(), 10000);
@@ -189,6 +192,8 @@ void TestDataFile::secondStartHandsOverToTheFirst() {
     QVERIFY(!claimed);
     QVERIFY(handed);
     QCOMPARE(raised.count(), 1);
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.at(0).at(0).toStringList(), QStringList({QDir::current().filePath("rehber.vcf"), odd}));
 
     // another folder is another program
     QTemporaryDir elsewhere;
