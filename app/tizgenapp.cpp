@@ -158,6 +158,9 @@ int runTizgen(TizgenApplication& app) {
     if (files.value(0) == QLatin1String("Sil"))
         files.clear();
 
+    // what the data layer does to the file on its own (a conversion) is told in a message box
+    data::setNoticeHandler(
+        [](const QString& text) { dialogs::inform(QString::fromUtf8("Veri dosyası"), text); });
     // one program at a time on a data folder: a second start brings the first to the front and
     // hands its files over
     SingleInstance instance(folder);
