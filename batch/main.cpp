@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
         if (args[0] != QLatin1String(c.name))
             continue;
         batch::tellUnusedBook(choice, QDir::currentPath());
-        if (!QDir().mkpath(a.folder)) {
+        // the user's own data folder is made on first use; a folder named is taken as it is
+        if (choice.source == data::DataFolderChoice::Source::Default && !QDir().mkpath(a.folder)) {
             batch::printLine(stderr, QString::fromUtf8("Veri klasörü “%1” açılamadı.")
                                          .arg(QDir::toNativeSeparators(a.folder)));
             return 2;
