@@ -98,11 +98,15 @@ int runExport(const CommandArgs& a) {
             out.write("\xEF\xBB\xBF");
             out.write(interchange::csvLine(names));
         }
+        // one read of the file: the cards as they were when the export began, without a
+        // transaction of their own each
+        data::Transaction reading(dm.Tizgen().connection());
+        const interchange::CardFields fields(names);
         const int n = c.recordCount();
         for (int r = 0; r < n; ++r) {
             const QVector<QVariant> row = c.recordAt(r + 1);
             if (vcf) {
-                out.write(interchange::vcardFromCard(interchange::cardValues(names, row), version));
+                out.write(interchange::vcardFromCard(fields.values(row), version));
             } else {
                 QStringList values;
                 for (const QVariant& v : row) values << interchange::exportText(v);

@@ -32,6 +32,10 @@ UCollator* collator() {
 int collate(void*, int la, const void* a, int lb, const void* b) {
     if (la == lb && std::memcmp(a, b, size_t(la)) == 0)
         return 0;
+    // the empty text sorts before every other (an ignorable-only text is told apart by its
+    // bytes below): the filters "F<>''" ask this for every row
+    if (la == 0 || lb == 0)
+        return la == 0 ? -1 : 1;
     UCollator* c = collator();
     if (!c) {
         const int n = std::memcmp(a, b, size_t(std::min(la, lb)));

@@ -147,6 +147,15 @@ Statement& Cursor::cached(const QString& sql) {
     return **it;
 }
 
+Cursor::Row Cursor::rowFrom(const Statement& st) const {
+    Row r;
+    r.some = true;
+    r.rowid = st.int64(0);
+    const int keys = int(orderFields().size());
+    for (int k = 0; k < keys; ++k) r.key << st.value(k + 1);
+    return r;
+}
+
 std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
     std::vector<Row> out;
     if (n <= 0)
@@ -201,9 +210,11 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
     }
     const QString select = QStringLiteral("SELECT %1 FROM %2").arg(keyColumns(), quoteIdent(def_->name));
     for (const Part& p : parts) {
+        // the key's range first: the index is sought by the first bound named, and a filter on
+        // the same field ("Firma<>''") is then checked row by row
         QStringList conds = p.conds;
         if (useFilter())
-            conds.prepend(QLatin1Char('(') + filterSql_.sql + QLatin1Char(')'));
+            conds.append(QLatin1Char('(') + filterSql_.sql + QLatin1Char(')'));
         QString sql = select;
         if (!conds.isEmpty())
             sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
@@ -211,16 +222,12 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
         Statement& st = cached(sql);
         st.rewind();
         int b = 1;
+        for (const QVariant& v : p.binds) st.bind(b++, v);
         if (useFilter())
             for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
-        for (const QVariant& v : p.binds) st.bind(b++, v);
         st.bind(b, qint64(n) - qint64(out.size()));
         while (st.step()) {
-            Row r;
-            r.some = true;
-            r.rowid = st.int64(0);
-            for (int k = 0; k < keys.size(); ++k) r.key << st.value(k + 1);
-            out.push_back(std::move(r));
+            out.push_back(rowFrom(st));
         }
         st.reset();
         if (int(out.size()) >= n)
@@ -244,36 +251,33 @@ std::vector<Cursor::Row> Cursor::readAt(int place, int n) {
         for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
     st.bind(b++, qint64(n));
     st.bind(b, qint64(place));
-    const int keys = int(orderFields().size());
     while (st.step()) {
-        Row r;
-        r.some = true;
-        r.rowid = st.int64(0);
-        for (int k = 0; k < keys; ++k) r.key << st.value(k + 1);
-        out.push_back(std::move(r));
+        out.push_back(rowFrom(st));
     }
     st.reset();
     return out;
 }
 
 int Cursor::countBefore(const Row& at) {
-    // the backward levels of seek(), counted instead of read
     const QStringList keys = orderFields();
     auto count = [&](QStringList conds, const QVariantList& binds) {
         if (useFilter())
-            conds.prepend(QLatin1Char('(') + filterSql_.sql + QLatin1Char(')'));
+            conds.append(QLatin1Char('(') + filterSql_.sql + QLatin1Char(')'));
         Statement& st = cached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
                                    .arg(quoteIdent(def_->name), conds.join(QStringLiteral(" AND "))));
         st.rewind();
         int b = 1;
+        for (const QVariant& v : binds) st.bind(b++, v);
         if (useFilter())
             for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
-        for (const QVariant& v : binds) st.bind(b++, v);
         const qint64 n = st.step() ? st.int64(0) : 0;
         st.reset();
         return n;
     };
-    qint64 total = 0;
+    // The rows from this one on are counted and taken from the view's count: a range that
+    // runs to the index's end is walked without comparing keys, while one that ends at the
+    // row would compare every key on the way by Turkish rules.
+    qint64 from = 0;
     for (int j = int(keys.size()); j >= 0; --j) {
         QStringList conds;
         QVariantList binds;
@@ -282,17 +286,18 @@ int Cursor::countBefore(const Row& at) {
             binds << at.key.value(i);
         }
         if (j == keys.size()) {
-            total += count(conds << QStringLiteral("rowid<?"), binds << at.rowid);
+            from += count(conds << QStringLiteral("rowid>=?"), binds << at.rowid);
             continue;
         }
         const QVariant v = at.key.value(j);
-        if (v.isNull())
-            continue;
         const QString col = quoteIdent(keys[j]);
-        total += count(QStringList(conds) << col + QStringLiteral("<?"), QVariantList(binds) << v);
-        total += count(QStringList(conds) << col + QStringLiteral(" IS NULL"), binds);
+        if (v.isNull())
+            from += count(conds << col + QStringLiteral(" IS NOT NULL"), binds);
+        else
+            from += count(conds << col + QStringLiteral(">?"), binds << v);
     }
-    return int(total);
+    const int total = count_ >= 0 ? count_ : (recordCount() - (state_ == State::Insert ? 1 : 0));
+    return std::max(0, total - int(from));
 }
 
 std::optional<Cursor::Row> Cursor::rowInView(qint64 rowid) {
@@ -307,13 +312,8 @@ std::optional<Cursor::Row> Cursor::rowInView(qint64 rowid) {
     if (useFilter())
         for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
     std::optional<Row> out;
-    if (st.step()) {
-        Row r;
-        r.some = true;
-        r.rowid = st.int64(0);
-        for (int k = 0; k < orderFields().size(); ++k) r.key << st.value(k + 1);
-        out = std::move(r);
-    }
+    if (st.step())
+        out = rowFrom(st);
     st.reset();
     return out;
 }
@@ -846,13 +846,8 @@ bool Cursor::locate(const QStringList& fields, const QVariantList& values, Locat
     st.reset();
     for (int i = 0; i < binds.size(); ++i) st.bind(i + 1, binds[i]);
     std::optional<Row> found;
-    if (st.step()) {
-        Row r;
-        r.some = true;
-        r.rowid = st.int64(0);
-        for (int k = 0; k < orderFields().size(); ++k) r.key << st.value(k + 1);
-        found = std::move(r);
-    }
+    if (st.step())
+        found = rowFrom(st);
     st.reset();
     if (!found)
         return false;

@@ -102,6 +102,8 @@ private:
     bool useFilter() const { return filtered_ && !filterSql_.sql.isEmpty(); }
     /// The statement for sql, prepared once while the cursor is open.
     Statement& cached(const QString& sql);
+    /// The row a statement stands on: its row id, then the order's fields.
+    Row rowFrom(const Statement& st) const;
     /// Up to n rows of the view after (Forward) or before (Backward) the row at key, nearest
     /// first; without a key, from the view's start (Forward) or end (Backward).
     std::vector<Row> seek(Dir dir, const Row* from, int n);

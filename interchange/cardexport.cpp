@@ -38,19 +38,29 @@ QByteArray csvLine(const QStringList& values) {
     return out.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
-CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
-    CardValues c;
+CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
     const data::TableDef& cards = data::mustfirmadata();
-    for (int i = 0; i < fieldNames.size() && i < row.size(); ++i) {
+    for (const QString& n : fieldNames) {
+        const int f = cards.fieldIndex(n);
+        defs_ << (f >= 0 ? &cards.fields[f] : nullptr);
+    }
+}
+
+CardValues CardFields::values(const QVector<QVariant>& row) const {
+    CardValues c;
+    for (int i = 0; i < names_.size() && i < row.size(); ++i) {
         // a post code goes out with its five digits, as it is written on a letter
-        const int f = cards.fieldIndex(fieldNames[i]);
-        const data::FieldDef* def = f >= 0 ? &cards.fields[f] : nullptr;
+        const data::FieldDef* def = defs_[i];
         const QString t = data::showsDigits(def, row[i]) ? data::wholeNumberText(def, row[i].toLongLong())
                                                          : exportText(row[i]);
         if (!t.isEmpty())
-            c[fieldNames[i]] = t;
+            c[names_[i]] = t;
     }
     return c;
+}
+
+CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
+    return CardFields(fieldNames).values(row);
 }
 
 }  // namespace interchange

@@ -7,8 +7,8 @@
 #include "data/seeds.h"
 #include "tests/support/keys.h"
 #include "tests/support/scripted.h"
+#include "tests/support/tempdb.h"
 
-#include <sqlite3.h>
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
@@ -849,13 +849,6 @@ void TestFirmaTan::screenshots() {
     QApplication::setPalette(light);
 }
 
-namespace {
-int countStep(void* n) {
-    ++*static_cast<qint64*>(n);
-    return 0;
-}
-}  // namespace
-
 // Every operation of the window on a book of 3,000 cards costs a few cards' worth of work in the
 // store (its steps counted): a read of the whole view, a count of the book or a scan for a list
 // would take several steps for every card.
@@ -886,13 +879,12 @@ void TestFirmaTan::windowReadsOnlyWhatItShows() {
         }
         tx.commit();
     }
-    qint64 steps = 0;
-    sqlite3_progress_handler(conn.handle(), 1, countStep, &steps);
+    testsupport::StepCounter counter(conn);
     if (operation != "open") {
         open(20);
         for (int i = 0; i < 5; ++i) QMetaObject::invokeMethod(c("NavNext"), "click");
     }
-    steps = 0;
+    counter.restart();
     if (operation == "open") {
         open(20);
         QVERIFY(!shown("IsimEDT").isEmpty());
@@ -929,8 +921,7 @@ void TestFirmaTan::windowReadsOnlyWhatItShows() {
         QCOMPARE(list->model()->rowCount(), 2);
         list->closeUp(false);
     }
-    sqlite3_progress_handler(conn.handle(), 0, nullptr, nullptr);
-    QVERIFY2(steps < cards, qPrintable(QString("%1 steps").arg(steps)));
+    QVERIFY2(counter.steps() < cards, qPrintable(QString("%1 steps").arg(counter.steps())));
 }
 
 QTEST_MAIN(TestFirmaTan)

@@ -2,7 +2,6 @@
 #include "data/errors.h"
 #include "tests/support/tempdb.h"
 
-#include <sqlite3.h>
 #include <QDate>
 #include <QSignalSpy>
 #include <QTest>
@@ -520,13 +519,6 @@ void TestCursor::keySetWalkFollowsTheOrder() {
     QVERIFY(c.bof());
 }
 
-namespace {
-int countStep(void* n) {
-    ++*static_cast<qint64*>(n);
-    return 0;
-}
-}  // namespace
-
 // Each operation of a cursor over 3,000 cards costs a few rows' worth of work: a read of the
 // whole view would take several steps of the engine for every card.
 void TestCursor::operationsReadOnlyTheRowsTheyTouch_data() {
@@ -558,13 +550,12 @@ void TestCursor::operationsReadOnlyTheRowsTheyTouch() {
     Cursor c(t_->db(), "Mustfirmadata");
     c.setIndexName("IndIsim");
     c.setFilter("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'");
-    qint64 steps = 0;
-    sqlite3_progress_handler(conn.handle(), 1, countStep, &steps);
+    testsupport::StepCounter counter(conn);
     if (operation != "open") {
         c.open();
         c.moveBy(1500);
     }
-    steps = 0;
+    counter.restart();
     if (operation == "open") {
         c.open();
     } else if (operation == "next") {
@@ -604,8 +595,7 @@ void TestCursor::operationsReadOnlyTheRowsTheyTouch() {
     } else if (operation == "empty?") {
         QVERIFY(!c.isEmpty());
     }
-    sqlite3_progress_handler(conn.handle(), 0, nullptr, nullptr);
-    QVERIFY2(steps < cards, qPrintable(QString("%1 steps").arg(steps)));
+    QVERIFY2(counter.steps() < cards, qPrintable(QString("%1 steps").arg(counter.steps())));
 }
 
 QTEST_GUILESS_MAIN(TestCursor)

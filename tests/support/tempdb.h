@@ -22,6 +22,22 @@ private:
     std::unique_ptr<data::Database> db_;
 };
 
+/// Counts the steps the store's engine takes on a connection while it lives: the work of what
+/// runs meanwhile, whatever statements it takes (a read of N rows costs several steps a row).
+class StepCounter {
+public:
+    explicit StepCounter(data::Connection& c);
+    ~StepCounter();
+    StepCounter(const StepCounter&) = delete;
+    StepCounter& operator=(const StepCounter&) = delete;
+    qint64 steps() const { return steps_; }
+    void restart() { steps_ = 0; }
+
+private:
+    data::Connection& c_;
+    qint64 steps_ = 0;
+};
+
 /// The repository's source folder (for fixtures), from TIZGEN_SOURCE_DIR.
 QString sourceDir();
 
