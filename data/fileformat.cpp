@@ -14,7 +14,9 @@ namespace {
 // values from
 void addSearchIndexes(Database& db) {
     Connection& c = db.connection();
-    for (const QString& sql : createIndexSql(mustfirmadata())) c.exec(sql);
+    // a contact table of an older layout gets its indexes when it is converted
+    if (cardTableCurrent(c))
+        for (const QString& sql : createIndexSql(mustfirmadata())) c.exec(sql);
     buildCardSearchIndex(c);
 }
 

@@ -109,12 +109,25 @@ bool hasCardSearchIndex(Connection& c) {
     return c.tableExists(QLatin1String(kIndex));
 }
 
+bool cardTableCurrent(Connection& c) {
+    try {
+        c.prepare(QStringLiteral("SELECT %1 FROM Mustfirmadata LIMIT 0")
+                      .arg(fieldsOf(QStringLiteral("Mustfirmadata"))));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void buildCardSearchIndex(Connection& c) {
     const QString ix = QLatin1String(kIndex);
     // contentless and without positions: the index holds only which card has which piece
     c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(Metin, content='', "
-                          "tokenize='trigram case_sensitive 1', detail=none)")
+                          "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)")
                .arg(ix));
+    // a contact table of an older layout is filled in when it is converted
+    if (!cardTableCurrent(c))
+        return;
     c.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('delete-all')").arg(ix));
     const QString add = QStringLiteral("INSERT INTO %1(rowid, Metin) VALUES (%2, KART_METNI(%3));");
     const QString drop =

@@ -34,10 +34,15 @@ QString cardSearchCandidates(Connection& c);
 /// True when the file has the search index.
 bool hasCardSearchIndex(Connection& c);
 
+/// True when the contact table has every search field (a table of an older layout waits for
+/// its conversion).
+bool cardTableCurrent(Connection& c);
+
 /// Makes the search index (a contentless trigram index over the folded text), the triggers
 /// that keep it in step on every write to the cards and to their other values, and fills it
 /// from the rows present; a file that has it gets it anew (after the contact table was
-/// rewritten). Runs inside the caller's transaction.
+/// rewritten). On a contact table of an older layout only the empty index is made: its
+/// conversion fills it. Runs inside the caller's transaction.
 void buildCardSearchIndex(Connection& c);
 
 }  // namespace data

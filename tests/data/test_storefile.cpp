@@ -49,8 +49,9 @@ QString openAndRead(const QString& folder) {
     try {
         Database db(folder);
         db.checkTable(QStringLiteral("Mustfirmadata"));
+        // whole cards: the name index alone holds only the names
         Statement st = db.connection().prepare(
-            QStringLiteral("SELECT Isim FROM Mustfirmadata ORDER BY Isim COLLATE TURKISH"));
+            QStringLiteral("SELECT * FROM Mustfirmadata ORDER BY Isim COLLATE TURKISH"));
         while (st.step()) {
         }
         return QString();
