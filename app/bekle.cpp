@@ -89,11 +89,20 @@ void TBekle::FormActivate() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    FirmaTan = new TFirmaTan(this);
+    // The card window is the program's one window on the desktop and in the task bar: the
+    // start-up window, empty behind it, would stand there as a second one. So it goes, and
+    // the card window is a window of its own rather than a dialog of a hidden one.
+    FirmaTan = new TFirmaTan(nullptr);
     FirmaTan->Tag = 0;
     setWindowTitle(QString::fromUtf8("Bizi seçtiğiniz için teşekkürler. Orvu Bilgisayar"));
+    hide();
     FirmaTan->exec();
     QCoreApplication::exit(0);
+}
+
+TBekle::~TBekle() {
+    delete FirmaTan;
+    FirmaTan = nullptr;
 }
 
 void TBekle::keyPressEvent(QKeyEvent* e) {

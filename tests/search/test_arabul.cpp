@@ -10,6 +10,7 @@
 #include "tests/support/scripted.h"
 #include "tests/support/tempdb.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,6 +24,7 @@ private slots:
     void typeEnterReadTheCaption();
     void doubleClickPicksTheHit();
     void reservedRowsNeverListed();
+    void cardsWithoutCategoryFound();
     void hepsiAndIsimler();
     void nothingTicked();
     void doorKeepsTheStateBetweenOpenings();
@@ -105,12 +107,16 @@ void TestAraBul::typeEnterReadTheCaption() {
     // name or firm, Turkish case rules, in name order; "ALI" and "Çalı" hold no "ali"
     QCOMPARE(hitNames(&w), (QStringList{"ALİ VELİ", "Zeynep Kaya"}));
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 2 kayıtta var."));
+    // the count stands inside the window as well
+    QCOMPARE(child<QLabel>(&w, "Sonuc")->text(), QStringLiteral("Aranan özellik 2 kayıtta var."));
+    QVERIFY(child<QLabel>(&w, "Sonuc")->isVisible());
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "Edit1"));
     const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");  // a folder for screenshots
     if (!shots.isEmpty())
         w.grab().save(shots + QStringLiteral("/arabul.png"));
     search(&w, QStringLiteral("yok böyle"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik Hiç Yok"));
+    QCOMPARE(child<QLabel>(&w, "Sonuc")->text(), QStringLiteral("Aranan özellik Hiç Yok"));
     QCOMPARE(w.selectedKod(), 0);
     // Ctrl+B searches as well; quotes and percent signs are plain characters
     child<QLineEdit>(&w, "Edit1")->setText(QStringLiteral("%100"));
@@ -145,6 +151,23 @@ void TestAraBul::reservedRowsNeverListed() {
     // the seed rows " Kasa" (K) and our "Kasa Müdürü" (E) are hidden; "Yazar Kasa" (Y) is not
     QCOMPARE(hitNames(&w), QStringList{"Yazar Kasa"});
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 1 kayıtta var."));
+}
+
+void TestAraBul::cardsWithoutCategoryFound() {
+    // imported cards without a category: MF NULL, or empty
+    const int withNull = addCard(QStringLiteral("Kategorisiz Nuri"), QString(), QString());
+    data::Statement st = tmp_->db().connection().prepare(
+        QStringLiteral("UPDATE Mustfirmadata SET MF=NULL WHERE Kod=?"));
+    st.bind(1, withNull);
+    st.exec();
+    addCard(QStringLiteral("Kategorisiz Boşluk"), QString(), QStringLiteral(""));
+    search::TAraBul w(dm_.get());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    search(&w, QStringLiteral("kategorisiz"));
+    QCOMPARE(hitNames(&w), (QStringList{"Kategorisiz Boşluk", "Kategorisiz Nuri"}));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 2 kayıtta var."));
 }
 
 void TestAraBul::hepsiAndIsimler() {
@@ -251,6 +274,23 @@ void TestAraBul::doorKeepsTheStateBetweenOpenings() {
     QCOMPARE(text, QStringLiteral("ALİ"));
     QCOMPARE(caption, QStringLiteral("Aranan özellik 2 kayıtta var."));
     QCOMPARE(second, first);
+
+    // third opening: the old text is selected, so what is typed replaces it
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        QTest::keyClicks(edit, QStringLiteral("korkmaz"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        text = edit->text();
+        caption = w->windowTitle();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    const int third = card::doors().search(ctx);
+    QCOMPARE(text, QStringLiteral("korkmaz"));
+    QCOMPARE(caption, QStringLiteral("Aranan özellik 1 kayıtta var."));
+    QCOMPARE(third, kod_[QStringLiteral("ALI KORKMAZ")]);
 }
 
 QTEST_MAIN(TestAraBul)
