@@ -342,9 +342,21 @@ void TFirmaTan::setTabOrders() {
           << ui->RadioGroup1_2 << ui->Ekle << ui->Degis << ui->Cikart << ui->Yazdir << ui->BitBtn1
           << ui->BitBtn2 << ui->NavPrior << ui->NavNext;
     for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    tabOrder_ = order;
     ui->TabbedNotebook1->setFocusPolicy(Qt::NoFocus);
     ui->TabbedNotebook1->tabBar()->setFocusPolicy(Qt::NoFocus);
     ui->DBEdit6->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFirmaTan::turnPage(int by) {
+    QTabWidget* nb = ui->TabbedNotebook1;
+    nb->setCurrentIndex((nb->currentIndex() + by + nb->count()) % nb->count());
+    for (QWidget* w : tabOrder_)
+        if (nb->currentWidget()->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- activation and display
@@ -1206,6 +1218,19 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
             list->dropDown();
             return true;
         }
+    }
+    // Ctrl+Tab (Ctrl+Page Down) shows the next page of the notebook from any field, Ctrl+Shift+
+    // Tab (Ctrl+Page Up) the one before: the fields above the notebook are no part of a page,
+    // so the notebook itself would not hear these keys there
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    if (ctrl && !(k->modifiers() & Qt::AltModifier) &&
+        (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
+         ((k->key() == Qt::Key_PageDown || k->key() == Qt::Key_PageUp) &&
+          !(k->modifiers() & Qt::ShiftModifier)))) {
+        const bool back = k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp ||
+                          (k->modifiers() & Qt::ShiftModifier);
+        turnPage(back ? -1 : 1);
+        return true;
     }
     // Page Down / Page Up turn the cards over while browsing
     if ((k->key() == Qt::Key_PageDown || k->key() == Qt::Key_PageUp) &&

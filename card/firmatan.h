@@ -74,6 +74,8 @@ private:
     void buildLists();
     void buildMenu();
     void setTabOrders();
+    /// Shows the notebook page `by` pages on (wrapping) and puts the cursor in its first field.
+    void turnPage(int by);
     void applyStates(bool v = true);
     void ButtonRule(bool v) { applyStates(v); }
     void CardRefresh();
@@ -146,6 +148,7 @@ private:
     bool refreshing_ = false;
     QPointer<QWidget> lastField_;
     QList<QWidget*> fields_;
+    QList<QWidget*> tabOrder_;  ///< the controls in the order Enter and Tab walk them
 };
 
 /// The program-wide reference to the card window (null until it is created).

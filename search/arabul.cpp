@@ -122,9 +122,10 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     Sonuc->setObjectName(QStringLiteral("Sonuc"));
     Sonuc->setAccessibleName(QStringLiteral("Arama sonucu"));
     Sonuc->setFont(bold);
+    Sonuc->setAlignment(Qt::AlignCenter);
     auto* foot = new QHBoxLayout;
     foot->addLayout(pair_);
-    foot->addWidget(Sonuc, 1, Qt::AlignCenter);
+    foot->addWidget(Sonuc, 1);
     foot->addWidget(BitBtn1);
 
     auto* main = new QVBoxLayout(this);

@@ -268,6 +268,8 @@ private slots:
         QCOMPARE(m.shownLines().mid(1), (QStringList{"₺10 - ", "₺0,1 = ", "====== ",
                                                      "₺9,9 ≡ ", " < "}));
         QCOMPARE(dialogs.texts_shown().size(), 1);
+        if (!qEnvironmentVariableIsEmpty("TIZGEN_SHOTS"))  // a folder for screenshots
+            m.grab().save(qEnvironmentVariable("TIZGEN_SHOTS") + "/hesap-makinasi.png");
     }
 
     void f5OpensTheOneCalculator() {

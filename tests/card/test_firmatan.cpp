@@ -53,6 +53,7 @@ private slots:
     void categoryFieldTakesListLetters_data();
     void categoryFieldTakesListLetters();
     void pageKeysTurnCards();
+    void enterWalksFieldsCtrlTabPages();
     void nameListPositionsAtFirstOfSameName();
     void keyFilterTyping_data();
     void keyFilterTyping();
@@ -1002,6 +1003,58 @@ void TestFirmaTan::screenshots() {
     dlg_->answers << dialogs::Yes;
     key(Qt::Key_Escape);
     QApplication::setPalette(light);
+}
+
+void TestFirmaTan::enterWalksFieldsCtrlTabPages() {
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    auto* nb = c<QTabWidget>("TabbedNotebook1");
+    QCOMPARE(nb->currentIndex(), 0);
+    // Enter: the fields above the notebook, those of the page shown, then the category and
+    // the print choices, and round to the name again
+    QStringList walked;
+    for (int i = 0; i < 30 && (walked.isEmpty() || focused() != c("IsimEDT")); ++i) {
+        key(Qt::Key_Return);
+        walked << focused()->objectName();
+    }
+    QCOMPARE(walked.mid(0, 15),
+             (QStringList{"FirmaEDT", "DBRadioGroup10", "MakamEDT", "AdresMem", "Semt", "PKod",
+                          "ilce", "Ili", "MeslekEDT", "TelMem", "Fax", "DBEdit1", "VergiDa",
+                          "VergiN", "DBEdit2"}));
+    QCOMPARE(walked.last(), QString("IsimEDT"));
+    QCOMPARE(nb->currentIndex(), 0);
+    // Ctrl+Tab: the next page with the cursor in its first field, from any field
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page;
+        const char* field;
+    } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 1, "HitapEDT"},
+                 {Qt::Key_Tab, Qt::ControlModifier, 2, "DY"},
+                 {Qt::Key_Tab, Qt::ControlModifier, 0, "MakamEDT"},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, "DY"},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 1, "HitapEDT"},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 2, "DY"}};
+    for (const auto& s : steps) {
+        key(s.key, s.mods);
+        QCOMPARE(nb->currentIndex(), s.page);
+        QCOMPARE(focused()->objectName(), QString(s.field));
+    }
+    // on the personal page Enter walks its fields
+    c("IsimEDT")->setFocus();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(nb->currentIndex(), 1);
+    key(Qt::Key_Return);
+    QCOMPARE(focused()->objectName(), QString("EvAdr"));
+    // and in the browse state too
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    c("IsimEDT")->setFocus();
+    const int shown = nb->currentIndex();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(nb->currentIndex(), (shown + 1) % 3);
 }
 
 QTEST_MAIN(TestFirmaTan)

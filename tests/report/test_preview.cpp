@@ -315,6 +315,8 @@ void TestPreview::searchCancelled() {
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Önizleme : Metin Arama"));
         QCOMPARE(dlg->matchCaseBox()->text(), QStringLiteral("Büyük/Küçük harf eşleştir"));
+        if (!qEnvironmentVariableIsEmpty("TIZGEN_SHOTS"))  // a folder for screenshots
+            dlg->grab().save(qEnvironmentVariable("TIZGEN_SHOTS") + "/metin-arama.png");
         QVERIFY(dlg->findChild<QLabel*>()->text() == QStringLiteral("Aranacak metin :"));
         QVERIFY(dlg->cancelButton()->x() < dlg->searchButton()->x());
         QCOMPARE(dlg->cancelButton()->text(), QStringLiteral("İptal"));

@@ -109,7 +109,9 @@ void TestAraBul::typeEnterReadTheCaption() {
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 2 kayıtta var."));
     // the count stands inside the window as well
     QCOMPARE(child<QLabel>(&w, "Sonuc")->text(), QStringLiteral("Aranan özellik 2 kayıtta var."));
-    QVERIFY(child<QLabel>(&w, "Sonuc")->isVisible());
+    auto* sonuc = child<QLabel>(&w, "Sonuc");
+    QVERIFY(sonuc->isVisible());
+    QVERIFY(sonuc->contentsRect().width() >= sonuc->fontMetrics().horizontalAdvance(sonuc->text()));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "Edit1"));
     const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");  // a folder for screenshots
     if (!shots.isEmpty())
