@@ -24,7 +24,8 @@ namespace {
 
 void line(const char* name, int k, const char* suffix, double v) {
     // through the one helper: a decimal point whatever the locale the window set
-    bench::printLine(QStringLiteral("%1_%2k_%3").arg(QLatin1String(name)).arg(k).arg(QLatin1String(suffix)), v);
+    bench::printLine(
+        QStringLiteral("%1_%2k_%3").arg(QLatin1String(name)).arg(k).arg(QLatin1String(suffix)), v);
 }
 
 using bench::median;

@@ -231,12 +231,14 @@ void TFirmaTan::buildLists() {
         return q;
     };
     // an empty value and a NULL one are one empty item
-    HitapQ = makeQuery("HitapQ",
-                       "Select distinct coalesce(Hitap,'') COLLATE TURKISH AS Hitap from mustfirmadata");
-    MakamQ = makeQuery("MakamQ",
-                       "Select distinct coalesce(kariyer,'') COLLATE TURKISH AS kariyer from mustfirmadata");
-    MeslekQ = makeQuery("MeslekQ",
-                        "Select Distinct coalesce(Meslek,'') COLLATE TURKISH AS Meslek From MustFirmaData");
+    HitapQ = makeQuery(
+        "HitapQ", "Select distinct coalesce(Hitap,'') COLLATE TURKISH AS Hitap from mustfirmadata");
+    MakamQ = makeQuery(
+        "MakamQ",
+        "Select distinct coalesce(kariyer,'') COLLATE TURKISH AS kariyer from mustfirmadata");
+    MeslekQ = makeQuery(
+        "MeslekQ",
+        "Select Distinct coalesce(Meslek,'') COLLATE TURKISH AS Meslek From MustFirmaData");
     firmaisimleriQ = new data::Cursor(db, QStringLiteral("Mustfirmadata"), this);
     firmaisimleriQ->setObjectName(QStringLiteral("firmaisimleriQ"));
     firmaisimleriQ->setIndexName(QStringLiteral("IndFirma"));

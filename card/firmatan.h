@@ -103,8 +103,7 @@ private:
     void firmaisimleriQAfterScroll(int row);
     void pickDropDown(controls::LookupList* list, data::Query* q, const QString& field,
                       QWidget* edit);
-    void pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit,
-                     bool chosen);
+    void pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit, bool chosen);
     void TekSecDropDown();
     void TekSecCloseUp(bool chosen);
 

@@ -378,8 +378,7 @@ QByteArray nativeDocument(const PreparedReport& r) {
             s << qint32(pg.texts.size());
             for (const TextRun& x : pg.texts)
                 s << x.box << x.x << x.baseline << x.width << x.text << qint32(x.font) << x.color
-                  << x.field << qint32(x.record) << qint32(x.column) << x.joinBreaks
-                  << x.joinBlank;
+                  << x.field << qint32(x.record) << qint32(x.column) << x.joinBreaks << x.joinBlank;
         }
         s << r.columns;
     }

@@ -12,7 +12,7 @@
 namespace data {
 class DataSet;
 struct FieldDef;
-}
+}  // namespace data
 
 namespace report {
 

@@ -177,6 +177,12 @@ QVector<bool> TAraBul::ticks() const {
 
 void TAraBul::FormActivate() {
     Edit1->setFocus(Qt::ActiveWindowFocusReason);
+    // the first activation after the window was shown again: the old text is selected, so a
+    // new word replaces it (returning from the calculator leaves the text as it is)
+    if (selectText_) {
+        Edit1->selectAll();
+        selectText_ = false;
+    }
 }
 
 bool TAraBul::event(QEvent* e) {
@@ -187,8 +193,8 @@ bool TAraBul::event(QEvent* e) {
 
 void TAraBul::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    // the window opens again with the last text: selected, so a new word replaces it
     Edit1->selectAll();
+    selectText_ = true;
 }
 
 void TAraBul::setStatus(const QString& text) {

@@ -67,6 +67,7 @@ private:
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
     QStackedLayout* pair_;
+    bool selectText_ = false;  ///< shown again: the next activation selects the text
 };
 
 }  // namespace search

@@ -48,8 +48,7 @@ void TestBenchLines::decimalPoints() {
     QCOMPARE(lines.first().section(QLatin1Char(':'), 0, 0), firstName);
     static const QRegularExpression shape(
         QStringLiteral("^[a-z0-9_]+: -?[0-9]+\\.[0-9]+(e[-+][0-9]+)?$"));
-    for (const QString& l : lines)
-        QVERIFY2(shape.match(l).hasMatch(), qPrintable(l));
+    for (const QString& l : lines) QVERIFY2(shape.match(l).hasMatch(), qPrintable(l));
 }
 
 QTEST_GUILESS_MAIN(TestBenchLines)

@@ -265,8 +265,8 @@ private slots:
         // the division is gone: this is a calculation of its own
         type(m.liste(), QStringLiteral("10-0,1\r"));
         QCOMPARE(m.tape().total(), 9.9);
-        QCOMPARE(m.shownLines().mid(1), (QStringList{"₺10 - ", "₺0,1 = ", "====== ",
-                                                     "₺9,9 ≡ ", " < "}));
+        QCOMPARE(m.shownLines().mid(1),
+                 (QStringList{"₺10 - ", "₺0,1 = ", "====== ", "₺9,9 ≡ ", " < "}));
         QCOMPARE(dialogs.texts_shown().size(), 1);
         if (!qEnvironmentVariableIsEmpty("TIZGEN_SHOTS"))  // a folder for screenshots
             m.grab().save(qEnvironmentVariable("TIZGEN_SHOTS") + "/hesap-makinasi.png");

@@ -527,8 +527,8 @@ void TestCardPrint::directoryExportKeepsColumns() {
     const QVector<QVariantList> rows = testsupport::readTable(path(file), &error);
     QVERIFY2(!rows.isEmpty(), qPrintable(error));
     // the headings of the seeded directory, left to right; a row per card with a number
-    QCOMPARE(rows.first(), (QVariantList{u("İsim"), u("Firma"), u("İş Telefonu"),
-                                         u("Ev Telefonu"), u("Fax"), u("Türü")}));
+    QCOMPARE(rows.first(), (QVariantList{u("İsim"), u("Firma"), u("İş Telefonu"), u("Ev Telefonu"),
+                                         u("Fax"), u("Türü")}));
     QMap<QString, QVariantList> byName;
     for (const QVariantList& r : rows.mid(1)) {
         QCOMPARE(r.size(), 6);  // every value under its heading, empty cells kept

@@ -496,8 +496,8 @@ void TestFirmaTan::pickListClosedWithoutChoiceKeepsTyped() {
     QCOMPARE(focused(), c("HitapEDT"));
     key(Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(w_->state(), card::CardState::Browse);
-    data::Statement st = dm_->Tizgen().connection().prepare(
-        "SELECT Hitap FROM Mustfirmadata WHERE Isim=?");
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT Hitap FROM Mustfirmadata WHERE Isim=?");
     st.bind(1, QString("Yeni Kişi"));
     QVERIFY(st.step());
     QCOMPARE(st.value(0).toString(), QString("Prof"));
@@ -521,8 +521,8 @@ void TestFirmaTan::personOrInstitutionChosen() {
     QFETCH(int, page);
     QFETCH(QString, click);
     QFETCH(bool, kurum);
-    const int stored = change ? addCard({{"Isim", "Seçilen Kart"}, {"MF", "M"}, {"KisiKurum", !kurum}})
-                              : 0;
+    const int stored =
+        change ? addCard({{"Isim", "Seçilen Kart"}, {"MF", "M"}, {"KisiKurum", !kurum}}) : 0;
     open(0);
     auto* choice = c<controls::DBRadioGroup>("DBRadioGroup1");
     if (change) {
@@ -559,14 +559,22 @@ void TestFirmaTan::categoryFieldTakesListLetters_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("a small letter becomes its capital") << "m" << "M" << 0;
-    QTest::newRow("a capital of the list") << "P" << "P" << 0;
-    QTest::newRow("the letter typed last is the category") << "ab" << "B" << 0;
-    QTest::newRow("a letter outside the list is refused") << "x" << "" << 1;
-    QTest::newRow("the Turkish i is no category") << "i" << "" << 1;
-    QTest::newRow("a digit is refused") << "5" << "" << 1;
-    QTest::newRow("a blank is refused") << " " << "" << 1;
-    QTest::newRow("a refused letter keeps the category") << "sz" << "S" << 1;
+    QTest::newRow("a small letter becomes its capital") << "m"
+                                                        << "M" << 0;
+    QTest::newRow("a capital of the list") << "P"
+                                           << "P" << 0;
+    QTest::newRow("the letter typed last is the category") << "ab"
+                                                           << "B" << 0;
+    QTest::newRow("a letter outside the list is refused") << "x"
+                                                          << "" << 1;
+    QTest::newRow("the Turkish i is no category") << "i"
+                                                  << "" << 1;
+    QTest::newRow("a digit is refused") << "5"
+                                        << "" << 1;
+    QTest::newRow("a blank is refused") << " "
+                                        << "" << 1;
+    QTest::newRow("a refused letter keeps the category") << "sz"
+                                                         << "S" << 1;
 }
 
 void TestFirmaTan::categoryFieldTakesListLetters() {
@@ -1017,10 +1025,9 @@ void TestFirmaTan::enterWalksFieldsCtrlTabPages() {
         key(Qt::Key_Return);
         walked << focused()->objectName();
     }
-    QCOMPARE(walked.mid(0, 15),
-             (QStringList{"FirmaEDT", "DBRadioGroup10", "MakamEDT", "AdresMem", "Semt", "PKod",
-                          "ilce", "Ili", "MeslekEDT", "TelMem", "Fax", "DBEdit1", "VergiDa",
-                          "VergiN", "DBEdit2"}));
+    QCOMPARE(walked.mid(0, 15), (QStringList{"FirmaEDT", "DBRadioGroup10", "MakamEDT", "AdresMem",
+                                             "Semt", "PKod", "ilce", "Ili", "MeslekEDT", "TelMem",
+                                             "Fax", "DBEdit1", "VergiDa", "VergiN", "DBEdit2"}));
     QCOMPARE(walked.last(), QString("IsimEDT"));
     QCOMPARE(nb->currentIndex(), 0);
     // Ctrl+Tab: the next page with the cursor in its first field, from any field

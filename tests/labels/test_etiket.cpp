@@ -11,18 +11,18 @@
 #include "tests/support/scripted.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
-#include <QHeaderView>
-#include <QScopeGuard>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 using labels::TFrmEtiket;
@@ -471,8 +471,8 @@ void TestEtiket::headingsShownWhole() {
         for (int tab : {0, 1}) {
             child<QTabWidget>(w, "PageControl1")->setCurrentIndex(tab);
             QTest::qWait(20);
-            auto* g = child<controls::TmyCustomDbGrid>(
-                w, tab == 0 ? "DBISAMDBGrid1" : "DBISAMDBGrid2");
+            auto* g =
+                child<controls::TmyCustomDbGrid>(w, tab == 0 ? "DBISAMDBGrid1" : "DBISAMDBGrid2");
             QHeaderView* h = g->horizontalHeader();
             const QFontMetrics fm(h->font());
             for (int c = 0; c < h->count(); ++c) {
@@ -483,13 +483,13 @@ void TestEtiket::headingsShownWhole() {
             }
             // the last column ends inside the list, beside its scroll bar
             const int last = h->count() - 1;
-            QVERIFY2(h->sectionViewportPosition(last) + h->sectionSize(last) <=
-                         g->viewport()->width(),
-                     qPrintable(QStringLiteral("%1: %2 + %3 > %4")
-                                    .arg(tab)
-                                    .arg(h->sectionViewportPosition(last))
-                                    .arg(h->sectionSize(last))
-                                    .arg(g->viewport()->width())));
+            QVERIFY2(
+                h->sectionViewportPosition(last) + h->sectionSize(last) <= g->viewport()->width(),
+                qPrintable(QStringLiteral("%1: %2 + %3 > %4")
+                               .arg(tab)
+                               .arg(h->sectionViewportPosition(last))
+                               .arg(h->sectionSize(last))
+                               .arg(g->viewport()->width())));
             if (tab == 0) {
                 QVERIFY(g->verticalScrollBar()->isVisible());
                 // the county and the province as written

@@ -301,13 +301,14 @@ void TestLabelPrint::exportKeepsColumns() {
     QVERIFY2(!rows.isEmpty(), qPrintable(error));
     // the seeded items in reading order: the firm, the salutation and the name, the address;
     // one row per label, whatever column of the sheet it stands in
-    QCOMPARE(rows, (QVector<QVariantList>{
-                       {"Firma", "Hitap", QString::fromUtf8("İsim"), QString::fromUtf8("İş Adresi")},
-                       {"Kaya Ltd.", QString::fromUtf8("Sayın"), QString::fromUtf8("Ayşe Kaya"),
-                        QString::fromUtf8("Gül Sok. 3\nKat 2")},
-                       {"", QString::fromUtf8("Sayın"), QString::fromUtf8("Bülent Ak"), "Lale Cad. 7"},
-                       {data::Producer::firm(), QString::fromUtf8("Sayın"),
-                        data::Producer::contact(), rows.value(3).value(3)}}));
+    QCOMPARE(rows,
+             (QVector<QVariantList>{
+                 {"Firma", "Hitap", QString::fromUtf8("İsim"), QString::fromUtf8("İş Adresi")},
+                 {"Kaya Ltd.", QString::fromUtf8("Sayın"), QString::fromUtf8("Ayşe Kaya"),
+                  QString::fromUtf8("Gül Sok. 3\nKat 2")},
+                 {"", QString::fromUtf8("Sayın"), QString::fromUtf8("Bülent Ak"), "Lale Cad. 7"},
+                 {data::Producer::firm(), QString::fromUtf8("Sayın"), data::Producer::contact(),
+                  rows.value(3).value(3)}}));
     QVERIFY(!rows.value(3).value(3).toString().isEmpty());
 }
 

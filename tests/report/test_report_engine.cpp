@@ -482,13 +482,15 @@ void TestReportEngine::csvIsUtf8WithQuotes() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     // a heading per field, a row per record: the empty amount an empty cell, the telephone
     // memo of two lines one cell
-    QCOMPARE(f.readAll(),
-             QByteArray("\xEF\xBB\xBF") +
-                 QStringLiteral("Isim,Telefon,Tutar\r\n\"Şükrü, Ağa\",\"0212 \"\"ev\"\"\",\"12,5\"\r\n"
-                                "Işık,\"1\n2\",\r\n")
-                     .toUtf8());
+    QCOMPARE(
+        f.readAll(),
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("Isim,Telefon,Tutar\r\n\"Şükrü, Ağa\",\"0212 \"\"ev\"\"\",\"12,5\"\r\n"
+                           "Işık,\"1\n2\",\r\n")
+                .toUtf8());
     QString error;
-    const QVector<QVariantList> rows = testsupport::readTable(path(QStringLiteral("a.csv")), &error);
+    const QVector<QVariantList> rows =
+        testsupport::readTable(path(QStringLiteral("a.csv")), &error);
     QCOMPARE(rows, (QVector<QVariantList>{{"Isim", "Telefon", "Tutar"},
                                           {"Şükrü, Ağa", "0212 \"ev\"", "12,5"},
                                           {"Işık", "1\n2", ""}}));

@@ -25,6 +25,7 @@ private slots:
     void doubleClickPicksTheHit();
     void reservedRowsNeverListed();
     void cardsWithoutCategoryFound();
+    void reopenedWithTheTextSelected();
     void hepsiAndIsimler();
     void nothingTicked();
     void doorKeepsTheStateBetweenOpenings();
@@ -170,6 +171,30 @@ void TestAraBul::cardsWithoutCategoryFound() {
     search(&w, QStringLiteral("kategorisiz"));
     QCOMPARE(hitNames(&w), (QStringList{"Kategorisiz Boşluk", "Kategorisiz Nuri"}));
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 2 kayıtta var."));
+}
+
+void TestAraBul::reopenedWithTheTextSelected() {
+    search::TAraBul w(dm_.get());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    search(&w, QStringLiteral("ali"));
+    // picked from the hits: the grid has the focus when the window closes
+    child<controls::TNewDBGrid>(&w, "NewDBGrid1")->setFocus();
+    QTest::keyClick(child<controls::TNewDBGrid>(&w, "NewDBGrid1"), Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(!w.isVisible());
+    // shown again, before the desktop makes it the active window: the old text is selected, so
+    // the first key typed replaces it
+    w.setAttribute(Qt::WA_ShowWithoutActivating);
+    w.show();
+    auto* edit = child<QLineEdit>(&w, "Edit1");
+    QCOMPARE(edit->selectedText(), QStringLiteral("ali"));
+    w.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("zeynep"));
+    QCOMPARE(edit->text(), QStringLiteral("zeynep"));
 }
 
 void TestAraBul::hepsiAndIsimler() {

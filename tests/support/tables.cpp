@@ -23,8 +23,8 @@ QVector<QVariantList> readTable(const QString& path, QString* error) {
         "        rows = [r for r in csv.reader(f)]\n"
         "print(json.dumps(rows))\n";
     QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"), QString::fromLatin1(script), QFileInfo(path).absoluteFilePath()});
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script),
+                                                  QFileInfo(path).absoluteFilePath()});
     QVector<QVariantList> rows;
     if (!py.waitForFinished(60000) || py.exitCode() != 0) {
         if (error)
