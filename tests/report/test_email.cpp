@@ -39,8 +39,14 @@ private slots:
     void creationRefusals_data();
     void creationRefusals();
     void emptyRecipient();
-    void starttlsBeforePassword();
+    void encryptedLoginWithCertificateFile_data();
+    void encryptedLoginWithCertificateFile();
     void starttlsWithUntrustedCertificateSendsNoPassword();
+    void serverWithoutEncryption_data();
+    void serverWithoutEncryption();
+    void recipientThatIsNoPlainAddressIsRefused_data();
+    void recipientThatIsNoPlainAddressIsRefused();
+    void cardTextsInHeadersAreEncoded();
     void webMail_data();
     void webMail();
     void fromPreviewToServer();
@@ -87,6 +93,9 @@ private:
         return done.takeFirst();
     }
     QString makeCertificate();
+    QStringList tlsServerArgs(const QString& cert) const {
+        return {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))};
+    }
 };
 
 void TestEmail::init() {
@@ -125,14 +134,19 @@ void TestEmail::smtpDeliversWithSettingsAccount() {
     QFETCH(QString, offered);
     Server smtp;
     QVERIFY(startSmtp(smtp, freePort(), {"--mechanisms", offered}));
-    settings(QStringLiteral("127.0.0.1"), smtp.port());
+    // a server without encryption takes the password only when the settings say so
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "Security=none\n");
 
     const QList<QVariant> done = sendAndWait();
     QVERIFY2(!done.isEmpty(), qPrintable(smtp.errors()));
     QCOMPARE(done.at(0).toBool(), true);
-    QVERIFY2(dlg_->messages.isEmpty(),
-             qPrintable(dlg_->texts_shown().join('|')));  // success is silent
-    QVERIFY(findChildren<TeMailF*>().isEmpty());          // the sender is gone after the attempt
+    // and then the user is told
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages.first().caption, QStringLiteral("e-Mail"));
+    QVERIFY2(dlg_->messages.first().text.contains(QStringLiteral("şifresizdi")),
+             qPrintable(dlg_->messages.first().text));
+    QCOMPARE(done.at(1).toString(), dlg_->messages.first().text);
+    QVERIFY(findChildren<TeMailF*>().isEmpty());  // the sender is gone after the attempt
 
     QCOMPARE(received().size(), 1);
     const QJsonObject facts = readJson(outdir_ + "/001.json");
@@ -170,7 +184,8 @@ void TestEmail::smtpDeliversWithSettingsAccount() {
 void TestEmail::wrongPasswordShowsServerRefusal() {
     Server smtp;
     QVERIFY(startSmtp(smtp, freePort()));
-    settings(QStringLiteral("127.0.0.1"), smtp.port(), QStringLiteral("yanlış"));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), QStringLiteral("yanlış"),
+             "Security=none\n");
     const QList<QVariant> done = sendAndWait();
     QVERIFY(!done.isEmpty());
     QCOMPARE(done.at(0).toBool(), false);
@@ -186,7 +201,7 @@ void TestEmail::wrongPasswordShowsServerRefusal() {
 
 void TestEmail::unreachableServerRetriesOnTimer() {
     const int port = freePort();
-    settings(QStringLiteral("127.0.0.1"), port);
+    settings(QStringLiteral("127.0.0.1"), port, kPass, "Security=none\n");
     TeMailF* m = TeMailF::create(this, settingsFile());
     QVERIFY(m);
     QSignalSpy waiting(m, &TeMailF::waiting);
@@ -207,7 +222,7 @@ void TestEmail::unreachableServerRetriesOnTimer() {
     QCOMPARE(done.first().at(0).toBool(), true);
     QVERIFY(waiting.count() >= 1);
     QCOMPARE(received().size(), 1);
-    QVERIFY(dlg_->messages.isEmpty());
+    QCOMPARE(dlg_->messages.size(), 1);  // only the word that it went unencrypted
 }
 
 void TestEmail::creationRefusals_data() {
@@ -224,6 +239,11 @@ void TestEmail::creationRefusals_data() {
                                  << "Ayarlarda kendi e-posta adresinizi yazmamışsınız.";
     QTest::newRow("others may read")
         << QByteArray("EMail=a@b\nPass=p\nSMTP=s\n") << 0644 << "chmod 600";
+    QTest::newRow("unknown security") << QByteArray("EMail=a@b\nPass=p\nSMTP=s\nSecurity=SSL\n")
+                                      << 0600 << "STARTTLS, TLS ya da none";
+    QTest::newRow("sender address with a line break")
+        << QByteArray("EMail=a@b\rRCPT TO:<x@y>\nPass=p\nSMTP=s\n") << 0600
+        << "satır sonu";
 }
 
 void TestEmail::creationRefusals() {
@@ -272,28 +292,41 @@ QString TestEmail::makeCertificate() {
     return p.exitCode() == 0 ? cert : QString();
 }
 
-void TestEmail::starttlsBeforePassword() {
+void TestEmail::encryptedLoginWithCertificateFile_data() {
+    QTest::addColumn<QByteArray>("security");  // the Security line, "" for none
+    QTest::addColumn<bool>("implicitTls");
+    QTest::newRow("STARTTLS by default") << QByteArray() << false;
+    QTest::newRow("STARTTLS named") << QByteArray("Security=starttls\n") << false;
+    QTest::newRow("TLS from the start") << QByteArray("Security=TLS\n") << true;
+}
+
+void TestEmail::encryptedLoginWithCertificateFile() {
+    QFETCH(QByteArray, security);
+    QFETCH(bool, implicitTls);
     const QString cert = makeCertificate();
     QVERIFY(!cert.isEmpty());
     Server smtp;
-    QVERIFY(startSmtp(smtp, freePort(),
-                      {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))}));
-    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "CAFile=" + cert.toUtf8() + "\n");
+    QStringList args = tlsServerArgs(cert);
+    if (implicitTls)
+        args << "--implicit-tls";
+    QVERIFY(startSmtp(smtp, freePort(), args));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass,
+             "CAFile=" + cert.toUtf8() + "\n" + security);
     const QList<QVariant> done = sendAndWait();
-    QVERIFY(!done.isEmpty());
+    QVERIFY2(!done.isEmpty(), qPrintable(smtp.errors()));
     QVERIFY2(done.at(0).toBool(), qPrintable(dlg_->texts_shown().join('|')));
+    QVERIFY2(dlg_->messages.isEmpty(), qPrintable(dlg_->texts_shown().join('|')));  // silent
     const QJsonObject facts = readJson(outdir_ + "/001.json");
     QVERIFY(facts["tls"].toBool());
     QCOMPARE(facts["auth"].toObject()["password"].toString(), kPass);
-    QVERIFY(facts["auth"].toObject()["tls"].toBool());  // the password came after STARTTLS
+    QVERIFY(facts["auth"].toObject()["tls"].toBool());  // the password came encrypted
 }
 
 void TestEmail::starttlsWithUntrustedCertificateSendsNoPassword() {
     const QString cert = makeCertificate();
     QVERIFY(!cert.isEmpty());
     Server smtp;
-    QVERIFY(startSmtp(smtp, freePort(),
-                      {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))}));
+    QVERIFY(startSmtp(smtp, freePort(), tlsServerArgs(cert)));
     settings(QStringLiteral("127.0.0.1"), smtp.port());  // the certificate is trusted by nobody
     const QList<QVariant> done = sendAndWait();
     QVERIFY(!done.isEmpty());
@@ -305,29 +338,155 @@ void TestEmail::starttlsWithUntrustedCertificateSendsNoPassword() {
     QVERIFY(received().isEmpty());
 }
 
+void TestEmail::serverWithoutEncryption_data() {
+    QTest::addColumn<int>("port");  // 0: the server's own
+    QTest::addColumn<QByteArray>("security");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no Security line") << 0 << QByteArray() << "(STARTTLS) sunmuyor";
+    QTest::newRow("STARTTLS named") << 0 << QByteArray("Security=STARTTLS\n")
+                                    << "(STARTTLS) sunmuyor";
+    QTest::newRow("TLS named") << 0 << QByteArray("Security=TLS\n")
+                               << "güvenli bağlantı kurulamadı";
+}
+
+// Anyone between the program and the server can strip STARTTLS from its answer: the password
+// must then stay home.
+void TestEmail::serverWithoutEncryption() {
+    QFETCH(QByteArray, security);
+    QFETCH(QString, shown);
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, security);
+    const QList<QVariant> done = sendAndWait();
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(done.at(0).toBool(), false);
+    QCOMPARE(dlg_->messages.size(), 1);
+    QCOMPARE(dlg_->messages.first().icon, dialogs::Icon::Error);
+    QVERIFY2(dlg_->messages.first().text.contains(shown), qPrintable(dlg_->messages.first().text));
+    QVERIFY(!QFile::exists(outdir_ + "/auth.log"));  // no password reached the server
+    QVERIFY(received().isEmpty());
+}
+
+void TestEmail::recipientThatIsNoPlainAddressIsRefused_data() {
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("CR LF and a hidden recipient")
+        << "ali@ornek.com>\r\nRCPT TO:<gizli@ornek.com" << "satır sonu";
+    QTest::newRow("LF alone") << "ali@ornek.com\nRCPT TO:<gizli@ornek.com>" << "satır sonu";
+    QTest::newRow("NUL") << QStringLiteral("ali@ornek.com") + QChar(0) + "x" << "denetim";
+    QTest::newRow("angle brackets") << "<ali@ornek.com>" << "< ya da >";
+    QTest::newRow("blank inside") << "ali @ornek.com" << "boşluk";
+    QTest::newRow("two addresses") << "ali@ornek.com,gizli@ornek.com" << "tek bir adres";
+    QTest::newRow("Turkish letter") << "ayşe@ornek.com" << "ASCII";
+    QTest::newRow("no domain") << "ali@" << "ad@alan.adı";
+}
+
+void TestEmail::recipientThatIsNoPlainAddressIsRefused() {
+    QFETCH(QString, recipient);
+    QFETCH(QString, why);
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));
+    // a server that takes anything: what the check lets through would arrive
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "Security=none\n");
+    TeMailF* m = TeMailF::create(this, settingsFile());
+    QVERIFY(m);
+    QSignalSpy done(m, &TeMailF::finished);
+    m->SendReport(recipient, kTitle, html_);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(dlg_->captions(), QStringList{"e-mail adresi geçersiz"});
+    QVERIFY2(dlg_->messages.first().text.contains(why), qPrintable(dlg_->messages.first().text));
+    QVERIFY(!dlg_->messages.first().text.contains(QLatin1Char('\n')));  // shown as ␍␊
+    QVERIFY(!m->Timer1->isActive());
+    delete m;
+
+    // the sending function itself refuses it too, before any connection
+    report::mail::SmtpJob job;
+    job.settings = report::mail::readSettings(settingsFile()).settings;
+    job.recipient = recipient;
+    job.message = "Subject: x\r\n\r\nx\r\n";
+    const report::mail::Outcome o = report::mail::sendSmtp(job);
+    QCOMPARE(o.kind, report::mail::Outcome::Failed);
+    QVERIFY2(o.text.contains(why), qPrintable(o.text));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(outdir_ + "/auth.log"));
+    QVERIFY(received().isEmpty());
+}
+
+void TestEmail::cardTextsInHeadersAreEncoded() {
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "Security=none\n");
+    TeMailF* m = TeMailF::create(this, settingsFile());
+    QVERIFY(m);
+    QSignalSpy done(m, &TeMailF::finished);
+    // a card's name in the report title, with a line break that would start a header
+    m->SendReport(kTo, QStringLiteral("Ayşe Işık\r\nBcc: gizli@ornek.com\nX-Ek: 1"), html_);
+    QVERIFY(done.wait(20000));
+    QVERIFY(done.first().at(0).toBool());
+    QCOMPARE(readJson(outdir_ + "/001.json")["rcpt_tos"].toArray(), QJsonArray({kTo}));
+    QFile eml(outdir_ + "/001.eml");
+    QVERIFY(eml.open(QIODevice::ReadOnly));
+    const QByteArray raw = eml.readAll();
+    const QByteArray head = raw.left(raw.indexOf("\r\n\r\n"));
+    QVERIFY2(!head.contains("Bcc:") && !head.contains("X-Ek"), head.constData());
+    for (const QByteArray& line : head.split('\n'))
+        for (char c : line)
+            QVERIFY2(uchar(c) < 0x80, line.constData());  // raw UTF-8 never stands in a header
+    const QJsonObject msg = parseMessage(outdir_ + "/001.eml");
+    QCOMPARE(msg["subject"].toString(),
+             QStringLiteral("test_email Ayşe Işık Bcc: gizli@ornek.com X-Ek: 1"));
+    QCOMPARE(msg["defects"].toInt(), 0);
+}
+
 void TestEmail::webMail_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("refusePost");
+    QTest::addColumn<QString>("scheme");  // http, https, or https announcing an http address
+    QTest::addColumn<QByteArray>("security");
     QTest::addColumn<QString>("shown");  // "" = nothing shown
-    QTest::addColumn<int>("posts");
-    QTest::newRow("service answers") << "xml" << false << "Posta gönderildi" << 1;
-    QTest::newRow("empty answer") << "empty" << false << "" << 0;
-    QTest::newRow("answer is no XML") << "notxml" << false << "Server' in cevabı geçersiz..." << 0;
-    QTest::newRow("post refused") << "xml" << true << "550" << 1;
+    QTest::addColumn<int>("requests");   // requests with the login that reached the service
+    const QByteArray none("Security=none\n");
+    QTest::newRow("service answers") << "xml" << false << "http" << none << "Posta gönderildi" << 2;
+    QTest::newRow("empty answer") << "empty" << false << "http" << none << "" << 1;
+    QTest::newRow("answer is no XML")
+        << "notxml" << false << "http" << none << "Server' in cevabı geçersiz..." << 1;
+    QTest::newRow("post refused") << "xml" << true << "http" << none << "550" << 2;
+    QTest::newRow("http without none gets no password")
+        << "xml" << false << "http" << QByteArray() << "şifresiz (http://)" << 0;
+    QTest::newRow("https") << "xml" << false << "https" << QByteArray() << "Posta gönderildi" << 2;
+    QTest::newRow("https announcing an http send address")
+        << "xml" << false << "https+http" << QByteArray() << "şifresiz (http://)" << 1;
 }
 
 void TestEmail::webMail() {
     QFETCH(QString, mode);
     QFETCH(bool, refusePost);
+    QFETCH(QString, scheme);
+    QFETCH(QByteArray, security);
     QFETCH(QString, shown);
-    QFETCH(int, posts);
+    QFETCH(int, requests);
+    const int posts = requests - 1;
+    QStringList tls;
+    QByteArray extra = security;
+    if (scheme.startsWith(QLatin1String("https"))) {
+        const QString cert = makeCertificate();
+        QVERIFY(!cert.isEmpty());
+        tls = tlsServerArgs(cert);
+        if (scheme.endsWith(QLatin1String("+http")))
+            tls << "--announce-http";
+        extra += "CAFile=" + cert.toUtf8() + "\n";
+    }
     Server http;
     QStringList args{"--outdir", outdir_, "--mode", mode, "--user", kUser, "--password", kPass};
     if (refusePost)
         args << "--refuse-post";
-    QVERIFY(http.start(QStringLiteral("test_email_httpd.py"), args));
-    const QString service = QStringLiteral("http://127.0.0.1:%1/httpmail").arg(http.port());
-    settings(QStringLiteral("smtp.MyNet.com"), 25, kPass, "WebMail=" + service.toUtf8() + "\n");
+    QVERIFY(http.start(QStringLiteral("test_email_httpd.py"), args + tls));
+    const QString service = QStringLiteral("%1://127.0.0.1:%2/httpmail")
+                                .arg(tls.isEmpty() ? "http" : "https")
+                                .arg(http.port());
+    settings(QStringLiteral("smtp.MyNet.com"), 25, kPass,
+             "WebMail=" + service.toUtf8() + "\n" + extra);
 
     TeMailF* m = TeMailF::create(this, settingsFile());
     QVERIFY(m);
@@ -342,8 +501,12 @@ void TestEmail::webMail() {
         QCOMPARE(dlg_->messages.size(), 1);
         QVERIFY2(dlg_->messages.first().text.contains(shown),
                  qPrintable(dlg_->messages.first().text));
-        if (shown == QStringLiteral("Posta gönderildi"))
+        if (shown == QStringLiteral("Posta gönderildi")) {
             QCOMPARE(dlg_->messages.first().caption, QStringLiteral("e-Mail"));
+            // the user is told when it went without encryption, and only then
+            QCOMPARE(dlg_->messages.first().text.contains(QStringLiteral("şifresizdi")),
+                     scheme == QLatin1String("http"));
+        }
         if (refusePost)
             QCOMPARE(dlg_->messages.first().icon, dialogs::Icon::Error);
     }
@@ -351,6 +514,10 @@ void TestEmail::webMail() {
 
     // what the service saw: the challenged request first, then the same one with the login
     QFile log(outdir_ + "/requests.jsonl");
+    if (!requests) {
+        QVERIFY(!log.exists());  // refused before any request
+        return;
+    }
     QVERIFY(log.open(QIODevice::ReadOnly));
     QList<QJsonObject> authorised;
     for (const QByteArray& line : log.readAll().split('\n'))
@@ -359,7 +526,7 @@ void TestEmail::webMail() {
             if (o["authorised"].toBool())
                 authorised << o;
         }
-    QCOMPARE(authorised.size(), 1 + posts);
+    QCOMPARE(authorised.size(), requests);
     const QJsonObject find = authorised[0];
     QCOMPARE(find["method"].toString(), QStringLiteral("PROPFIND"));
     QCOMPARE(find["path"].toString(), QStringLiteral("/httpmail"));
@@ -367,7 +534,7 @@ void TestEmail::webMail() {
              QString::fromLatin1(report::mail::webMailUserAgent()));
     QCOMPARE(QByteArray::fromBase64(find["body"].toString().toLatin1()),
              report::mail::propfindDocument());
-    if (!posts)
+    if (posts <= 0)
         return;
     const QJsonObject post = authorised[1];
     QCOMPARE(post["method"].toString(), QStringLiteral("POST"));
@@ -383,7 +550,8 @@ void TestEmail::webMail() {
     QCOMPARE(head.mid(0, 7),
              QStringList({"MAIL FROM:<" + kUser + ">", "RCPT TO:<" + kTo + ">", "",
                           "From: \"" + report::mail::senderName() + "\" <" + kUser + ">",
-                          "To: <" + kTo + ">", "Subject: " + kTitle, head[6]}));
+                          "To: <" + kTo + ">",
+                          "Subject: " + report::mail::encodeHeaderText(kTitle), head[6]}));
     QVERIFY(head[6].startsWith("Date: ") && head[6].endsWith(" -6000"));
     QCOMPARE(head[7], QString());
     QByteArray rest = lines.mid(8).join('\n');
@@ -391,9 +559,11 @@ void TestEmail::webMail() {
 }
 
 void TestEmail::fromPreviewToServer() {
+    const QString cert = makeCertificate();
+    QVERIFY(!cert.isEmpty());
     Server smtp;
-    QVERIFY(startSmtp(smtp, freePort()));
-    settings(QStringLiteral("127.0.0.1"), smtp.port());
+    QVERIFY(startSmtp(smtp, freePort(), tlsServerArgs(cert)));
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "CAFile=" + cert.toUtf8() + "\n");
 
     auto ds = fixture::people(60);
     report::Report r;
@@ -425,7 +595,7 @@ void TestEmail::fromPreviewToServer() {
 
 void TestEmail::newerMessageReplacesWaitingOne() {
     const int port = freePort();
-    settings(QStringLiteral("127.0.0.1"), port);
+    settings(QStringLiteral("127.0.0.1"), port, kPass, "Security=none\n");
     QObject window;
     TeMailF* m = TeMailF::of(&window);
     QVERIFY(m);
