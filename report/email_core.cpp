@@ -292,16 +292,16 @@ SettingsRead readSettings(const QString& path) {
         r.settings = parseSettings(QByteArray());
         return r;
     }
-    if (st.st_mode & 0077)
+    if (st.st_mode & 0077) {
         r.refusal = problemFileText(
             path, QStringLiteral("başkalarınca da okunabiliyor; içindeki şifre korunmuyor. "
                                  "Dosyayı yalnız siz okuyabilin: chmod 600 \"%1\"")
                       .arg(path));
+        return r;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (r.refusal.isEmpty())
-            r.refusal =
-                problemFileText(path, QStringLiteral("okunamadı: %1").arg(f.errorString()));
+        r.refusal = problemFileText(path, QStringLiteral("okunamadı: %1").arg(f.errorString()));
         return r;
     }
     r.settings = parseSettings(f.readAll());

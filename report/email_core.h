@@ -45,8 +45,7 @@ struct SettingsRead {
 
 /// Reads the settings file. A missing file is made (with its folder) readable by its owner
 /// only, holding the empty keys; a file that others may read or change is refused, since the
-/// password stands in it as plain text (its settings are read all the same, for the settings
-/// window to show). Never writes an existing file.
+/// password stands in it as plain text. Never writes an existing file.
 SettingsRead readSettings(const QString& path);
 
 /// Reads "Key=Value" lines (keys in any letter case; "[section]", ";" and "#" lines skipped;

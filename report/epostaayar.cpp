@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -128,12 +129,18 @@ TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
     connect(security_, &QComboBox::currentIndexChanged, this, &TEPostaAyar::SecurityChange);
 
     const mail::SettingsRead read = mail::readSettings(file_);
-    setSettings(read.settings);
-    webMail_ = read.settings.webMailService;
-    if (!read.refusal.isEmpty())
+    mail::Settings shown = read.settings;
+    if (!read.refusal.isEmpty()) {
+        // the sender refuses a file others may read; its owner may still see and mend it here
+        QFile f(file_);
+        if (f.open(QIODevice::ReadOnly))
+            shown = mail::parseSettings(f.readAll());
         setNote(read.refusal +
                 QStringLiteral("\n“Kaydet” dosyayı yalnız sizin okuyabileceğiniz biçimde "
                                "yeniden yazar."));
+    }
+    setSettings(shown);
+    webMail_ = shown.webMailService;
 }
 
 TEPostaAyar::~TEPostaAyar() {
