@@ -45,6 +45,7 @@ TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
     note_->setObjectName(QStringLiteral("Uyari"));
     note_->setWordWrap(true);
     note_->setVisible(false);
+    note_->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
     email_ = new QLineEdit;
     email_->setObjectName(QStringLiteral("EMailEDT"));
@@ -66,11 +67,14 @@ TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
     security_->addItem(QStringLiteral("Yok (şifresiz)"), int(mail::Security::None));
     securityNote_ = new QLabel(QStringLiteral("Şifreniz ve postanız ağda açık gider."));
     securityNote_->setObjectName(QStringLiteral("SecurityNote"));
+    securityNote_->setStyleSheet(QStringLiteral("color: #a00000;"));
     securityNote_->setVisible(false);
     caFile_ = new QLineEdit;
     caFile_->setObjectName(QStringLiteral("CAFileEDT"));
-    caFile_->setPlaceholderText(QStringLiteral("yalnız kendi sertifikası olan sunucu için"));
-    auto* caButton = new QPushButton(QStringLiteral("&Seç..."));
+    caFile_->setPlaceholderText(QStringLiteral("isteğe bağlı"));
+    caFile_->setToolTip(
+        QStringLiteral("Kendi imzaladığı sertifikayla çalışan bir sunucunun sertifikası (PEM)"));
+    auto* caButton = new QPushButton(QStringLiteral("S&eç..."));
     caButton->setObjectName(QStringLiteral("CAFileBtn"));
     caButton->setAccessibleName(QStringLiteral("Sertifika dosyası seç"));
     caButton->setAutoDefault(false);
@@ -81,12 +85,8 @@ TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
     caption(form, QStringLiteral("Ş&ifre:"), pass_);
     caption(form, QStringLiteral("SMTP &sunucusu:"), smtp_);
     caption(form, QStringLiteral("&Port:"), port_);
-    auto* securityRow = new QWidget;
-    auto* securityLine = new QHBoxLayout(securityRow);
-    securityLine->setContentsMargins(0, 0, 0, 0);
-    securityLine->addWidget(security_);
-    securityLine->addWidget(securityNote_, 1);
-    caption(form, QStringLiteral("&Güvenlik:"), security_, securityRow);
+    caption(form, QStringLiteral("Gü&venlik:"), security_);
+    form->addRow(QString(), securityNote_);
     auto* caRow = new QWidget;
     auto* caLine = new QHBoxLayout(caRow);
     caLine->setContentsMargins(0, 0, 0, 0);
@@ -116,11 +116,12 @@ TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
     cancel->setObjectName(QStringLiteral("Iptal"));
 
     auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetMinimumSize);  // grows with a note or a long result
     outer->addWidget(note_);
     outer->addLayout(form);
     outer->addLayout(tryLine);
     outer->addWidget(buttons);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 70);
+    email_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 45);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &TEPostaAyar::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TEPostaAyar::reject);

@@ -1,10 +1,17 @@
 #include "report/emailf.h"
+#include "report/epostaayar.h"
 #include "report/preview.h"
 #include "tests/report/fixture.h"
 #include "tests/report/test_email_servers.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPointer>
@@ -12,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 using report::TeMailF;
 using namespace emailtest;
@@ -50,6 +59,9 @@ private slots:
     void webMail_data();
     void webMail();
     void fromPreviewToServer();
+    void settingsWindowTriesAndSaves();
+    void previewOpensSettingsBeforeAskingTheRecipient_data();
+    void previewOpensSettingsBeforeAskingTheRecipient();
     void newerMessageReplacesWaitingOne();
     void silentServerKeepsWindowAliveAndClosingBreaksOff();
 
@@ -93,6 +105,20 @@ private:
         return done.takeFirst();
     }
     QString makeCertificate();
+    /// Replaces a field's text as a user does: select all, then type.
+    static void retype(QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        testsupport::typeText(field, text);
+    }
+    template <class T>
+    static T* child(QWidget* w, const char* name) {
+        auto* c = w->findChild<T*>(QLatin1String(name));
+        if (!c)
+            qWarning() << "no" << name;
+        return c;
+    }
     QStringList tlsServerArgs(const QString& cert) const {
         return {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))};
     }
@@ -591,6 +617,167 @@ void TestEmail::fromPreviewToServer() {
     QFile scratch(report::TQRStandardPreview::scratchHtmlPath());
     QVERIFY(scratch.open(QIODevice::ReadOnly));
     QCOMPARE(lf(parts[1].toObject()["payload"].toString().toUtf8()), lf(scratch.readAll()));
+}
+
+void TestEmail::settingsWindowTriesAndSaves() {
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort()));  // offers no STARTTLS
+    writeSettings(settingsFile(), "; kendi notum\nWebMail=http://127.0.0.1:9/httpmail\n"
+                                  "EMail=eski@ornek.com\nPass=eski\nSMTP=eski.ornek.com\n");
+    report::TEPostaAyar w(nullptr, settingsFile());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("E-posta Ayarları"));
+
+    // every field carries its caption: a buddy label and the accessible name
+    const QList<QPair<const char*, QString>> fields = {
+        {"EMailEDT", "Gönderen e-posta adresi"}, {"PassEDT", "Şifre"},
+        {"SMTPEDT", "SMTP sunucusu"},            {"PortEDT", "Port"},
+        {"SecurityCB", "Güvenlik"},              {"CAFileEDT", "Sertifika dosyası"}};
+    for (const auto& [name, caption] : fields) {
+        QWidget* field = child<QWidget>(&w, name);
+        QVERIFY(field);
+        QCOMPARE(field->accessibleName(), caption);
+        bool labelled = false;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            labelled = labelled || (l->buddy() == field && l->isVisible());
+        QVERIFY2(labelled, name);
+    }
+    auto* email = child<QLineEdit>(&w, "EMailEDT");
+    auto* pass = child<QLineEdit>(&w, "PassEDT");
+    auto* server = child<QLineEdit>(&w, "SMTPEDT");
+    auto* port = child<QSpinBox>(&w, "PortEDT");
+    auto* security = child<QComboBox>(&w, "SecurityCB");
+    auto* dene = child<QPushButton>(&w, "Dene");
+    auto* result = child<QLabel>(&w, "Sonuc");
+    QCOMPARE(email->text(), QStringLiteral("eski@ornek.com"));
+    QCOMPARE(pass->echoMode(), QLineEdit::Password);
+    QCOMPARE(port->value(), 25);
+    QCOMPARE(security->currentText(), QStringLiteral("STARTTLS"));
+    QStringList choices;
+    for (int i = 0; i < security->count(); ++i) choices << security->itemText(i);
+    QCOMPARE(choices, (QStringList{"STARTTLS", "TLS", "Yok (şifresiz)"}));
+
+    retype(email, kUser);
+    retype(pass, QStringLiteral("yanlış"));
+    retype(server, QStringLiteral("127.0.0.1"));
+    retype(port, QString::number(smtp.port()));
+    QSignalSpy tried(&w, &report::TEPostaAyar::tried);
+    auto press = [&](const QString& expect) {
+        QTest::mouseClick(dene, Qt::LeftButton);
+        QVERIFY(tried.wait(20000));
+        const QList<QVariant> got = tried.takeFirst();
+        QVERIFY2(result->text().contains(expect), qPrintable(result->text()));
+        QCOMPARE(got.at(1).toString(), result->text());
+        QVERIFY(dene->isEnabled());
+    };
+    // STARTTLS, and the server offers none: no password goes
+    press(QStringLiteral("(STARTTLS) sunmuyor"));
+    QVERIFY(!QFile::exists(outdir_ + "/auth.log"));
+
+    security->setFocus();
+    QTest::keyClick(security, Qt::Key_End);
+    QCOMPARE(security->currentText(), QStringLiteral("Yok (şifresiz)"));
+    QVERIFY(child<QLabel>(&w, "SecurityNote")->isVisible());
+    press(QStringLiteral("kabul etmedi"));
+    retype(pass, kPass);
+    press(QStringLiteral("Giriş başarılı"));
+    QVERIFY(result->text().contains(QStringLiteral("şifresiz")));
+    QVERIFY(result->text().contains(QStringLiteral("Posta gönderilmedi")));
+    QFile log(outdir_ + "/auth.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QJsonObject login =
+        QJsonDocument::fromJson(log.readAll().trimmed().split('\n').last()).object();
+    QCOMPARE(login["login"].toString(), kUser);
+    QCOMPARE(login["password"].toString(), kPass);
+    QVERIFY(received().isEmpty());  // logged in, nothing sent
+    QVERIFY(dlg_->messages.isEmpty());
+
+    const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    if (!shots.isEmpty())
+        w.grab().save(shots + QStringLiteral("/eposta_ayarlari.png"));
+
+    QTest::mouseClick(child<QPushButton>(&w, "Kaydet"), Qt::LeftButton);
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(dlg_->messages.isEmpty());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(settingsFile()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QFile saved(settingsFile());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()),
+             QStringLiteral("; kendi notum\nWebMail=http://127.0.0.1:9/httpmail\nEMail=%1\n"
+                            "Pass=%2\nSMTP=127.0.0.1\nPort=%3\nSecurity=none\n")
+                 .arg(kUser, kPass)
+                 .arg(smtp.port()));
+
+    // what was saved sends
+    const QList<QVariant> done = sendAndWait();
+    QVERIFY(!done.isEmpty());
+    QVERIFY(done.at(0).toBool());
+    QCOMPARE(received().size(), 1);
+}
+
+void TestEmail::previewOpensSettingsBeforeAskingTheRecipient_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("filled in and saved") << true;
+    QTest::newRow("closed with Esc") << false;
+}
+
+void TestEmail::previewOpensSettingsBeforeAskingTheRecipient() {
+    QFETCH(bool, save);
+    const QString cert = makeCertificate();
+    QVERIFY(!cert.isEmpty());
+    Server smtp;
+    QVERIFY(startSmtp(smtp, freePort(), tlsServerArgs(cert)));
+
+    auto ds = fixture::people(5);
+    report::Report r;
+    fixture::buildReport(r, ds.get());
+    report::TQRStandardPreview preview;
+    preview.setPrepared(r.prepare());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    dlg_->texts << kTo;
+
+    // no settings file yet: the window opens before anything is asked
+    QString note;
+    int askedBefore = -1;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<report::TEPostaAyar*>(QApplication::activeModalWidget()));
+        auto* w = qobject_cast<report::TEPostaAyar*>(QApplication::activeModalWidget());
+        seen = true;
+        askedBefore = dlg_->textRequests.size();
+        note = child<QLabel>(w, "Uyari")->text();
+        const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+        if (!shots.isEmpty())
+            w->grab().save(shots + QStringLiteral("/eposta_ayarlari_eksik.png"));
+        if (!save) {
+            QTest::keyClick(w, Qt::Key_Escape);
+            return;
+        }
+        retype(child<QLineEdit>(w, "EMailEDT"), kUser);
+        retype(child<QLineEdit>(w, "PassEDT"), kPass);
+        retype(child<QLineEdit>(w, "SMTPEDT"), QStringLiteral("127.0.0.1"));
+        retype(child<QSpinBox>(w, "PortEDT"), QString::number(smtp.port()));
+        retype(child<QLineEdit>(w, "CAFileEDT"), cert);
+        QTest::keyClick(child<QLineEdit>(w, "CAFileEDT"), Qt::Key_Return);  // "Kaydet"
+    });
+    child<QToolButton>(&preview, "ToolButton7")->click();
+    QVERIFY(seen);
+    QCOMPARE(askedBefore, 0);
+    QCOMPARE(note, QStringLiteral("Ayarlarda kendi e-posta adresinizi yazmamışsınız."));
+    if (!save) {
+        QVERIFY(dlg_->textRequests.isEmpty());
+        QVERIFY(!preview.findChild<TeMailF*>());
+        return;
+    }
+    QCOMPARE(dlg_->textRequests.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(received().size() == 1, 20000);
+    QVERIFY(readJson(outdir_ + "/001.json")["auth"].toObject()["tls"].toBool());
+    QTRY_VERIFY(!preview.findChild<TeMailF*>());
+    QVERIFY2(dlg_->messages.isEmpty(), qPrintable(dlg_->texts_shown().join('|')));
 }
 
 void TestEmail::newerMessageReplacesWaitingOne() {
