@@ -60,6 +60,8 @@ private slots:
     void webMail();
     void fromPreviewToServer();
     void settingsWindowTriesAndSaves();
+    void tryLoginSendsNothing_data();
+    void tryLoginSendsNothing();
     void previewOpensSettingsBeforeAskingTheRecipient_data();
     void previewOpensSettingsBeforeAskingTheRecipient();
     void newerMessageReplacesWaitingOne();
@@ -716,6 +718,58 @@ void TestEmail::settingsWindowTriesAndSaves() {
     QVERIFY(!done.isEmpty());
     QVERIFY(done.at(0).toBool());
     QCOMPARE(received().size(), 1);
+}
+
+void TestEmail::tryLoginSendsNothing_data() {
+    QTest::addColumn<QString>("server");  // smtp-starttls, smtp-noauth, webmail-https, webmail-http
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("STARTTLS with a certificate file")
+        << "smtp-starttls" << true << "Bağlantı şifreliydi (STARTTLS)";
+    QTest::newRow("server that asks no login") << "smtp-noauth" << true << "şifre denenmedi";
+    QTest::newRow("web mail over https") << "webmail-https" << true
+                                         << "posta servisi adresinizi ve şifrenizi kabul etti";
+    QTest::newRow("web mail over http") << "webmail-http" << false << "şifresiz (http://)";
+}
+
+void TestEmail::tryLoginSendsNothing() {
+    QFETCH(QString, server);
+    QFETCH(bool, ok);
+    QFETCH(QString, said);
+    const QString cert = makeCertificate();
+    QVERIFY(!cert.isEmpty());
+    Server s;
+    report::mail::Settings set;
+    set.email = kUser;
+    set.pass = kPass;
+    set.caFile = cert;
+    if (server.startsWith(QLatin1String("smtp"))) {
+        QVERIFY(startSmtp(s, freePort(),
+                          server == QLatin1String("smtp-noauth")
+                              ? QStringList{"--no-auth"}
+                              : tlsServerArgs(cert)));
+        set.smtp = QStringLiteral("127.0.0.1");
+        set.port = s.port();
+        if (server == QLatin1String("smtp-noauth"))
+            set.security = report::mail::Security::None;
+    } else {
+        const bool https = server.endsWith(QLatin1String("https"));
+        QVERIFY(s.start(QStringLiteral("test_email_httpd.py"),
+                        QStringList{"--outdir", outdir_, "--user", kUser, "--password", kPass} +
+                            (https ? tlsServerArgs(cert) : QStringList{})));
+        set.smtp = QStringLiteral("smtp.mynet.com");
+        set.webMailService = QStringLiteral("%1://127.0.0.1:%2/httpmail")
+                                 .arg(https ? "https" : "http")
+                                 .arg(s.port());
+    }
+    const report::mail::Outcome o = report::mail::tryLogin(set);
+    QVERIFY2((o.kind == report::mail::Outcome::Delivered) == ok, qPrintable(o.text));
+    QVERIFY2(o.text.contains(said), qPrintable(o.text));
+    QTest::qWait(100);
+    QVERIFY(received().isEmpty());
+    QFile log(outdir_ + "/requests.jsonl");  // web mail: at most the discovery, never a post
+    if (log.open(QIODevice::ReadOnly))
+        QVERIFY(!log.readAll().contains("\"POST\""));
 }
 
 void TestEmail::previewOpensSettingsBeforeAskingTheRecipient_data() {

@@ -24,6 +24,7 @@ p.add_argument("--password", default="")
 p.add_argument("--mechanisms", default="LOGIN,PLAIN", help="AUTH mechanisms offered")
 p.add_argument("--cert", default="")
 p.add_argument("--key", default="")
+p.add_argument("--no-auth", action="store_true", help="offer no AUTH at all")
 p.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte (as port 465)")
 args = p.parse_args()
 
@@ -98,7 +99,8 @@ else:
         hostname="127.0.0.1",
         port=args.port,
         authenticator=authenticator,
-        auth_require_tls=bool(tls_context),
+        # AUTH is offered only once TLS is on: without TLS that means never
+        auth_require_tls=bool(tls_context) or args.no_auth,
         auth_exclude_mechanism=excluded,
         tls_context=tls_context,
         require_starttls=bool(tls_context),
