@@ -121,6 +121,16 @@ private:
             qWarning() << "no" << name;
         return c;
     }
+    /// The preview of a printout of so many people, shown.
+    static std::unique_ptr<report::TQRStandardPreview> shownPreview(int people) {
+        auto ds = fixture::people(people);
+        report::Report r;
+        fixture::buildReport(r, ds.get());
+        auto w = std::make_unique<report::TQRStandardPreview>();
+        w->setPrepared(r.prepare());
+        w->show();
+        return w;
+    }
     QStringList tlsServerArgs(const QString& cert) const {
         return {"--cert", cert, "--key", dir_->filePath(QStringLiteral("sunucu.key"))};
     }
@@ -593,12 +603,8 @@ void TestEmail::fromPreviewToServer() {
     QVERIFY(startSmtp(smtp, freePort(), tlsServerArgs(cert)));
     settings(QStringLiteral("127.0.0.1"), smtp.port(), kPass, "CAFile=" + cert.toUtf8() + "\n");
 
-    auto ds = fixture::people(60);
-    report::Report r;
-    fixture::buildReport(r, ds.get());
-    report::TQRStandardPreview w;
-    w.setPrepared(r.prepare());
-    w.show();
+    const auto preview = shownPreview(60);
+    report::TQRStandardPreview& w = *preview;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     dlg_->texts << kTo;
     w.findChild<QToolButton*>(QStringLiteral("ToolButton7"))->click();
@@ -785,12 +791,8 @@ void TestEmail::previewOpensSettingsBeforeAskingTheRecipient() {
     Server smtp;
     QVERIFY(startSmtp(smtp, freePort(), tlsServerArgs(cert)));
 
-    auto ds = fixture::people(5);
-    report::Report r;
-    fixture::buildReport(r, ds.get());
-    report::TQRStandardPreview preview;
-    preview.setPrepared(r.prepare());
-    preview.show();
+    const auto shown = shownPreview(5);
+    report::TQRStandardPreview& preview = *shown;
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
     dlg_->texts << kTo;
 
