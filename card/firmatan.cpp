@@ -325,8 +325,9 @@ void TFirmaTan::buildMenu() {
     EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
                        [this] { report::TEPostaAyar::edit(this); });
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { QMenu::exec({EPostaAyar1}, mapToGlobal(at), nullptr, this); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu::exec({EPostaAyar1}, mapToGlobal(at), nullptr, this);
+    });
 }
 
 void TFirmaTan::setTabOrders() {

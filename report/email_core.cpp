@@ -187,10 +187,10 @@ QString saveSettings(const QString& path, const Settings& s) {
                     .arg(key);
     // a value with blanks at its ends or in quotes of its own is written in quotes
     auto line = [](const QString& key, const QString& value) {
-        const bool quote = !value.isEmpty() && (value != value.trimmed() ||
-                                                (value.size() >= 2 &&
-                                                 value.startsWith(QLatin1Char('"')) &&
-                                                 value.endsWith(QLatin1Char('"'))));
+        const bool quote =
+            !value.isEmpty() &&
+            (value != value.trimmed() || (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+                                          value.endsWith(QLatin1Char('"'))));
         return key + QLatin1Char('=') +
                (quote ? QLatin1Char('"') + value + QLatin1Char('"') : value);
     };
@@ -203,8 +203,7 @@ QString saveSettings(const QString& path, const Settings& s) {
     QFile in(target);
     if (in.exists()) {
         if (!in.open(QIODevice::ReadOnly))
-            return problemFileText(target,
-                                   QStringLiteral("okunamadı: %1").arg(in.errorString()));
+            return problemFileText(target, QStringLiteral("okunamadı: %1").arg(in.errorString()));
         old = settingsLines(in.readAll());
         in.close();
     }
@@ -332,8 +331,9 @@ QString settingsProblem(const Settings& s) {
 QString serverProblem(const QString& host) {
     for (QChar c : host)
         if (c.unicode() <= 0x20 || c.unicode() == 0x7F || QStringLiteral("/@?#\\<>").contains(c))
-            return QStringLiteral("SMTP sunucusunun adında kullanılamayacak bir işaret var: "
-                                  "yalnız sunucunun adını yazın (posta.ornek.com.tr).");
+            return QStringLiteral(
+                "SMTP sunucusunun adında kullanılamayacak bir işaret var: "
+                "yalnız sunucunun adını yazın (posta.ornek.com.tr).");
     return QString();
 }
 
@@ -369,8 +369,7 @@ QString recipientProblem(const QString& address) {
     if (why.isEmpty())
         return why;
     QString shown;
-    for (QChar c : address)
-        shown += c.unicode() < 0x20 ? QChar(0x2400 + c.unicode()) : c;  // ␍ ␊ ␀
+    for (QChar c : address) shown += c.unicode() < 0x20 ? QChar(0x2400 + c.unicode()) : c;  // ␍ ␊ ␀
     return QStringLiteral("“%1” bir e-posta adresi olarak kullanılamaz: %2.").arg(shown, why);
 }
 
@@ -760,8 +759,9 @@ bool noConnection(CURLcode code, const Transfer& t) {
 namespace {
 
 QString unencryptedText() {
-    return QStringLiteral("Bağlantı şifresizdi (güvenlik: none): şifreniz ve posta ağda açık "
-                          "gitti.");
+    return QStringLiteral(
+        "Bağlantı şifresizdi (güvenlik: none): şifreniz ve posta ağda açık "
+        "gitti.");
 }
 
 Outcome refused(const QString& text) {
@@ -823,10 +823,10 @@ struct SmtpConnection {
             head = QStringLiteral("Posta gönderimi yarıda kesildi.");
         else if (code == CURLE_USE_SSL_FAILED)
             head = QStringLiteral(
-                       "Posta sunucusu şifreli bağlantı (STARTTLS) sunmuyor; şifreniz "
-                       "gönderilmedi. Sunucu baştan TLS ile çalışıyorsa güvenlik olarak TLS "
-                       "seçin (çoğu kez port 465); şifresiz göndermeyi ancak güvendiğiniz bir "
-                       "ağda, güvenliği “none” seçerek yapın.");
+                "Posta sunucusu şifreli bağlantı (STARTTLS) sunmuyor; şifreniz "
+                "gönderilmedi. Sunucu baştan TLS ile çalışıyorsa güvenlik olarak TLS "
+                "seçin (çoğu kez port 465); şifresiz göndermeyi ancak güvendiğiniz bir "
+                "ağda, güvenliği “none” seçerek yapın.");
         else if (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION ||
                  code == CURLE_SSL_CACERT_BADFILE ||
                  (s.security == Security::Tls && code == CURLE_GOT_NOTHING))
@@ -957,9 +957,10 @@ QString webMailAddressProblem(const QString& address, const Settings& s) {
             .arg(address);
     if (s.security == Security::None)
         return QString();
-    return QStringLiteral("Web posta adresi “%1” şifresiz (http://); şifreniz gönderilmedi. "
-                          "https:// ile başlayan bir adres yazın; şifresiz göndermeyi ancak "
-                          "güvendiğiniz bir ağda, güvenliği “none” seçerek yapın.")
+    return QStringLiteral(
+               "Web posta adresi “%1” şifresiz (http://); şifreniz gönderilmedi. "
+               "https:// ile başlayan bir adres yazın; şifresiz göndermeyi ancak "
+               "güvendiğiniz bir ağda, güvenliği “none” seçerek yapın.")
         .arg(address);
 }
 
@@ -1032,9 +1033,10 @@ Outcome tryLogin(const Settings& s, int connectTimeoutSeconds, const std::atomic
     const QString why = settingsProblem(s);
     if (!why.isEmpty())
         return refused(why);
-    const QString secure = s.security == Security::None
-                               ? QStringLiteral("Bağlantı şifresizdi: şifreniz ağda açık gitti.")
-                               : QStringLiteral("Bağlantı şifreliydi (%1).").arg(securityName(s.security));
+    const QString secure =
+        s.security == Security::None
+            ? QStringLiteral("Bağlantı şifresizdi: şifreniz ağda açık gitti.")
+            : QStringLiteral("Bağlantı şifreliydi (%1).").arg(securityName(s.security));
     if (isWebMail(s.smtp)) {
         QByteArray answer;
         Outcome o = discover(s, cancel, &answer);
@@ -1042,8 +1044,9 @@ Outcome tryLogin(const Settings& s, int connectTimeoutSeconds, const std::atomic
             o.kind = Outcome::Failed;
             o.text = QStringLiteral("Posta servisi boş cevap verdi.");
         } else if (o.kind == Outcome::Delivered) {
-            o.text = QStringLiteral("Giriş başarılı: posta servisi adresinizi ve şifrenizi kabul "
-                                    "etti. %1 Posta gönderilmedi.")
+            o.text = QStringLiteral(
+                         "Giriş başarılı: posta servisi adresinizi ve şifrenizi kabul "
+                         "etti. %1 Posta gönderilmedi.")
                          .arg(o.unencrypted.isEmpty() ? QStringLiteral("Bağlantı şifreliydi.")
                                                       : o.unencrypted);
         }
@@ -1067,13 +1070,14 @@ Outcome tryLogin(const Settings& s, int connectTimeoutSeconds, const std::atomic
     o.kind = Outcome::Delivered;
     if (s.security == Security::None)
         o.unencrypted = unencryptedText();
-    o.text = c.t.authSent
-                 ? QStringLiteral("Giriş başarılı: sunucu adresinizi ve şifrenizi kabul etti. "
-                                  "%1 Posta gönderilmedi.")
-                       .arg(secure)
-                 : QStringLiteral("Sunucuya bağlanıldı, ama sunucu kullanıcı girişi (AUTH) "
-                                  "sunmuyor: şifre denenmedi. %1 Posta gönderilmedi.")
-                       .arg(secure);
+    o.text = c.t.authSent ? QStringLiteral(
+                                "Giriş başarılı: sunucu adresinizi ve şifrenizi kabul etti. "
+                                "%1 Posta gönderilmedi.")
+                                .arg(secure)
+                          : QStringLiteral(
+                                "Sunucuya bağlanıldı, ama sunucu kullanıcı girişi (AUTH) "
+                                "sunmuyor: şifre denenmedi. %1 Posta gönderilmedi.")
+                                .arg(secure);
     return o;
 }
 

@@ -8,14 +8,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -222,8 +222,7 @@ void TestEmail::smtpDeliversWithSettingsAccount() {
 void TestEmail::wrongPasswordShowsServerRefusal() {
     Server smtp;
     QVERIFY(startSmtp(smtp, freePort()));
-    settings(QStringLiteral("127.0.0.1"), smtp.port(), QStringLiteral("yanlış"),
-             "Security=none\n");
+    settings(QStringLiteral("127.0.0.1"), smtp.port(), QStringLiteral("yanlış"), "Security=none\n");
     const QList<QVariant> done = sendAndWait();
     QVERIFY(!done.isEmpty());
     QCOMPARE(done.at(0).toBool(), false);
@@ -280,8 +279,7 @@ void TestEmail::creationRefusals_data() {
     QTest::newRow("unknown security") << QByteArray("EMail=a@b\nPass=p\nSMTP=s\nSecurity=SSL\n")
                                       << 0600 << "STARTTLS, TLS ya da none";
     QTest::newRow("sender address with a line break")
-        << QByteArray("EMail=a@b\rRCPT TO:<x@y>\nPass=p\nSMTP=s\n") << 0600
-        << "satır sonu";
+        << QByteArray("EMail=a@b\rRCPT TO:<x@y>\nPass=p\nSMTP=s\n") << 0600 << "satır sonu";
 }
 
 void TestEmail::creationRefusals() {
@@ -381,8 +379,8 @@ void TestEmail::serverWithoutEncryption_data() {
     QTest::addColumn<QByteArray>("security");
     QTest::addColumn<QString>("shown");
     QTest::newRow("no Security line") << 0 << QByteArray() << "(STARTTLS) sunmuyor";
-    QTest::newRow("STARTTLS named") << 0 << QByteArray("Security=STARTTLS\n")
-                                    << "(STARTTLS) sunmuyor";
+    QTest::newRow("STARTTLS named")
+        << 0 << QByteArray("Security=STARTTLS\n") << "(STARTTLS) sunmuyor";
     QTest::newRow("TLS named") << 0 << QByteArray("Security=TLS\n")
                                << "güvenli bağlantı kurulamadı";
 }
@@ -408,15 +406,22 @@ void TestEmail::serverWithoutEncryption() {
 void TestEmail::recipientThatIsNoPlainAddressIsRefused_data() {
     QTest::addColumn<QString>("recipient");
     QTest::addColumn<QString>("why");
-    QTest::newRow("CR LF and a hidden recipient")
-        << "ali@ornek.com>\r\nRCPT TO:<gizli@ornek.com" << "satır sonu";
-    QTest::newRow("LF alone") << "ali@ornek.com\nRCPT TO:<gizli@ornek.com>" << "satır sonu";
-    QTest::newRow("NUL") << QStringLiteral("ali@ornek.com") + QChar(0) + "x" << "denetim";
-    QTest::newRow("angle brackets") << "<ali@ornek.com>" << "< ya da >";
-    QTest::newRow("blank inside") << "ali @ornek.com" << "boşluk";
-    QTest::newRow("two addresses") << "ali@ornek.com,gizli@ornek.com" << "tek bir adres";
-    QTest::newRow("Turkish letter") << "ayşe@ornek.com" << "ASCII";
-    QTest::newRow("no domain") << "ali@" << "ad@alan.adı";
+    QTest::newRow("CR LF and a hidden recipient") << "ali@ornek.com>\r\nRCPT TO:<gizli@ornek.com"
+                                                  << "satır sonu";
+    QTest::newRow("LF alone") << "ali@ornek.com\nRCPT TO:<gizli@ornek.com>"
+                              << "satır sonu";
+    QTest::newRow("NUL") << QStringLiteral("ali@ornek.com") + QChar(0) + "x"
+                         << "denetim";
+    QTest::newRow("angle brackets") << "<ali@ornek.com>"
+                                    << "< ya da >";
+    QTest::newRow("blank inside") << "ali @ornek.com"
+                                  << "boşluk";
+    QTest::newRow("two addresses") << "ali@ornek.com,gizli@ornek.com"
+                                   << "tek bir adres";
+    QTest::newRow("Turkish letter") << "ayşe@ornek.com"
+                                    << "ASCII";
+    QTest::newRow("no domain") << "ali@"
+                               << "ad@alan.adı";
 }
 
 void TestEmail::recipientThatIsNoPlainAddressIsRefused() {
@@ -588,8 +593,8 @@ void TestEmail::webMail() {
     QCOMPARE(head.mid(0, 7),
              QStringList({"MAIL FROM:<" + kUser + ">", "RCPT TO:<" + kTo + ">", "",
                           "From: \"" + report::mail::senderName() + "\" <" + kUser + ">",
-                          "To: <" + kTo + ">",
-                          "Subject: " + report::mail::encodeHeaderText(kTitle), head[6]}));
+                          "To: <" + kTo + ">", "Subject: " + report::mail::encodeHeaderText(kTitle),
+                          head[6]}));
     QVERIFY(head[6].startsWith("Date: ") && head[6].endsWith(" -6000"));
     QCOMPARE(head[7], QString());
     QByteArray rest = lines.mid(8).join('\n');
@@ -630,18 +635,21 @@ void TestEmail::fromPreviewToServer() {
 void TestEmail::settingsWindowTriesAndSaves() {
     Server smtp;
     QVERIFY(startSmtp(smtp, freePort()));  // offers no STARTTLS
-    writeSettings(settingsFile(), "; kendi notum\nWebMail=http://127.0.0.1:9/httpmail\n"
-                                  "EMail=eski@ornek.com\nPass=eski\nSMTP=eski.ornek.com\n");
+    writeSettings(settingsFile(),
+                  "; kendi notum\nWebMail=http://127.0.0.1:9/httpmail\n"
+                  "EMail=eski@ornek.com\nPass=eski\nSMTP=eski.ornek.com\n");
     report::TEPostaAyar w(nullptr, settingsFile());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("E-posta Ayarları"));
 
     // every field carries its caption: a buddy label and the accessible name
-    const QList<QPair<const char*, QString>> fields = {
-        {"EMailEDT", "Gönderen e-posta adresi"}, {"PassEDT", "Şifre"},
-        {"SMTPEDT", "SMTP sunucusu"},            {"PortEDT", "Port"},
-        {"SecurityCB", "Güvenlik"},              {"CAFileEDT", "Sertifika dosyası"}};
+    const QList<QPair<const char*, QString>> fields = {{"EMailEDT", "Gönderen e-posta adresi"},
+                                                       {"PassEDT", "Şifre"},
+                                                       {"SMTPEDT", "SMTP sunucusu"},
+                                                       {"PortEDT", "Port"},
+                                                       {"SecurityCB", "Güvenlik"},
+                                                       {"CAFileEDT", "Sertifika dosyası"}};
     for (const auto& [name, caption] : fields) {
         QWidget* field = child<QWidget>(&w, name);
         QVERIFY(field);
@@ -733,8 +741,8 @@ void TestEmail::tryLoginSendsNothing_data() {
     QTest::newRow("STARTTLS with a certificate file")
         << "smtp-starttls" << true << "Bağlantı şifreliydi (STARTTLS)";
     QTest::newRow("server that asks no login") << "smtp-noauth" << true << "şifre denenmedi";
-    QTest::newRow("web mail over https") << "webmail-https" << true
-                                         << "posta servisi adresinizi ve şifrenizi kabul etti";
+    QTest::newRow("web mail over https")
+        << "webmail-https" << true << "posta servisi adresinizi ve şifrenizi kabul etti";
     QTest::newRow("web mail over http") << "webmail-http" << false << "şifresiz (http://)";
 }
 
@@ -751,9 +759,8 @@ void TestEmail::tryLoginSendsNothing() {
     set.caFile = cert;
     if (server.startsWith(QLatin1String("smtp"))) {
         QVERIFY(startSmtp(s, freePort(),
-                          server == QLatin1String("smtp-noauth")
-                              ? QStringList{"--no-auth"}
-                              : tlsServerArgs(cert)));
+                          server == QLatin1String("smtp-noauth") ? QStringList{"--no-auth"}
+                                                                 : tlsServerArgs(cert)));
         set.smtp = QStringLiteral("127.0.0.1");
         set.port = s.port();
         if (server == QLatin1String("smtp-noauth"))

@@ -70,8 +70,7 @@ void TestEmailBatch::mail_data() {
     QTest::addColumn<QStringList>("inMail");   // texts of the mailed printout ("!x": not there)
 
     QTest::newRow("address book") << QStringList{"mail", "ali@ornek.com"} << "ok" << 0
-                                  << QStringList{"ali@ornek.com adresine gönderildi",
-                                                 "şifresizdi"}
+                                  << QStringList{"ali@ornek.com adresine gönderildi", "şifresizdi"}
                                   << QStringList{"Ayşe Yılmaz",   "Ağaoğlu İnşaat",
                                                  "0216 444 5566", "Şişli Belediyesi",
                                                  "Çağrı Öztürk",  "!İsmail Işık"};

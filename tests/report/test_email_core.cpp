@@ -245,8 +245,8 @@ void TestEmailCore::securityChoice_data() {
     QTest::newRow("no line, port 465") << QByteArray("Port=465\n") << tls;
     QTest::newRow("none") << QByteArray("Security=none\n") << none;
     QTest::newRow("NONE on 465") << QByteArray("Port=465\nSecurity=NONE\n") << none;
-    QTest::newRow("tls in small letters, any port") << QByteArray("security = tls\nPort=2465\n")
-                                                    << tls;
+    QTest::newRow("tls in small letters, any port")
+        << QByteArray("security = tls\nPort=2465\n") << tls;
     QTest::newRow("STARTTLS on 465") << QByteArray("Port=465\nSecurity=STARTTLS\n") << starttls;
     QTest::newRow("SSL is no choice") << QByteArray("Security=SSL\n") << -1;
     QTest::newRow("Turkish word is no choice") << QByteArray("Security=yok\n") << -1;
@@ -269,20 +269,31 @@ void TestEmailCore::securityChoice() {
 void TestEmailCore::addressCheck_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("why");  // "" = usable
-    QTest::newRow("plain") << "ali@ornek.com" << "";
-    QTest::newRow("dots, plus, digits, subdomain") << "a.b+etiket-1@posta.ornek.com.tr" << "";
-    QTest::newRow("empty") << "" << "boş";
-    QTest::newRow("CR") << "a@b\rc" << "satır sonu";
-    QTest::newRow("tab") << "a@b\tc" << "satır sonu";
+    QTest::newRow("plain") << "ali@ornek.com"
+                           << "";
+    QTest::newRow("dots, plus, digits, subdomain") << "a.b+etiket-1@posta.ornek.com.tr"
+                                                   << "";
+    QTest::newRow("empty") << ""
+                           << "boş";
+    QTest::newRow("CR") << "a@b\rc"
+                        << "satır sonu";
+    QTest::newRow("tab") << "a@b\tc"
+                         << "satır sonu";
     QTest::newRow("line separator") << QStringLiteral("a@b") + QChar(0x2028) << "satır sonu";
     QTest::newRow("no-break space") << QStringLiteral("a@b") + QChar(0xA0) << "boşluk";
-    QTest::newRow("closing bracket") << "a@b>" << "< ya da >";
-    QTest::newRow("semicolon") << "a@b;c@d" << "tek bir adres";
-    QTest::newRow("quote") << "\"a\"@b" << "işaret";
+    QTest::newRow("closing bracket") << "a@b>"
+                                     << "< ya da >";
+    QTest::newRow("semicolon") << "a@b;c@d"
+                               << "tek bir adres";
+    QTest::newRow("quote") << "\"a\"@b"
+                           << "işaret";
     QTest::newRow("dotless i") << QStringLiteral("ı@b") << "ASCII";
-    QTest::newRow("two at signs") << "a@b@c" << "ad@alan.adı";
-    QTest::newRow("no local part") << "@b" << "ad@alan.adı";
-    QTest::newRow("too long") << QString("a").repeated(250) + "@b.com" << "çok uzun";
+    QTest::newRow("two at signs") << "a@b@c"
+                                  << "ad@alan.adı";
+    QTest::newRow("no local part") << "@b"
+                                   << "ad@alan.adı";
+    QTest::newRow("too long") << QString("a").repeated(250) + "@b.com"
+                              << "çok uzun";
 }
 
 void TestEmailCore::addressCheck() {
@@ -300,29 +311,34 @@ void TestEmailCore::savedFileKeepsOtherLines_data() {
     QTest::addColumn<int>("oldMode");
     QTest::addColumn<bool>("throughLink");
     QTest::addColumn<QByteArray>("written");
-    const QByteArray fresh = "EMail=ayse@ornek.com\nPass=\" gizli \"şifre\" \"\nSMTP=posta.ornek.com\n"
-                             "Port=587\nSecurity=none\n";
+    const QByteArray fresh =
+        "EMail=ayse@ornek.com\nPass=\" gizli \"şifre\" \"\nSMTP=posta.ornek.com\n"
+        "Port=587\nSecurity=none\n";
     QTest::newRow("new file") << QByteArray("-") << 0 << false << fresh;
     QTest::newRow("the empty file made at first need")
         << QByteArray("EMail=\nPass=\nSMTP=\n") << 0600 << false << fresh;
     QTest::newRow("WebMail, comments, sections and unknown keys stay in place")
-        << QByteArray("[eposta]\r\n; yorum\r\nemail = eski@ornek.com\r\n"
-                      "WebMail=http://127.0.0.1/httpmail\r\nBilinmeyen=1\r\nPASS=eski\r\n")
+        << QByteArray(
+               "[eposta]\r\n; yorum\r\nemail = eski@ornek.com\r\n"
+               "WebMail=http://127.0.0.1/httpmail\r\nBilinmeyen=1\r\nPASS=eski\r\n")
         << 0600 << false
-        << QByteArray("[eposta]\n; yorum\nEMail=ayse@ornek.com\nWebMail=http://127.0.0.1/httpmail\n"
-                      "Bilinmeyen=1\nPass=\" gizli \"şifre\" \"\nSMTP=posta.ornek.com\nPort=587\n"
-                      "Security=none\n");
+        << QByteArray(
+               "[eposta]\n; yorum\nEMail=ayse@ornek.com\nWebMail=http://127.0.0.1/httpmail\n"
+               "Bilinmeyen=1\nPass=\" gizli \"şifre\" \"\nSMTP=posta.ornek.com\nPort=587\n"
+               "Security=none\n");
     QTest::newRow("a second line of a key goes")
         << QByteArray("EMail=a@b\nSMTP=x\nEMail=c@d\nCAFile=/eski.pem\n") << 0600 << false
-        << QByteArray("EMail=ayse@ornek.com\nSMTP=posta.ornek.com\nCAFile=\n"
-                      "Pass=\" gizli \"şifre\" \"\nPort=587\nSecurity=none\n");
+        << QByteArray(
+               "EMail=ayse@ornek.com\nSMTP=posta.ornek.com\nCAFile=\n"
+               "Pass=\" gizli \"şifre\" \"\nPort=587\nSecurity=none\n");
     QTest::newRow("Windows-1254 lines become UTF-8")
         << QByteArray("; \xDE\xFD\xFE\xE7\xFD\nEMail=a@b\n") << 0600 << false
-        << QByteArray("; Şışçı\nEMail=ayse@ornek.com\nPass=\" gizli \"şifre\" \"\n"
-                      "SMTP=posta.ornek.com\nPort=587\nSecurity=none\n");
+        << QByteArray(
+               "; Şışçı\nEMail=ayse@ornek.com\nPass=\" gizli \"şifre\" \"\n"
+               "SMTP=posta.ornek.com\nPort=587\nSecurity=none\n");
     QTest::newRow("others could read it") << QByteArray("EMail=a@b\n") << 0644 << false << fresh;
-    QTest::newRow("a link to a file elsewhere") << QByteArray("EMail=a@b\n") << 0600 << true
-                                                << fresh;
+    QTest::newRow("a link to a file elsewhere")
+        << QByteArray("EMail=a@b\n") << 0600 << true << fresh;
 }
 
 void TestEmailCore::savedFileKeepsOtherLines() {
@@ -528,15 +544,15 @@ void TestEmailCore::webMailBodyLines() {
     const QList<QByteArray> lines = body.split('\n');
     QStringList got;
     for (const QByteArray& l : lines) got << QString::fromUtf8(l.endsWith('\r') ? l.chopped(1) : l);
-    QCOMPARE(got, QStringList({"MAIL FROM:<ayse@mynet.com>", "RCPT TO:<ali@ornek.com>", "",
-                               "From: \"ayse\" <ayse@mynet.com>", "To: <ali@ornek.com>",
-                               // a card's text is encoded in the header, as in an SMTP message
-                               "Subject: =?UTF-8?B?" +
-                                   QString::fromLatin1(
-                                       QStringLiteral("Müşteri Listesi").toUtf8().toBase64()) +
-                                   "?=",
-                               date, "", "<html>", "<p>Şişli</p>",
-                               "  <p>2</p>", "</html>"}));
+    QCOMPARE(
+        got,
+        QStringList(
+            {"MAIL FROM:<ayse@mynet.com>", "RCPT TO:<ali@ornek.com>", "",
+             "From: \"ayse\" <ayse@mynet.com>", "To: <ali@ornek.com>",
+             // a card's text is encoded in the header, as in an SMTP message
+             "Subject: =?UTF-8?B?" +
+                 QString::fromLatin1(QStringLiteral("Müşteri Listesi").toUtf8().toBase64()) + "?=",
+             date, "", "<html>", "<p>Şişli</p>", "  <p>2</p>", "</html>"}));
     QCOMPARE(body.count("\r\n"), got.size() - 1);
 }
 
