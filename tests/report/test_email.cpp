@@ -375,14 +375,11 @@ void TestEmail::starttlsWithUntrustedCertificateSendsNoPassword() {
 }
 
 void TestEmail::serverWithoutEncryption_data() {
-    QTest::addColumn<int>("port");  // 0: the server's own
     QTest::addColumn<QByteArray>("security");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("no Security line") << 0 << QByteArray() << "(STARTTLS) sunmuyor";
-    QTest::newRow("STARTTLS named")
-        << 0 << QByteArray("Security=STARTTLS\n") << "(STARTTLS) sunmuyor";
-    QTest::newRow("TLS named") << 0 << QByteArray("Security=TLS\n")
-                               << "güvenli bağlantı kurulamadı";
+    QTest::newRow("no Security line") << QByteArray() << "(STARTTLS) sunmuyor";
+    QTest::newRow("STARTTLS named") << QByteArray("Security=STARTTLS\n") << "(STARTTLS) sunmuyor";
+    QTest::newRow("TLS named") << QByteArray("Security=TLS\n") << "güvenli bağlantı kurulamadı";
 }
 
 // Anyone between the program and the server can strip STARTTLS from its answer: the password
