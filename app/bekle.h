@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -18,6 +19,8 @@ public:
     /// shows the card window modally; ends the program when that window closes.
     void FormActivate();
     bool activated() const { return activated_; }
+    /// Contact files the card window offers for import once it is on the screen.
+    void openOnStart(const QStringList& files) { files_ = files; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -29,6 +32,7 @@ private:
     void FormKeyPress(QChar key);
 
     QString folderName_;
+    QStringList files_;
     bool activated_ = false;
 };
 
