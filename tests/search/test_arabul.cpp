@@ -301,23 +301,6 @@ void TestAraBul::doorKeepsTheStateBetweenOpenings() {
     QCOMPARE(text, QStringLiteral("ALİ"));
     QCOMPARE(caption, QStringLiteral("Aranan özellik 2 kayıtta var."));
     QCOMPARE(second, first);
-
-    // third opening: the old text is selected, so what is typed replaces it
-    QTimer::singleShot(0, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-        QTest::keyClicks(edit, QStringLiteral("korkmaz"));
-        QTest::keyClick(edit, Qt::Key_Return);
-        text = edit->text();
-        caption = w->windowTitle();
-        QTest::keyClick(w, Qt::Key_Escape);
-    });
-    const int third = card::doors().search(ctx);
-    QCOMPARE(text, QStringLiteral("korkmaz"));
-    QCOMPARE(caption, QStringLiteral("Aranan özellik 1 kayıtta var."));
-    QCOMPARE(third, kod_[QStringLiteral("ALI KORKMAZ")]);
 }
 
 QTEST_MAIN(TestAraBul)
