@@ -38,7 +38,19 @@ void installWindowDoors() {
     interchange::installDoors();
 }
 
+// A restore cut off between its steps is finished or undone before the folder is opened.
+bool putRestoreRight(const QString& folder) {
+    const data::RestoreRecovery r = data::recoverInterruptedRestore(folder);
+    if (r.failed)
+        dialogs::warn(QString::fromUtf8("Geri yükleme"), r.message);
+    else if (!r.message.isEmpty())
+        dialogs::inform(QString::fromUtf8("Geri yükleme"), r.message);
+    return !r.failed;
+}
+
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
+    if (!putRestoreRight(folder))
+        return nullptr;
     for (;;) {
         try {
             return new TDMKuvPro(folder, owner);
@@ -87,6 +99,10 @@ int runTizgen(TizgenApplication& app) {
     // one program at a time on a data folder: a second start brings the first to the front
     SingleInstance instance(folder);
     if (!instance.claim()) {
+        if (!instance.problem().isEmpty()) {
+            dialogs::warn(QString::fromUtf8("Tizgen"), instance.problem());
+            return 1;
+        }
         if (instance.handOver())
             return 0;
         dialogs::warn(QString::fromUtf8("Tizgen"),
@@ -99,7 +115,13 @@ int runTizgen(TizgenApplication& app) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &raiseFrontWindow);
 
     // the day's first copy of the data file is taken before anything is written
-    std::unique_ptr<data::DailyBackup> dailyBackup = data::DailyBackup::startIfDue(folder);
+    if (!putRestoreRight(folder))
+        return 1;
+    QString backupSkipped;
+    std::unique_ptr<data::DailyBackup> dailyBackup =
+        data::DailyBackup::startIfDue(folder, QDate::currentDate(), &backupSkipped);
+    if (!backupSkipped.isEmpty())
+        dialogs::warn(QString::fromUtf8("Günlük yedek"), backupSkipped);
 
     Bekle = new TBekle;
     Form1 = new TForm1(Bekle);

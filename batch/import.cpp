@@ -5,7 +5,10 @@
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/storefile.h"
 #include "interchange/vcard.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -372,6 +375,11 @@ int CardImporter::fieldOf(const QString& name) {
 
 ImportResult CardImporter::finish() {
     if (r_.fatal.isEmpty() && all_) {
+        if (data::failureWanted("import:writing")) {
+            // as a kill in the middle of the write: the pages written, the journal hot
+            sqlite3_db_cacheflush(cards_.database().connection().handle());
+            data::failNow();
+        }
         try {
             // the counter moves past the Kods given, in the same transaction
             if (counter_ > counterAtStart_)

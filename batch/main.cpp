@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
         return usage();
     for (const auto& c : commands) {
         if (args[0] == QLatin1String(c.name)) {
+            if (!batch::finishInterruptedRestore(a.folder))
+                return 2;
             a.args = args.mid(1);
             return c.run(a);
         }
