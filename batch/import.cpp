@@ -33,6 +33,14 @@ public:
         if (!fatal_.isEmpty())
             return;
         if (!map_) {
+            if (rec.fields.size() > kMaxHeaderColumns) {
+                fatal_ = QString::fromUtf8("%1. satır: başlıkta %2 sütun var; en çok %3 sütun "
+                                           "okunur.")
+                             .arg(rec.line)
+                             .arg(rec.fields.size())
+                             .arg(kMaxHeaderColumns);
+                return;
+            }
             header_ = rec;
             map_.emplace(rec.fields, own_);
             checkHeader();

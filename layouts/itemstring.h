@@ -18,7 +18,7 @@ struct LayoutItem {
 
     /// Placed items are printed; the others stay in the designer's palette. The height takes
     /// no part in the test.
-    bool placed() const { return left + top + width != 0; }
+    bool placed() const { return qint64(left) + top + width != 0; }
 };
 
 /// A number in an item string that is not a decimal integer: a conversion error, shown by the

@@ -107,6 +107,9 @@ void TestItemString::placed_data() {
     QTest::newRow("only a height") << QStringLiteral("Firma;0;0;0;40;Arial;8") << false;
     QTest::newRow("only a top") << QStringLiteral("Firma;0;5;0;0;Arial;8") << true;
     QTest::newRow("only a width") << QStringLiteral("Firma;0;0;7;0;Arial;8") << true;
+    // the sum of the largest numbers wraps to zero in int: still placed
+    QTest::newRow("sum beyond int") << QStringLiteral("Firma;2147483647;2147483647;2;0;Arial;8") << true;
+    QTest::newRow("sum below int") << QStringLiteral("Firma;-2147483648;-2147483648;0;0;Arial;8") << true;
 }
 
 void TestItemString::placed() {
