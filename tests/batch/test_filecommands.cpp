@@ -40,6 +40,12 @@ void addCards(data::Connection& c, int n) {
                .arg(n));
 }
 
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 void scribble(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
@@ -118,7 +124,7 @@ void TestFileCommands::damagedFileIsReportedAndNeverWritten() {
     const QString file = QDir(t.folder()).filePath("ANA.db");
     t.reopen();
     scribble(file);
-    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = bytesOf(file);
 
     Run r = batchRun(t.folder(), {"check"});
     QCOMPARE(r.code, 1);
@@ -134,7 +140,7 @@ void TestFileCommands::damagedFileIsReportedAndNeverWritten() {
     r = batchRun(t.folder(), {"import", csv});
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QString::fromUtf8("bozuk; hiçbir şey değiştirilmedi")), qPrintable(r.err));
-    const QByteArray after = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray after = bytesOf(file);
     QVERIFY(before == after);
 }
 
@@ -308,11 +314,11 @@ void TestFileCommands::restoreTakesOnlyOurBackups() {
         QCOMPARE(data::backupTo(db.connection().handle(), copy), QString());
     }
     const QString file = QDir(dir.path()).filePath("ANA.db");
-    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = bytesOf(file);
     const Run r = batchRun(dir.path(), {"restore", copy});
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
-    const QByteArray after = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray after = bytesOf(file);
     QVERIFY(before == after);
     QCOMPARE(QDir(dir.path()).entryList({"ANA.db.*"}, QDir::Files), QStringList());
 }

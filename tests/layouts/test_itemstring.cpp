@@ -133,6 +133,9 @@ void TestItemString::conversions_data() {
     QTest::newRow("top 17") << false << 17 << 37;
     QTest::newRow("top -1 truncates towards zero") << false << -1 << -2;
     QTest::newRow("huge value does not overflow") << true << 3000000 << 6561983;
+    // the card printout adds two measures: they stay within int's reach
+    QTest::newRow("largest int held") << true << 2147483647 << (1 << 28);
+    QTest::newRow("smallest int held") << false << int(-2147483647 - 1) << -(1 << 28);
 }
 
 void TestItemString::conversions() {
