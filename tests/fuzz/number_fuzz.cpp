@@ -2,6 +2,7 @@
 #include "data/errors.h"
 #include "data/schema.h"
 
+#include <QDate>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
