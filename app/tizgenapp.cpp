@@ -96,6 +96,9 @@ int runTizgen(TizgenApplication& app) {
     dialogs::setApplicationTitle(applicationTitle());
 
     const QString folder = QDir::currentPath();
+    // what the data layer does to the file on its own (a conversion) is told in a message box
+    data::setNoticeHandler(
+        [](const QString& text) { dialogs::inform(QString::fromUtf8("Veri dosyası"), text); });
     // one program at a time on a data folder: a second start brings the first to the front
     SingleInstance instance(folder);
     if (!instance.claim()) {

@@ -2,10 +2,12 @@
 
 #include "data/backup.h"
 #include "data/errors.h"
+#include "data/fileformat.h"
 #include "data/storefile.h"
 #include "data/seeds.h"
 
 #include <QDateTime>
+#include <cstdio>
 #include <QDir>
 
 namespace data {
@@ -122,8 +124,128 @@ void Database::ensureKeyIndex(const TableDef& def) {
 Database::Database(const QString& folder) : folder_(folder) {
     QDir().mkpath(folder);
     conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()));
+    // nothing is written before the file is known to be ours and not newer than this program
+    const int stored = checkFileKind();
     ensureInfoTable();
     checkCollationVersion();
+    if (stored == 0) {
+        // a new file: its tables are made when first needed, and the format steps with them
+        setFileFormat(0);
+    } else if (stored < currentFileFormat()) {
+        // the steps need the four tables: an old file that lacks one gets it first
+        createMissingTables();
+        if (fileFormat() < currentFileFormat())
+            runFormatSteps(stored);
+    }
+}
+
+int Database::checkFileKind() {
+    {
+        Statement st = conn_->prepare(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
+            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"));
+        if (st.step() && st.int64(0) == 0)
+            return 0;
+    }
+    const QString path = conn_->path();
+    const bool info = conn_->tableExists(QStringLiteral("VeriBilgisi"));
+    if (!info && !conn_->tableExists(QLatin1String(kInfo)))
+        throw Error(Error::Code::Foreign, foreignFileMessage(path));
+    // files written before the version was kept are version 1
+    int stored = 1;
+    if (info) {
+        Statement st = conn_->prepare(
+            QStringLiteral("SELECT Deger FROM VeriBilgisi WHERE Ad='BicimSurumu'"));
+        if (st.step()) {
+            bool ok = false;
+            const int v = st.text(0).trimmed().toInt(&ok);
+            if (!ok || v < 0)
+                throw Error(Error::Code::Format,
+                            QString::fromUtf8("Veri dosyası “%1” okunamayan bir biçim sürümü "
+                                              "taşıyor (“%2”). Dosyaya dokunulmadı.")
+                                .arg(QDir::toNativeSeparators(path), st.text(0)));
+            stored = v;
+        }
+    }
+    if (stored > currentFileFormat())
+        throw Error(Error::Code::Newer, newerFormatMessage(path, stored));
+    return stored;
+}
+
+int Database::fileFormat() {
+    Statement st =
+        conn_->prepare(QStringLiteral("SELECT Deger FROM VeriBilgisi WHERE Ad='BicimSurumu'"));
+    return st.step() ? st.text(0).toInt() : 1;
+}
+
+void Database::setFileFormat(int version) {
+    Statement st = conn_->prepare(
+        QStringLiteral("INSERT OR REPLACE INTO VeriBilgisi (Ad, Deger) VALUES ('BicimSurumu', ?)"));
+    st.bind(1, QString::number(version));
+    st.exec();
+}
+
+namespace {
+std::function<void(const QString&)>& noticeHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+}  // namespace
+
+void setNoticeHandler(std::function<void(const QString&)> handler) {
+    noticeHandler() = std::move(handler);
+}
+
+void notice(const QString& text) {
+    if (noticeHandler())
+        noticeHandler()(text);
+    else
+        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+QString Database::conversionCopy(const QString& what) {
+    const QString copy = QDir(backupFolder(folder_))
+                             .filePath(QStringLiteral("ANA-donusum-%1.db")
+                                           .arg(QDateTime::currentDateTime().toString(
+                                               QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString failed = backupTo(conn_->handle(), copy);
+    if (!failed.isEmpty())
+        throw Error(Error::Code::Store,
+                    QString::fromUtf8("%1 yeni biçime çevrilmeden önce yedek alınamadı; hiçbir şey "
+                                      "değiştirilmedi.\n%2")
+                        .arg(what, failed));
+    return copy;
+}
+
+void Database::runFormatSteps(int from) {
+    QStringList what;
+    bool work = false;
+    for (const FormatStep& step : formatSteps())
+        if (step.version > from && step.run) {
+            work = true;
+            if (*step.what)
+                what << QString::fromUtf8(step.what);
+        }
+    // a file of an older format is copied as it is before a step changes it; a new one has
+    // nothing to keep
+    QString copy;
+    if (work && from > 0)
+        copy = conversionCopy(QString::fromUtf8("Veri dosyası"));
+    Transaction tx(*conn_);
+    for (const FormatStep& step : formatSteps())
+        if (step.version > from && step.run)
+            step.run(*this);
+    setFileFormat(currentFileFormat());
+    tx.commit();
+    if (!copy.isEmpty())
+        notice(QString::fromUtf8("Veri dosyası yeni biçime (biçim %1 → %2) çevrildi%3. "
+                                      "Dosyanın önceki hâli şuraya kopyalandı: %4")
+                        .arg(from)
+                        .arg(currentFileFormat())
+                        .arg(what.isEmpty() ? QString()
+                                            : QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
+                                                  QLatin1Char(')'))
+                        .arg(QDir::toNativeSeparators(copy)));
 }
 
 void Database::checkCollationVersion() {
@@ -179,6 +301,9 @@ QStringList Database::createMissingTables() {
         tx.commit();
         made << def->name;
     }
+    // a new file gets what the format steps add once its tables are there
+    if (!made.isEmpty() && fileFormat() == 0)
+        runFormatSteps(0);
     return made;
 }
 
@@ -222,19 +347,23 @@ void Database::checkTable(const QString& table) {
         return;
     if (!tableExists(def->name))
         createMissingTables();
-    else if (formatVersion(def->name) != QLatin1String(currentFormat())) {
+    else if (const QString stored = formatVersion(def->name);
+             stored != QLatin1String(currentFormat())) {
+        // tables are only ever converted up: one of a newer program is left as it is
+        bool ok = false;
+        const double v = stored.toDouble(&ok);
+        if (ok && v > QString::fromLatin1(currentFormat()).toDouble())
+            throw Error(Error::Code::Newer,
+                        QString::fromUtf8("Tablo %1 Tizgen'in daha yeni bir sürümünün biçiminde "
+                                          "(%2). Dosyaya dokunulmadı: Tizgen'in yeni sürümünü "
+                                          "kurun.")
+                            .arg(def->name, stored));
         // a conversion rewrites the table: the file as it was is copied aside first
-        const QString copy = QDir(backupFolder(folder_))
-                                 .filePath(QStringLiteral("ANA-donusum-%1.db")
-                                               .arg(QDateTime::currentDateTime().toString(
-                                                   QStringLiteral("yyyyMMdd-HHmmss"))));
-        const QString failed = backupTo(conn_->handle(), copy);
-        if (!failed.isEmpty())
-            throw Error(Error::Code::Store,
-                        QString::fromUtf8("Tablo %1 yeni biçime çevrilmeden önce yedek alınamadı; "
-                                          "tablo çevrilmedi.\n%2")
-                            .arg(def->name, failed));
+        const QString copy = conversionCopy(QString::fromUtf8("Tablo %1").arg(def->name));
         convertTable(*def);
+        notice(QString::fromUtf8("Tablo %1 yeni biçime çevrildi. Dosyanın önceki hâli şuraya "
+                                      "kopyalandı: %2")
+                        .arg(def->name, QDir::toNativeSeparators(copy)));
     } else {
         ensureKeyIndex(*def);  // a file made before the index was
     }

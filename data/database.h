@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace data {
@@ -13,7 +14,9 @@ namespace data {
 /// per table, its storage-format version and auto-increment counter.
 class Database {
 public:
-    /// Opens (creating when missing) ANA.db in the folder; throws Error(Store).
+    /// Opens (creating when missing) ANA.db in the folder and brings a file of an older format
+    /// up to date (a copy goes to yedekler/ first). Throws Error(Store); Error(Newer) for a file
+    /// of a newer format and Error(Foreign) for another program's database, both left untouched.
     explicit Database(const QString& folder);
     ~Database();
 
@@ -22,6 +25,8 @@ public:
     Connection& connection() { return *conn_; }
 
     bool tableExists(const QString& table);
+    /// The format version the file carries (0: a new file whose tables are not made yet).
+    int fileFormat();
     /// The table's storage-format version, or an empty text when it has none.
     QString formatVersion(const QString& table);
 
@@ -43,6 +48,13 @@ public:
     qint64 counter(const QString& table);
 
 private:
+    /// The stored format version, refusing a newer file or another program's database.
+    int checkFileKind();
+    /// Runs the format steps above `from` in one transaction and stores the current version.
+    void runFormatSteps(int from);
+    void setFileFormat(int version);
+    /// Copies the file as it is to yedekler/ before a conversion; returns the copy's path.
+    QString conversionCopy(const QString& what);
     void createTable(const TableDef& def);
     void seedTable(const TableDef& def);
     void ensureInfoTable();
@@ -58,6 +70,12 @@ private:
     // the counter statements, kept prepared: every new card runs them
     Statement counterStmt_, nextStmt_, raiseStmt_;
 };
+
+/// Where the data layer tells the user what it did to the file on its own (a conversion, and the
+/// copy kept of the file as it was). The program shows it in a message box; without a handler
+/// the text goes to standard error.
+void setNoticeHandler(std::function<void(const QString&)> handler);
+void notice(const QString& text);
 
 /// The SQL that creates a table of the current format, and its indexes.
 QString createTableSql(const TableDef& def, const QString& asName = QString());

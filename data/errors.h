@@ -18,7 +18,9 @@ public:
         State,
         NoField,
         NoTable,
-        Format
+        Format,
+        Newer,   ///< the data file has a newer format than this program reads
+        Foreign  ///< an SQLite file of another program
     };
     Error(Code code, const QString& message)
         : std::runtime_error(message.toStdString()), code_(code), message_(message) {}

@@ -1,0 +1,36 @@
+#include "data/fileformat.h"
+
+#include <QDir>
+
+namespace data {
+
+const std::vector<FormatStep>& formatSteps() {
+    // version 1 is the file as every earlier program wrote it: the four tables and their
+    // information rows
+    static const std::vector<FormatStep> steps = {
+        {1, "", nullptr},
+    };
+    return steps;
+}
+
+int currentFileFormat() {
+    return formatSteps().back().version;
+}
+
+QString newerFormatMessage(const QString& path, int fileVersion) {
+    return QString::fromUtf8("Veri dosyası “%1” Tizgen'in daha yeni bir sürümüyle yazılmış "
+                             "(dosya biçimi %2; bu program biçim %3'e kadar okuyabilir). Dosyaya "
+                             "dokunulmadı: Tizgen'in yeni sürümünü kurun.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(fileVersion)
+        .arg(currentFileFormat());
+}
+
+QString foreignFileMessage(const QString& path) {
+    return QString::fromUtf8("“%1” bir Tizgen veri dosyası değil: başka bir programın "
+                             "veritabanı. Dosyaya dokunulmadı; Tizgen'i başka bir veri klasörüyle "
+                             "başlatın ya da dosyayı oradan kaldırın.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+}  // namespace data
