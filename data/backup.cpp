@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/fileformat.h"
 #include "data/storefile.h"
 
 #include <sqlite3.h>
@@ -138,20 +139,29 @@ QString backupProblem(const QString& path) {
     if (!problems.isEmpty())
         return QString::fromUtf8("Yedek “%1” kullanılamıyor:\n%2").arg(name, problems);
     ReadOnlyFile c(path);
-    sqlite3_stmt* st = nullptr;
-    int ours = 0;
-    if (c.rc == SQLITE_OK &&
-        sqlite3_prepare_v2(c.db,
-                           "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
-                           "name IN ('Mustfirmadata', 'TabloBilgisi') COLLATE NOCASE",
-                           -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        ours = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
+    // ours: the contact table, and the information tables every file of ours carries
+    auto number = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (c.rc == SQLITE_OK && sqlite3_prepare_v2(c.db, sql, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    const int ours = number(
+        "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Mustfirmadata' "
+        "COLLATE NOCASE) + (SELECT count(*) > 0 FROM sqlite_master WHERE type='table' AND name "
+        "IN ('TabloBilgisi', 'VeriBilgisi') COLLATE NOCASE)");
     if (ours != 2)
         return QString::fromUtf8("Yedek “%1” bir Tizgen veri dosyası değil: kart tablosu "
                                  "(Mustfirmadata) yok.")
             .arg(name);
+    // a copy of a newer program would not open here
+    const int version = number("SELECT coalesce((SELECT CAST(Deger AS INTEGER) FROM VeriBilgisi "
+                               "WHERE Ad='BicimSurumu'), 1)");
+    if (version > currentFileFormat())
+        return newerFormatMessage(path, version);
     if (cardCount(path) < 0)
         return QString::fromUtf8("Yedek “%1” kullanılamıyor: kart tablosu okunamadı.").arg(name);
     return QString();

@@ -291,6 +291,7 @@ void TestFileCommands::restoreTakesOnlyOurBackups_data() {
     QTest::newRow("empty file") << "empty" << QString::fromUtf8("boş bir dosya");
     QTest::newRow("another program's database") << "foreign" << QString::fromUtf8("kart tablosu");
     QTest::newRow("ours without the contact table") << "nocards" << QString::fromUtf8("kart tablosu");
+    QTest::newRow("a newer program's copy") << "newer" << QString::fromUtf8("daha yeni bir sürümüyle");
 }
 
 void TestFileCommands::restoreTakesOnlyOurBackups() {
@@ -310,7 +311,10 @@ void TestFileCommands::restoreTakesOnlyOurBackups() {
     } else {
         data::Database db(out.path());
         db.createMissingTables();
-        db.connection().exec("DROP TABLE Mustfirmadata");
+        if (kind == "newer")
+            db.connection().exec("INSERT OR REPLACE INTO VeriBilgisi (Ad, Deger) VALUES ('BicimSurumu', '999')");
+        else
+            db.connection().exec("DROP TABLE Mustfirmadata");
         QCOMPARE(data::backupTo(db.connection().handle(), copy), QString());
     }
     const QString file = QDir(dir.path()).filePath("ANA.db");
