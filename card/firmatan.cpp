@@ -1072,6 +1072,22 @@ void TFirmaTan::dropEvent(QDropEvent* e) {
     for (const QUrl& u : e->mimeData()->urls())
         if (u.isLocalFile())
             paths << u.toLocalFile();
+    takeFiles(paths);
+}
+
+void TFirmaTan::openFiles(const QStringList& paths) {
+    if (!card::doors().dropFiles || paths.isEmpty())
+        return;
+    if (state_ != card::CardState::Browse) {
+        dialogs::warn(QString::fromUtf8("Kişileri ekle"),
+                      QString::fromUtf8("Bir kart yazılıyor; önce kaydedin ya da vazgeçin, sonra "
+                                        "dosyayı yeniden açın."));
+        return;
+    }
+    takeFiles(paths);
+}
+
+void TFirmaTan::takeFiles(const QStringList& paths) {
     int kod = 0;
     try {
         kod = card::doors().dropFiles(doorContext(), paths);
