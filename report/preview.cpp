@@ -276,6 +276,9 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
         addButton(QStringLiteral("ExitButton"), QStringLiteral("Önizlemeyi kapatır"), QString(),
                   &TQRStandardPreview::ExitButtonClick);
     exit->setText(QStringLiteral("Kapat"));
+    // a narrow window (a large scale) folds the last buttons behind the tool bar's "more" button
+    if (auto* more = toolBar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QString::fromUtf8("Diğer düğmeler"));
     exit->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont bold = exit->font();
     bold.setBold(true);

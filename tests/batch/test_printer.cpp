@@ -38,10 +38,7 @@ private slots:
     void noPrintSystem();
 
 private:
-    struct Run {
-        int rc = -1;
-        QString out, err;
-    };
+    using Run = BatchRun;
     Run batch(const QStringList& args);
     /// A CUPS command (lpadmin, lpstat, cupsreject ...) against the test's cupsd.
     QString cups(const QString& program, const QStringList& args, int* rc = nullptr);
@@ -173,15 +170,8 @@ QString TestPrinter::cups(const QString& program, const QStringList& args, int* 
 }
 
 TestPrinter::Run TestPrinter::batch(const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(cupsEnv());
-    p.start(QStringLiteral(TIZGEN_BATCH), QStringList{QStringLiteral("--data"), data_} + args);
-    p.waitForFinished(60000);
-    Run r;
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runBatch(QStringLiteral(TIZGEN_BATCH), QStringList{QStringLiteral("--data"), data_} + args,
+                    cupsEnv());
 }
 
 void TestPrinter::sentToQueue_data() {
