@@ -38,6 +38,11 @@ private:
         // a dropped-down list or menu keeps its rows until it closes
         if (QApplication::activePopupWidget())
             return;
+        // so does a window waiting for an answer ("Silinsin mi?", a file to choose): the answer
+        // is about the card it was asked on, which must still be the current one afterwards
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && qstrncmp(modal->metaObject()->className(), "Q", 1) == 0)
+            return;
         try {
             changes_->check();
         } catch (const std::exception&) {

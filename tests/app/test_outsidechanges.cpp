@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 /// Cards another program writes to the data file (a real tizgen-batch import, a second
 /// connection standing for a timer job's sync) appear in the open windows without a restart.
@@ -29,6 +31,7 @@ private slots:
     void shownCardChangedOrDeleted();
     void editKeptUntilItEnds();
     void ownWritesReadNothing();
+    void questionKeepsItsCard();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -200,6 +203,29 @@ void TestOutsideChanges::ownWritesReadNothing() {
             {QStringLiteral("Fatma Gül")});
     QVERIFY(dm_->outsideChanges->check());
     QCOMPARE(dm_->MustFirmaTanTbl->value("Firma").toString(), QStringLiteral("x"));
+}
+
+void TestOutsideChanges::questionKeepsItsCard() {
+    controls::watchOutsideChanges(dm_->outsideChanges, 20);
+    const int kod = addCard(QStringLiteral("Gül Tan"));
+    addCard(QStringLiteral("Hakan Er"));
+    openCard(kod);
+    // while a question is open, the card it asks about stays the current one, even when another
+    // program deletes it meanwhile; the window follows once the answer is given
+    QString during;
+    QTimer::singleShot(0, this, [&] {
+        outside(QStringLiteral("DELETE FROM Mustfirmadata WHERE Kod=?"), {kod});
+        QTest::qWait(200);
+        during = shownName();
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kart"), QStringLiteral("Silinsin mi?"),
+                    QMessageBox::Yes | QMessageBox::No, card_);
+    box.exec();
+    QCOMPARE(during, QStringLiteral("Gül Tan"));
+    QCOMPARE(dm_->MustFirmaTanTbl->value("Kod").toInt(), kod);
+    QTRY_COMPARE(shownName(), QStringLiteral("Hakan Er"));
 }
 
 QTEST_MAIN(TestOutsideChanges)
