@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "data/seeds.h"
 #include "dialogs/service.h"
+#include "report/epostaayar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -327,6 +328,13 @@ void TFirmaTan::buildMenu() {
                 [this] { BitBtn1Click(); });
     Bul1 =
         item("Bul1", "Bul", QKeySequence(Qt::CTRL | Qt::Key_B), true, [this] { BitBtn2Click(); });
+    // the one item the user sees: a right click on the window offers the mail settings
+    EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
+                       [this] { report::TEPostaAyar::edit(this); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu::exec({EPostaAyar1}, mapToGlobal(at), nullptr, this);
+    });
 }
 
 void TFirmaTan::setTabOrders() {

@@ -140,6 +140,7 @@ private:
     QAction* Ayar1 = nullptr;
     QAction* Ara1 = nullptr;
     QAction* Bul1 = nullptr;
+    QAction* EPostaAyar1 = nullptr;  ///< shown on a right click: "E-posta Ayarları..."
 
     int mode_ = 0;
     int startAction_ = 0;
