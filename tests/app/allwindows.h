@@ -8,6 +8,7 @@
 #include "labels/etiket.h"
 #include "layouts/fatduzen.h"
 #include "layouts/faturaayar.h"
+#include "report/epostaayar.h"
 #include "report/preview.h"
 #include "search/arabul.h"
 #include "search/frmara.h"
@@ -49,6 +50,11 @@ inline QVector<Window> windows() {
              return w;
          }},
         {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
+        {"e-mail settings",
+         [](TDMKuvPro& dm) {
+             return new report::TEPostaAyar(nullptr,
+                                            dm.Tizgen().folder() + QStringLiteral("/eposta.ini"));
+         }},
     };
 }
 

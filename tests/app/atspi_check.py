@@ -157,7 +157,7 @@ def main():
         walk(a11y, ours[0], ours[1], "", unnamed, found)
         windows = [f for f in found if f[0] in ("dialog", "frame", "window")]
         failures = []
-        if len(windows) < 8:
+        if len(windows) < 9:
             failures.append("only %d windows seen: %s" % (len(windows), windows))
         failures += ["no name: " + u for u in unnamed]
         if not any(d == "Sayfa 1 / 3" for _, _, d in found):
