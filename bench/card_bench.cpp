@@ -23,18 +23,14 @@
 namespace {
 
 void line(const char* name, int k, const char* suffix, double v) {
-    std::printf("%s_%s_%s: %.4f\n", name, qPrintable(bench::sizeName(k)), suffix, v);
-    std::fflush(stdout);
+    // through the one helper: a decimal point whatever the locale the window set
+    bench::printLine(QStringLiteral("%1_%2_%3").arg(QLatin1String(name), bench::sizeName(k),
+                                                    QLatin1String(suffix)),
+                     v);
 }
 
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::ms;
 
 /// Answers every message with its default button, silently.
 class QuietDialogs : public dialogs::Service {

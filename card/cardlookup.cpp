@@ -26,11 +26,13 @@ QVector<qint64> prefixCandidates(data::Connection& c, const QString& field, cons
 
 QString distinctValuesSql(const QString& field) {
     const QString f = data::quoteIdent(field);
+    // an empty value and a NULL one are one empty item, first in the list
     return QStringLiteral(
-               "WITH RECURSIVE v(x) AS (SELECT (SELECT %1 FROM Mustfirmadata WHERE %1 IS NOT NULL "
+               "WITH RECURSIVE v(x) AS (SELECT (SELECT %1 FROM Mustfirmadata WHERE %1>'' "
                "ORDER BY %1 LIMIT 1) UNION ALL SELECT (SELECT %1 FROM Mustfirmadata WHERE %1>v.x "
-               "ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) SELECT x AS %1 FROM v WHERE x "
-               "IS NOT NULL")
+               "ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) "
+               "SELECT '' AS %1 WHERE EXISTS (SELECT 1 FROM Mustfirmadata WHERE %1 IS NULL OR "
+               "%1='') UNION ALL SELECT x FROM v WHERE x IS NOT NULL")
         .arg(f);
 }
 

@@ -17,9 +17,10 @@ namespace card {
 QVector<qint64> prefixCandidates(data::Connection& c, const QString& field, const QString& prefix,
                                  int window = 64);
 
-/// The statement that lists the distinct non-null values of a contact field in its index order
-/// (Turkish alphabetical), each found by one step through the field's index from the value
-/// before: the cost grows with the number of values, not of cards. The column is named field.
+/// The statement that lists the distinct values of a contact field in its index order (Turkish
+/// alphabetical), each found by one step through the field's index from the value before: the
+/// cost grows with the number of values, not of cards. Empty and NULL values are one empty item,
+/// first. The column is named field.
 QString distinctValuesSql(const QString& field);
 
 }  // namespace card

@@ -28,6 +28,13 @@ void textFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+void queryFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray q =
+        cardSearchQuery(s ? QString::fromUtf8(s, sqlite3_value_bytes(argv[0])) : QString()).toUtf8();
+    sqlite3_result_text(ctx, q.constData(), int(q.size()), SQLITE_TRANSIENT);
+}
+
 QString fieldsOf(const QString& row) {
     QStringList args;
     for (const QString& f : cardSearchFields()) args << row + QLatin1Char('.') + quoteIdent(f);
@@ -75,6 +82,9 @@ void registerCardSearchText(sqlite3* db) {
     sqlite3_create_function(db, "KART_METNI", -1,
                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                             textFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "KART_SORGU", 1,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            queryFunc, nullptr, nullptr);
 }
 
 QString cardSearchQuery(const QString& text) {
@@ -96,11 +106,11 @@ QString cardSearchQuery(const QString& text) {
 }
 
 QString cardSearchCandidates(Connection& c) {
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?2 AND rowid>0")
+    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
                       .arg(QLatin1String(kIndex));
     if (otherValuesIndexable(c))
         sql += QStringLiteral(" UNION SELECT Kod FROM %1 WHERE rowid IN (SELECT -rowid FROM %2 "
-                              "WHERE %2 MATCH ?2 AND rowid<0)")
+                              "WHERE %2 MATCH KART_SORGU(?1) AND rowid<0)")
                    .arg(QLatin1String(kOther), QLatin1String(kIndex));
     return sql;
 }

@@ -17,7 +17,8 @@ const QStringList& cardSearchFields();
 QString cardSearchText(const QStringList& values);
 
 /// Registers KART_METNI(v1, ...) on a connection: cardSearchText of its arguments (a null
-/// counts as an empty value). The index's triggers call it on every write.
+/// counts as an empty value), which the index's triggers call on every write; and
+/// KART_SORGU(text), its cardSearchQuery.
 void registerCardSearchText(sqlite3* db);
 
 /// The full-text query that finds every card whose indexed text may hold text literally, by
@@ -27,8 +28,9 @@ void registerCardSearchText(sqlite3* db);
 /// three characters: the index cannot answer it and the caller scans.
 QString cardSearchQuery(const QString& text);
 
-/// The statement part that gives the Kods of the candidate cards for the query bound to ?2:
-/// cards whose search fields or (when the table is there) other values hold every piece.
+/// The statement part that gives the Kods of the candidate cards for the text bound to ?1 (the
+/// search's own text, made into the index query in the statement): cards whose search fields
+/// or (when the table is there) other values hold every piece.
 QString cardSearchCandidates(Connection& c);
 
 /// True when the file has the search index.

@@ -29,15 +29,15 @@ QString searchFieldLine(const QString& field);
 
 /// Builds the statement for the ticked positions (ticks[i] for caption i) and the text: the
 /// opening line, one field line per tick joined by " OR " lines, the closing line that leaves
-/// out the reserved rows E, K and H and orders by name. The text is bound as a value and matched
-/// literally by Turkish case rules ("%" and "_" are plain characters). Empty when nothing is
-/// ticked.
+/// out the reserved rows E, K and H (a card without a category is listed) and orders by name. The
+/// text is bound as a value and matched literally by Turkish case rules ("%" and "_" are plain
+/// characters). Empty when nothing is ticked.
 SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text);
 
-/// The same search through the card search index: the scan statement s, its cards narrowed
-/// to the candidates (the statement part giving Kods for the index query bound to ?2) before
-/// the literal match decides, so the hits and their order stay those of the scan. The scan as
-/// it is when query is empty (a text too short for the index).
+/// The same search through the card search index: the scan statement, its cards narrowed to
+/// the candidates (the statement part giving Kods for the searched text, ?1) before the literal
+/// match decides, so the hits and their order stay those of the scan. The scan as it is when
+/// query, the index query of the text, is empty (a text too short for the index).
 SearchStatement indexedSearch(const SearchStatement& scan, const QString& candidates,
                               const QString& query);
 

@@ -83,7 +83,10 @@ private slots:
     void loadReport();
     void exportErrorIsShownAndLeavesNoFile();
     void emailAddressRememberedPerWindow();
+    void emailAddressBoxTakesOnePlainAddress();
     void progressDuringPreparation();
+    void captionWhileBuilding_data();
+    void captionWhileBuilding();
     void printsStoredPages();
     void printWithoutPrinter();
     void printSetupKeepsWhatTheUserChose();
@@ -99,6 +102,16 @@ private:
         return r.prepare();
     }
     QString path(const QString& name) const { return dir_->filePath(name); }
+    /// Settings that can send (to a port where nobody listens), so the mail button asks.
+    void mailSettings() {
+        const QString file = path(QStringLiteral("config/tizgen/eposta.ini"));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("EMail=ofis@ornek.com\nPass=p\nSMTP=127.0.0.1\nPort=1\nSecurity=none\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dialogs_;
@@ -312,7 +325,9 @@ void TestPreview::searchCancelled() {
         auto* dlg = qobject_cast<report::TSearchDlg*>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Önizleme : Metin Arama"));
-        QCOMPARE(dlg->matchCaseBox()->text(), QStringLiteral("Büyüh/Küçük harf eşleştir"));
+        QCOMPARE(dlg->matchCaseBox()->text(), QStringLiteral("Büyük/Küçük harf eşleştir"));
+        if (!qEnvironmentVariableIsEmpty("TIZGEN_SHOTS"))  // a folder for screenshots
+            dlg->grab().save(qEnvironmentVariable("TIZGEN_SHOTS") + "/metin-arama.png");
         QVERIFY(dlg->findChild<QLabel*>()->text() == QStringLiteral("Aranacak metin :"));
         QVERIFY(dlg->cancelButton()->x() < dlg->searchButton()->x());
         QCOMPARE(dlg->cancelButton()->text(), QStringLiteral("İptal"));
@@ -346,7 +361,7 @@ void TestPreview::exportButtons_data() {
     QTest::newRow("CSV") << "ToolButton6"
                          << "Raporu başka programların kullanableceği şekilde kaydet"
                          << "Virgülle Ayrılmış Dosya (*.CSV)|*.CSV"
-                         << "CSV" << QByteArray("\xEF\xBB\xBFMüşteri");
+                         << "CSV" << QByteArray("\xEF\xBB\xBFIsim,Telefon,Tutar\r\n");
     QTest::newRow("PDF") << "ToolButton3"
                          << "Raporu Adobe Acrobat Reader için kaydet"
                          << "Adobe Acrobat Reader Dosyası (*.PDF)|*.PDF"
@@ -555,6 +570,7 @@ void TestPreview::exportErrorIsShownAndLeavesNoFile() {
 }
 
 void TestPreview::emailAddressRememberedPerWindow() {
+    mailSettings();
     QStringList handed;
     w_->onEmail = [&](const QString& a, const QString& html, const QString& t) {
         handed << a << html << t;
@@ -588,6 +604,28 @@ void TestPreview::emailAddressRememberedPerWindow() {
     QCOMPARE(dialogs_->textRequests.last().value, QString());
 }
 
+void TestPreview::emailAddressBoxTakesOnePlainAddress() {
+    mailSettings();
+    QStringList handed;
+    w_->onEmail = [&](const QString& a, const QString&, const QString&) { handed << a; };
+    const QString injected = QStringLiteral("ali@ornek.com>\r\nRCPT TO:<gizli@ornek.com");
+    dialogs_->texts << injected << QStringLiteral("ali@ornek.com");
+    button(w_.get(), "ToolButton7")->click();
+    // refused with a message, and asked again with what was typed
+    QCOMPARE(dialogs_->captions(), QStringList{"e-mail adresi geçersiz"});
+    QVERIFY(dialogs_->messages.first().text.contains(QStringLiteral("satır sonu")));
+    QCOMPARE(dialogs_->textRequests.size(), 2);
+    QCOMPARE(dialogs_->textRequests.last().value, injected);
+    QCOMPARE(handed, QStringList{"ali@ornek.com"});
+
+    // a refused address and then "İptal": nothing is written or sent
+    dialogs_->clear();
+    dialogs_->texts << QStringLiteral("iki adres@ornek.com");
+    button(w_.get(), "ToolButton7")->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(handed.size(), 1);
+}
+
 void TestPreview::progressDuringPreparation() {
     auto ds = fixture::people(400);
     report::Report r;
@@ -614,6 +652,36 @@ void TestPreview::progressDuringPreparation() {
              QStringLiteral("Sayfa 1 / 12"));
     QVERIFY(button(w_.get(), "Print")->isEnabled());
     QVERIFY(button(w_.get(), "PrintSetup")->isEnabled());
+}
+
+void TestPreview::captionWhileBuilding_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("the report's title") << "Deneme Raporu"
+                                        << "Deneme Raporu";
+    QTest::newRow("no title") << ""
+                              << "Baskı Önizleme";
+}
+
+void TestPreview::captionWhileBuilding() {
+    QFETCH(QString, title);
+    QFETCH(QString, caption);
+    auto ds = fixture::people(400);
+    report::Report r;
+    fixture::buildReport(r, ds.get());
+    r.title = title;
+    // a new window, shown while the pages are built, as a preview opens
+    TQRStandardPreview w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList captions;
+    r.onProgress = [&](int) {
+        if (!captions.contains(w.windowTitle()))
+            captions << w.windowTitle();
+    };
+    w.prepare(r);
+    QCOMPARE(captions, QStringList{caption});
+    QCOMPARE(w.windowTitle(), caption);
 }
 
 void TestPreview::printsStoredPages() {
@@ -738,7 +806,7 @@ void TestPreview::emptyTitleAndEsc() {
     p.title.clear();
     TQRStandardPreview w;
     w.setPrepared(p, false, false);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Print Preview"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Baskı Önizleme"));
     QVERIFY(!w.findChild<QTabWidget*>(QStringLiteral("Tabs"))->isVisibleTo(&w));
     QVERIFY(!button(&w, "FindButton")->isVisibleTo(&w));
     w.show();

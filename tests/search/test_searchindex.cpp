@@ -210,7 +210,7 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
     auto candidates = [&](const QString& text) {
         data::Statement st = c.prepare("SELECT Kod FROM Mustfirmadata WHERE Kod IN (" +
                                        data::cardSearchCandidates(c) + ") ORDER BY Kod");
-        st.bind(2, data::cardSearchQuery(text));
+        st.bind(1, text);
         QVector<int> out;
         while (st.step()) out << int(st.int64(0));
         return out;
