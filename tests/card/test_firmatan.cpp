@@ -1091,6 +1091,7 @@ void TestFirmaTan::windowReadsOnlyWhatItShows() {
         list->closeUp(false);
     }
     QVERIFY2(counter.steps() < cards, qPrintable(QString("%1 steps").arg(counter.steps())));
+}
 
 void TestFirmaTan::enterWalksFieldsCtrlTabPages() {
     open(0);
