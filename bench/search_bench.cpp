@@ -122,11 +122,11 @@ void run(int n, int repeats) {
     line(QStringLiteral("search24_%1_fts_ms").arg(size), l);
     line(QStringLiteral("search24_%1_vs_fts").arg(size), m / l);
     line(QStringLiteral("search24_%1_scan_ms").arg(size), median(scan));
-    std::printf("search24_%s_hits: %d\n", qPrintable(size), hits);
+    line(QStringLiteral("search24_%1_hits").arg(size), hits);
     // the MATCH alone keeps the candidates the literal match leaves out
-    std::printf("search24_%s_fts_hits: %d\n", qPrintable(size), limitHits);
+    line(QStringLiteral("search24_%1_fts_hits").arg(size), limitHits);
     line(QStringLiteral("search24_%1_common_ms").arg(size), median(common));
-    std::printf("search24_%s_common_hits: %d\n", qPrintable(size), commonHits);
+    line(QStringLiteral("search24_%1_common_hits").arg(size), commonHits);
     std::fflush(stdout);
 }
 

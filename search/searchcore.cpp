@@ -47,9 +47,8 @@ const data::CompiledFilter& reservedRowsLeftOut() {
 }  // namespace
 
 QString searchClosingLine() {
-    // the places of the compiled condition follow ?1, so they are bound as ?2, ?3 and ?4; ties
-    // in name order as the name index holds them, whichever way the cards were found
-    return QStringLiteral(") AND %1 ORDER BY isim, MF, Kod").arg(reservedRowsLeftOut().sql);
+    // the places of the compiled condition follow ?1, so they are bound as ?2, ?3 and ?4
+    return QStringLiteral(") AND %1 ORDER BY isim").arg(reservedRowsLeftOut().sql);
 }
 
 QString searchFieldLine(const QString& field) {
@@ -84,6 +83,8 @@ SearchStatement indexedSearch(const SearchStatement& scan, const QString& candid
     QString opening = searchOpeningLine();
     opening.insert(opening.lastIndexOf(QLatin1Char('(')), QStringLiteral("Kod IN (%1) AND ").arg(candidates));
     s.lines[0] = opening;
+    // the scan walks the name index: its ties come in the index's order, which these spell out
+    s.lines.last() += QStringLiteral(", MF, Kod");
     return s;
 }
 
