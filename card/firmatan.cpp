@@ -1227,6 +1227,7 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
     in.listDropped = anyListDropped();
     in.ekleEnabled = ui->Ekle->isEnabled();
     in.cikartEnabled = ui->Cikart->isEnabled() && state_ == card::CardState::Browse;
+    in.numberField = o == ui->TelMem || o == ui->EvTel || o == ui->Fax;
     const card::KeyResult r = card::keyFilter(in);
     switch (r.action) {
         case card::KeyAction::Discard:

@@ -47,6 +47,7 @@ private slots:
     void firmListFollowsAndShows();
     void pickListOffersSavedValue();
     void nameListPositionsAtFirstOfSameName();
+    void plusIsWrittenInNumberFields();
     void keyFilterTyping_data();
     void keyFilterTyping();
     void memoDoubleSpaceAndEnter();
@@ -214,6 +215,27 @@ void TestFirmaTan::addWithoutNameIsDropped() {
     QCOMPARE(count(), before);
     QCOMPARE(shown("FirmaEDT"), data::Producer::firm());  // back on the card shown before
     QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(0));
+}
+
+void TestFirmaTan::plusIsWrittenInNumberFields() {
+    // "+90 ..." typed into Fax during an add is a number, not the save of half a card
+    open(0);
+    const int before = count();
+    key('+');
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    type("faks deneme");
+    c("Fax")->setFocus();
+    type("+90 216 555 44 33");
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QCOMPARE(shown("Fax"), QString("+90 216 555 44 33"));
+    c("IsimEDT")->setFocus();
+    key('+');  // outside a number field "+" still saves
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count(), before + 1);
+    data::Statement st = dm_->Tizgen().connection().prepare("SELECT Fax FROM Mustfirmadata WHERE Isim=?");
+    st.bind(1, QString("Faks Deneme"));
+    QVERIFY(st.step());
+    QCOMPARE(st.text(0), QString("+90 216 555 44 33"));
 }
 
 void TestFirmaTan::changeAndSave() {
