@@ -75,7 +75,11 @@ QString readDate(const QString& text) {
 // An address: the street, the district (the extended address), the county, the province and
 // the post code. With no region the city is the province, as phones write it.
 struct Address {
-    QString street, ext, city, region, code;
+    QString street, ext, city, region, code, country;
+    bool empty() const {
+        return street.isEmpty() && ext.isEmpty() && city.isEmpty() && region.isEmpty() && code.isEmpty() &&
+               country.isEmpty();
+    }
     void into(CardValues& c, bool home) const {
         setFirst(c, home ? QStringLiteral("EvAdres") : QStringLiteral("Adres"), street);
         setFirst(c, home ? QStringLiteral("EvSemt") : QStringLiteral("Semt"), ext);
@@ -723,7 +727,7 @@ struct HeaderName {
 
 }  // namespace
 
-CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFields) {
+CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFields) : header_(header) {
     // The headers of the common exports: the web-mail kind ("Given Name", "Phone 1 - Value")
     // and the desktop-mail kind ("First Name", "Business Phone"), in English and Turkish.
     static const HeaderName names[] = {
@@ -774,6 +778,42 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
         {"iş adresi il", int(Role::AddressPart), "region", false}, {"iş adresi posta kodu", int(Role::AddressPart), "code", false},
         {"ev adresi cadde", int(Role::AddressPart), "street", true}, {"ev adresi şehir", int(Role::AddressPart), "city", true},
         {"ev adresi il", int(Role::AddressPart), "region", true}, {"ev adresi posta kodu", int(Role::AddressPart), "code", true},
+        // the desktop-mail kind in full ("Primary Email", "Work Phone", "Mobile Number", ...)
+        {"primary email", int(Role::EmailValue), "", false}, {"secondary email", int(Role::EmailValue), "", false},
+        {"e-mail 3 address", int(Role::EmailValue), "", false},
+        {"work phone", int(Role::Field), "Telefon", false}, {"mobile number", int(Role::Field), "Telefon", false},
+        {"pager number", int(Role::Other), "TEL", false}, {"fax number", int(Role::Field), "Fax", false},
+        {"organization", int(Role::OrgName), "", false}, {"department", int(Role::Other), "DEPARTMENT", false},
+        {"nickname", int(Role::Other), "NICKNAME", false}, {"screen name", int(Role::Other), "CUSTOM", false},
+        {"web page 1", int(Role::WebValue), "", false}, {"web page 2", int(Role::WebValue), "", false},
+        {"birth year", int(Role::BirthPart), "y", false}, {"birth month", int(Role::BirthPart), "m", false},
+        {"birth day", int(Role::BirthPart), "d", false}, {"anniversary", int(Role::Other), "ANNIVERSARY", false},
+        {"work address", int(Role::AddressPart), "street", false}, {"work address 2", int(Role::AddressPart), "street", false},
+        {"work city", int(Role::AddressPart), "city", false}, {"work state", int(Role::AddressPart), "region", false},
+        {"work zipcode", int(Role::AddressPart), "code", false}, {"work country", int(Role::AddressPart), "country", false},
+        {"home address", int(Role::AddressPart), "street", true}, {"home address 2", int(Role::AddressPart), "street", true},
+        {"home zipcode", int(Role::AddressPart), "code", true}, {"home country", int(Role::AddressPart), "country", true},
+        {"business country/region", int(Role::AddressPart), "country", false},
+        {"home country/region", int(Role::AddressPart), "country", true},
+        {"custom 1", int(Role::Other), "CUSTOM", false}, {"custom 2", int(Role::Other), "CUSTOM", false},
+        {"custom 3", int(Role::Other), "CUSTOM", false}, {"custom 4", int(Role::Other), "CUSTOM", false},
+        // the Outlook kind's people and professions
+        {"spouse", int(Role::Field), "Esi", false}, {"children", int(Role::Field), "Cocuklari", false},
+        {"profession", int(Role::Field), "Meslek", false}, {"referred by", int(Role::Field), "Tanitan", false},
+        {"nick name", int(Role::Other), "NICKNAME", false},
+        // Turkish words as spreadsheets have them
+        {"il", int(Role::AddressPart), "city", false}, {"ilçe", int(Role::AddressPart), "ext", false},
+        {"cep", int(Role::Field), "Telefon", false}, {"cep tel", int(Role::Field), "Telefon", false},
+        {"cep tel.", int(Role::Field), "Telefon", false}, {"gsm", int(Role::Field), "Telefon", false},
+        {"telefon 2", int(Role::Field), "Telefon", false}, {"tel", int(Role::Field), "Telefon", false},
+        {"iş tel", int(Role::Field), "Telefon", false}, {"ev tel", int(Role::Field), "EvTelefon", true},
+        {"faks", int(Role::Field), "Fax", false}, {"not", int(Role::Field), "Istihbarat", false},
+        {"notlar", int(Role::Field), "Istihbarat", false}, {"açıklama", int(Role::Field), "Istihbarat", false},
+        {"e-posta 2", int(Role::EmailValue), "", false}, {"web", int(Role::WebValue), "", false},
+        {"eşi", int(Role::Field), "Esi", false}, {"çocukları", int(Role::Field), "Cocuklari", false},
+        {"meslek", int(Role::Field), "Meslek", false}, {"tanıtan", int(Role::Field), "Tanitan", false},
+        {"takma ad", int(Role::Other), "NICKNAME", false}, {"bölüm", int(Role::Other), "DEPARTMENT", false},
+        {"departman", int(Role::Other), "DEPARTMENT", false}, {"ülke", int(Role::AddressPart), "country", false},
     };
     // numbered columns of the web-mail kind: "Phone 2 - Value", "Telefon 2 - Değer"
     static const QRegularExpression numbered(
@@ -820,7 +860,8 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
                         {QStringLiteral("region"), QStringLiteral("region")}, {QString::fromUtf8("bölge"), QStringLiteral("region")},
                         {QStringLiteral("postal code"), QStringLiteral("code")}, {QStringLiteral("posta kodu"), QStringLiteral("code")},
                         {QStringLiteral("extended address"), QStringLiteral("ext")}, {QString::fromUtf8("genişletilmiş adres"), QStringLiteral("ext")},
-                        {QStringLiteral("po box"), QStringLiteral("street")}};
+                        {QStringLiteral("po box"), QStringLiteral("street")},
+                        {QStringLiteral("country"), QStringLiteral("country")}, {QStringLiteral("ülke"), QStringLiteral("country")}};
                     if (parts.contains(part)) {
                         col.role = Role::AddressPart;
                         col.field = parts.value(part);
@@ -884,8 +925,10 @@ QVector<int> CsvHeaderMap::extraColumns() const {
     return out;
 }
 
-CardValues CsvHeaderMap::card(const QStringList& row) const {
-    CardValues c;
+CardData CsvHeaderMap::cardData(const QStringList& row) const {
+    CardData d;
+    CardValues& c = d.values;
+    QString birth[3];  // year, month, day
     QString given, middle, family, full;
     QMap<int, QString> phoneType, phoneValue, addressType;
     QMap<int, Address> groups;  // numbered addresses
@@ -906,6 +949,8 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
                         for (const QString& n : v.split(QStringLiteral(":::"))) addLine(c, col.field, n);
                 } else if (col.field == QLatin1String("DogumT") && !own_) {
                     setFirst(c, col.field, readDate(v));
+                } else if (col.field == QLatin1String("Fax") && !own_) {
+                    setOrOther(d, col.field, v, data::kinds::fax);
                 } else if (own_) {
                     c[col.field] = row[i];
                 } else {
@@ -921,8 +966,28 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
             case Role::OrgTitle: setFirst(c, QStringLiteral("Kariyer"), v); break;
             case Role::PhoneType: phoneType[col.group] = v; break;
             case Role::PhoneValue: phoneValue[col.group] = v; break;
-            case Role::EmailValue: setFirst(c, QStringLiteral("EMail"), v.section(QStringLiteral(":::"), 0, 0)); break;
-            case Role::WebValue: setFirst(c, QStringLiteral("Genel"), webAddress(v.section(QStringLiteral(":::"), 0, 0))); break;
+            case Role::EmailValue:
+                for (const QString& m : v.split(QStringLiteral(":::"), Qt::SkipEmptyParts))
+                    setOrOther(d, QStringLiteral("EMail"), m, data::kinds::email);
+                break;
+            case Role::WebValue:
+                for (const QString& u : v.split(QStringLiteral(":::"), Qt::SkipEmptyParts)) {
+                    if (c.value(QStringLiteral("Genel")).isEmpty())
+                        c[QStringLiteral("Genel")] = webAddress(u);
+                    else
+                        d.others.push_back({QString::fromLatin1(data::kinds::url), QString(), u.trimmed()});
+                }
+                break;
+            case Role::Other:
+                d.others.push_back({col.field, col.field == QLatin1String(data::kinds::custom) ||
+                                                       col.field == QLatin1String(data::kinds::tel)
+                                                   ? header_.value(i).trimmed()
+                                                   : QString(),
+                                    v});
+                break;
+            case Role::BirthPart:
+                birth[col.field == QLatin1String("y") ? 0 : col.field == QLatin1String("m") ? 1 : 2] = v;
+                break;
             case Role::Categories: setCategory(c, v); break;
             case Role::AddressType: addressType[col.group] = v; break;
             case Role::AddressPart: {
@@ -931,6 +996,7 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
                               : col.field == QLatin1String("city")   ? &a.city
                               : col.field == QLatin1String("region") ? &a.region
                               : col.field == QLatin1String("code")   ? &a.code
+                              : col.field == QLatin1String("country") ? &a.country
                                                                      : &a.ext;
                 *part = part->isEmpty() ? v : *part + QLatin1Char(' ') + v;
                 break;
@@ -940,11 +1006,32 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
     for (auto it = phoneValue.cbegin(); it != phoneValue.cend(); ++it)
         for (const QString& n : it.value().split(QStringLiteral(":::")))
             addPhone(c, phoneType.value(it.key()), n);
-    business.into(c, false);
-    home.into(c, true);
+    // an address abroad, or one whose post code the field cannot hold, is kept whole
+    auto address = [&](const Address& a, bool home) {
+        if (a.empty())
+            return;
+        if (turkishCountry(a.country) && turkishPostCode(a.code) &&
+            c.value(home ? QStringLiteral("EvAdres") : QStringLiteral("Adres")).isEmpty())
+            a.into(c, home);
+        else
+            d.others.push_back({QString::fromLatin1(data::kinds::adr), QString(),
+                                structured({QString(), a.ext, a.street, a.city, a.region, a.code, a.country}, 7)});
+    };
+    address(business, false);
+    address(home, true);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         const QString k = fold(addressType.value(it.key()));
-        it.value().into(c, k.contains(QLatin1String("home")) || k.startsWith(QLatin1String("ev")));
+        address(it.value(), k.contains(QLatin1String("home")) || k.startsWith(QLatin1String("ev")));
+    }
+    // a birthday in three columns; without a year it is an other value
+    if (!birth[1].isEmpty() && !birth[2].isEmpty()) {
+        const int y = birth[0].toInt(), m = birth[1].toInt(), dd = birth[2].toInt();
+        const QDate date(y, m, dd);
+        if (y > 1800 && date.isValid())
+            setFirst(c, QStringLiteral("DogumT"), date.toString(QStringLiteral("yyyy-MM-dd")));
+        else if (QDate(2000, m, dd).isValid())
+            d.others.push_back({QString::fromLatin1(data::kinds::birthday), QString(),
+                                QStringLiteral("--%1%2").arg(m, 2, 10, QLatin1Char('0')).arg(dd, 2, 10, QLatin1Char('0'))});
     }
     if (!c.contains(QStringLiteral("Isim")))
         setFirst(c, QStringLiteral("Isim"), full.isEmpty() ? joinWords({given, middle, family}) : full);
@@ -955,7 +1042,7 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
     }
     if (!own_)
         nameFromEmail(c);
-    return c;
+    return d;
 }
 
 }  // namespace interchange

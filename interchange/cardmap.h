@@ -78,7 +78,9 @@ public:
     /// What each column was understood as ("Given Name → İsim"), for messages.
     QStringList understood() const { return understood_; }
     /// The card of one row of values.
-    CardValues card(const QStringList& row) const;
+    CardValues card(const QStringList& row) const { return cardData(row).values; }
+    /// The card of one row with the values no field takes (second e-mails, nicknames, ...).
+    CardData cardData(const QStringList& row) const;
     /// For our own CSV (ownFormat()): the place in ownFields of each column's field. A row's
     /// card is then each column's text, untrimmed, where it is not blank; a later column of
     /// the same field wins.
@@ -89,7 +91,7 @@ public:
 private:
     enum class Role { None, Field, Given, Middle, Family, Prefix, PhoneType, PhoneValue,
                       AddressType, AddressPart, EmailValue, WebValue, OrgName, OrgTitle,
-                      Categories, Name };
+                      Categories, Name, Other, BirthPart };
     struct Column {
         Role role = Role::None;
         QString field;  ///< the field for Role::Field; the part for Role::AddressPart
@@ -99,6 +101,7 @@ private:
         int extra = 0;      ///< our own UID, REV and other value columns (extraColumnOf)
     };
     QVector<Column> columns_;
+    QStringList header_;
     QStringList ignored_, understood_;
     int mapped_ = 0;
     bool own_ = true;

@@ -43,7 +43,8 @@ public:
             return;
         }
         if (own_columns_.isEmpty()) {
-            to_.add({rec.line, map_->card(rec.fields), {}, {}, {}});
+            CardData d = map_->cardData(rec.fields);
+            to_.add({rec.line, std::move(d.values), std::move(d.others), {}, {}});
             return;
         }
         // our own CSV: each column is a field of the card already
@@ -123,17 +124,8 @@ private:
                          .arg(read.join(QStringLiteral(", ")));
             return;
         }
-        // a header of only our own field names but one is a typing error: nothing is added
-        if (map_->ignored().isEmpty())
-            return;
-        int own = 0;
-        for (const QString& h : header_.fields)
-            if (ownFieldOf(h, own_) >= 0 || extraColumnOf(h) > 0)
-                ++own;
-        if (own == map_->understood().size())
-            fatal_ = QString::fromUtf8("%1. satır: '%2' adlı alan kart tablosunda yok.")
-                         .arg(header_.line)
-                         .arg(map_->ignored().first());
+        // a column that maps to nothing, beside our own field names too ("Sıra"), is passed
+        // over and listed: the cards come in without it
     }
 
     CardImporter& to_;

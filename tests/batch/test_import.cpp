@@ -23,7 +23,7 @@ private slots:
     void unclosedQuoteRefused();
     void goodFileAddsCards();
     void badLinesReportedOthersAdded();
-    void unknownHeaderFieldAddsNothing();
+    void unknownColumnBesideOwnFieldsPassedOver();
     void storeFailureAddsNothing();
     void killedImportLeavesNothingHalfWritten();
     void exitStatus_data();
@@ -173,12 +173,13 @@ void TestImport::badLinesReportedOthersAdded() {
     QCOMPARE(dlg_->captions(), QStringList{"Değiştirilemez"});
 }
 
-void TestImport::unknownHeaderFieldAddsNothing() {
-    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, "Isim,Sehir\nAli,Ankara\n");
-    QVERIFY(r.fatal.contains("Sehir"));
-    QVERIFY(r.fatal.startsWith("1. satır"));
-    QCOMPARE(r.added, 0);
-    QCOMPARE(count("select count(*) from Mustfirmadata"), 5);
+void TestImport::unknownColumnBesideOwnFieldsPassedOver() {
+    // a spreadsheet's row number beside our own field names does not refuse the file
+    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, "Sıra,Isim,Telefon,Sehir\n1,Ali,0312 111 22 33,Ankara\n");
+    QVERIFY2(r.fatal.isEmpty(), qPrintable(r.fatal));
+    QCOMPARE(r.added, 1);
+    QCOMPARE(r.ignoredColumns, (QStringList{"Sıra", "Sehir"}));
+    QCOMPARE(text("select Isim, Telefon from Mustfirmadata where Kod > 5"), QString("Ali/0312 111 22 33"));
 }
 
 void TestImport::storeFailureAddsNothing() {
@@ -242,11 +243,15 @@ void TestImport::exitStatus_data() {
     QTest::addColumn<QStringList>("extraArgs");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("cards");
-    QTest::newRow("all added") << "Isim\nAli\nVeli\n" << QStringList{} << 0 << 7;
-    QTest::newRow("some refused") << "Isim,PostaKodu\nAli,1\nVeli,x\n" << QStringList{} << 1 << 6;
-    QTest::newRow("unknown field") << "Isim,Yok\nAli,1\n" << QStringList{} << 2 << 5;
-    QTest::newRow("missing file") << "" << QStringList{} << 2 << 5;
-    QTest::newRow("usage") << "Isim\nAli\n" << QStringList{"fazla"} << 2 << 5;
+    QTest::addColumn<QString>("said");  // on standard error
+    QTest::newRow("all added") << "Isim\nAli\nVeli\n" << QStringList{} << 0 << 7 << "";
+    QTest::newRow("some refused") << "Isim,PostaKodu\nAli,1\nVeli,x\n" << QStringList{} << 1 << 6
+                                  << "3. satır eklenmedi";
+    QTest::newRow("a column passed over") << "Isim,Yok\nAli,1\n" << QStringList{} << 1 << 6
+                                          << "Alınmayan sütunlar: Yok.";
+    QTest::newRow("a header of nothing") << "Renk,Boy\nmavi,1\n" << QStringList{} << 2 << 5 << "Hiçbir kart eklenmedi";
+    QTest::newRow("missing file") << "" << QStringList{} << 2 << 5 << "";
+    QTest::newRow("usage") << "Isim\nAli\n" << QStringList{"fazla"} << 2 << 5 << "";
 }
 
 void TestImport::exitStatus() {
@@ -254,6 +259,7 @@ void TestImport::exitStatus() {
     QFETCH(QStringList, extraArgs);
     QFETCH(int, status);
     QFETCH(int, cards);
+    QFETCH(QString, said);
     dm_.reset();
     const QString file = dir_->filePath("kartlar.csv");
     if (!csv.isEmpty()) {
@@ -267,8 +273,8 @@ void TestImport::exitStatus() {
     QCOMPARE(p.exitCode(), status);
     if (status == 0)
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains("2 kart eklendi"));
-    if (status == 1)
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("3. satır eklenmedi"));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(said), qPrintable(err));
     dm_ = std::make_unique<TDMKuvPro>(dir_->path());
     QCOMPARE(count("select count(*) from Mustfirmadata"), cards);
 }

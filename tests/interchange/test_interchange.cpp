@@ -353,7 +353,7 @@ void TestInterchange::csvHeaders_data() {
                       {"Fax", "0312 111 22 35"}, {"EvAdres", "Lale Sok. 3"}, {"EvIlce", "Çankaya"},
                       {"EvIl", "Ankara"}, {"EvPostaKodu", "06690"}, {"Firma", "Çınar Ltd."},
                       {"Kariyer", "Müdür"}, {"Genel", "www.cinar.com.tr"}}
-        << QStringList{"E-mail 1 - Type", "Nickname"};
+        << QStringList{"E-mail 1 - Type"};
     QTest::newRow("web-mail, Turkish")
         << QStringList{"Ad", "Soyadı", "Telefon 1 - Tür", "Telefon 1 - Değer", "E-posta 1 - Değer",
                        "Kuruluş 1 - Adı", "Adres 1 - Tür", "Adres 1 - Sokak", "Adres 1 - Şehir"}
@@ -376,8 +376,29 @@ void TestInterchange::csvHeaders_data() {
                       {"Ili", "İstanbul"}, {"PostaKodu", "34430"},
                       {"Telefon", "0212 111 22 33\r\n0533 111 22 33"}, {"Fax", "0212 111 22 34"},
                       {"EvTelefon", "0212 999 88 77"}, {"EMail", "mehmet@ogut.com.tr"},
-                      {"DogumT", "1980-05-03"}, {"MF", "P"}, {"Genel", "ogut.com.tr"}}
-        << QStringList{"Spouse"};
+                      {"DogumT", "1980-05-03"}, {"MF", "P"}, {"Genel", "ogut.com.tr"}, {"Esi", "Zeynep"}}
+        << QStringList{};
+    QTest::newRow("desktop-mail address book in full")
+        << QStringList{"First Name", "Last Name", "Display Name", "Nickname", "Primary Email", "Secondary Email",
+                       "Work Phone", "Home Phone", "Fax Number", "Mobile Number", "Work Address", "Work City",
+                       "Work State", "Work ZipCode", "Work Country", "Job Title", "Department", "Organization",
+                       "Web Page 1", "Birth Year", "Birth Month", "Birth Day", "Notes", "Custom 1"}
+        << QStringList{"Elif", "Şahin", "Elif Şahin", "Eli", "elif@sahin.example", "elif@ev.example",
+                       "0232 444 55 66", "", "0232 444 55 67", "0532 444 55 66", "Kordon 1", "Konak", "İzmir",
+                       "35210", "Türkiye", "Avukat", "Hukuk", "Şahin Hukuk", "sahin.example", "1981", "4", "12",
+                       "", "Kan grubu A"}
+        << CardValues{{"Isim", "Elif Şahin"}, {"EMail", "elif@sahin.example"},
+                      {"Telefon", "0232 444 55 66\r\n0532 444 55 66"}, {"Fax", "0232 444 55 67"},
+                      {"Adres", "Kordon 1"}, {"Ilce", "Konak"}, {"Ili", "İzmir"}, {"PostaKodu", "35210"},
+                      {"Kariyer", "Avukat"}, {"Firma", "Şahin Hukuk"}, {"Genel", "sahin.example"},
+                      {"DogumT", "1981-04-12"}}
+        << QStringList{};
+    QTest::newRow("a Turkish spreadsheet's words")
+        << QStringList{"Sıra", "Adı", "Soyadı", "Cep Tel", "Telefon 2", "İl", "E-posta", "Notlar"}
+        << QStringList{"1", "Kemal", "Arı", "0533 222 11 00", "0312 222 11 00", "Ankara", "kemal@ari.example", "Eski müşteri"}
+        << CardValues{{"Isim", "Kemal Arı"}, {"Telefon", "0533 222 11 00\r\n0312 222 11 00"}, {"Ili", "Ankara"},
+                      {"EMail", "kemal@ari.example"}, {"Istihbarat", "Eski müşteri"}}
+        << QStringList{"Sıra"};
     QTest::newRow("desktop-mail, Turkish: firm only is an institution")
         << QStringList{"Ad", "İkinci Ad", "Soyadı", "Şirket", "İş Telefonu", "Ev Telefonu", "İş Faksı",
                        "Cep Telefonu", "E-posta Adresi", "Doğum Günü", "Notlar", "Kategoriler"}
