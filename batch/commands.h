@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <cstdio>
 
+namespace data {
+struct DataFolderChoice;
+}
+
 namespace batch {
 
 /// What every command gets: the data folder and the words after the command's name.
@@ -26,6 +30,12 @@ int runCheck(const CommandArgs& a);
 int runSql(const CommandArgs& a);
 int runBackup(const CommandArgs& a);
 int runRestore(const CommandArgs& a);
+int runInfo(const CommandArgs& a);
+
+/// Before a command runs: when no folder was named and the current folder holds a book of its
+/// own, says on standard error which folder is used instead (a job that counted on the current
+/// folder learns of it). Returns whether it said so.
+bool tellUnusedBook(const data::DataFolderChoice& choice, const QString& current);
 
 /// The answer of a command that this build does not carry yet.
 int notYet(const QString& name);
@@ -37,5 +47,9 @@ namespace batch {
 /// Before a command writes: SQLite's quick check of the data file (when it exists). Returns an
 /// empty text when the file may be written, otherwise the message to print (exit 2).
 QString refuseDamaged(const QString& folder);
+
+/// Before any command: finishes or undoes a restore that was cut off in the folder, and says
+/// so on standard error. False when the folder could not be put right (exit 2).
+bool finishInterruptedRestore(const QString& folder);
 
 }  // namespace batch

@@ -10,6 +10,7 @@
 #include "data/datamodule.h"
 #include "data/seeds.h"
 #include "dialogs/service.h"
+#include "report/epostaayar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,6 +375,13 @@ void TFirmaTan::buildMenu() {
                 [this] { BitBtn1Click(); });
     Bul1 =
         item("Bul1", "Bul", QKeySequence(Qt::CTRL | Qt::Key_B), true, [this] { BitBtn2Click(); });
+    // the one item the user sees: a right click on the window offers the mail settings
+    EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
+                       [this] { report::TEPostaAyar::edit(this); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu::exec({EPostaAyar1}, mapToGlobal(at), nullptr, this);
+    });
 }
 
 void TFirmaTan::setTabOrders() {
@@ -1119,6 +1127,22 @@ void TFirmaTan::dropEvent(QDropEvent* e) {
     for (const QUrl& u : e->mimeData()->urls())
         if (u.isLocalFile())
             paths << u.toLocalFile();
+    takeFiles(paths);
+}
+
+void TFirmaTan::openFiles(const QStringList& paths) {
+    if (!card::doors().dropFiles || paths.isEmpty())
+        return;
+    if (state_ != card::CardState::Browse) {
+        dialogs::warn(QString::fromUtf8("Kişileri ekle"),
+                      QString::fromUtf8("Bir kart yazılıyor; önce kaydedin ya da vazgeçin, sonra "
+                                        "dosyayı yeniden açın."));
+        return;
+    }
+    takeFiles(paths);
+}
+
+void TFirmaTan::takeFiles(const QStringList& paths) {
     int kod = 0;
     try {
         kod = card::doors().dropFiles(doorContext(), paths);

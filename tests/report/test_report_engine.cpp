@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace report;
 
@@ -110,6 +111,8 @@ private slots:
     void nativeFileRoundTrip();
     void nativeFileRefusesDamage_data();
     void nativeFileRefusesDamage();
+    void craftedNativeFileInBoundedMemory_data();
+    void craftedNativeFileInBoundedMemory();
     void failedExportLeavesNoFile();
 
 private:
@@ -693,6 +696,59 @@ void TestReportEngine::nativeFileRefusesDamage() {
     } catch (const Error& e) {
         QCOMPARE(e.message(), QStringLiteral("File does not exist"));
     }
+}
+
+void TestReportEngine::craftedNativeFileInBoundedMemory_data() {
+    QTest::addColumn<QString>("craft");
+    QTest::newRow("page count far beyond the file") << "pages";
+    QTest::newRow("text count beyond the bytes left") << "texts";
+    QTest::newRow("unpacked size zlib cannot give") << "size";
+}
+
+void TestReportEngine::craftedNativeFileInBoundedMemory() {
+    QFETCH(QString, craft);
+    // pages a crafted file claims, followed by zeros that pack to almost nothing
+    QByteArray payload;
+    {
+        QDataStream s(&payload, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s << QString() << QSizeF(210, 297);
+        if (craft == "texts")
+            s << qint32(1) << QString("Arial") << 10.0 << false << false << qint32(1) << qint32(0)
+              << qint32(0) << qint32(900000);
+        else
+            s << qint32(0) << qint32(40000000);
+    }
+    payload += QByteArray(craft == "texts" ? 10000000 : 40000000, '\0');
+    QByteArray packed = qCompress(payload, 9);
+    payload.clear();
+    if (craft == "size") {
+        packed[0] = char(0x7f);
+        packed[1] = packed[2] = packed[3] = char(0xff);
+    }
+    QByteArray bytes("TIZGEN-RAPOR\n");
+    {
+        QDataStream h(&bytes, QIODevice::Append);
+        h.setVersion(QDataStream::Qt_6_0);
+        h << quint32(1) << quint64(packed.size());
+    }
+    bytes += QCryptographicHash::hash(packed, QCryptographicHash::Sha256) + packed;
+    QVERIFY(bytes.size() < 100000);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        readNative(bytes, QStringLiteral("kotu.qrp"));
+        QFAIL("a crafted file was loaded");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains("bozuk"), qPrintable(e.message()));
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // the unpacked bytes themselves (at most a thousand times the file), nothing for the
+    // pages the file only claims
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 200 * 1024,
+             qPrintable(QString("%1 KiB more").arg(after.ru_maxrss - before.ru_maxrss)));
 }
 
 void TestReportEngine::failedExportLeavesNoFile() {
