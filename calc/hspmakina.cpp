@@ -92,7 +92,8 @@ void THspMakina::run(const std::function<Tape::After()>& op) {
     try {
         after = op();
     } catch (const std::exception& e) {
-        // The tape engine changed nothing; the window shows the tape it had.
+        // a refused key changed nothing; an operation that could not be done dropped itself
+        ui_->Liste->showLines(tape_.lines(), tape_.currentLine());
         ui_->Liste->setFocus();
         dialogs::showException(e);
         return;
@@ -100,7 +101,7 @@ void THspMakina::run(const std::function<Tape::After()>& op) {
     ui_->Liste->showLines(tape_.lines(), tape_.currentLine());
     ui_->Liste->setFocus();
     if (after == Tape::After::Refused)
-        QApplication::beep();
+        dialogs::service().beep();
     if (after == Tape::After::Close)
         close();
 }

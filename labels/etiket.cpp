@@ -14,8 +14,10 @@
 #include "ui_etiket.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 
 namespace labels {
 
@@ -71,12 +73,22 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     };
     TmyCustomDbGrid* g1 = ui_->DBISAMDBGrid1;
     g1->setDataSet(cards_);
-    // the card list's titles are written as Turkish writes them, not as the fields are named
-    g1->setColumns({col("Isim", 143, {}, "İsim"), col("Adres", 202), col("Telefon", 117),
-                    col("Ilce", 32, {}, "İlçe"), col("Ili", 54, {}, "İl")});
     g1->setOptions(TmyCustomDbGrid::dgTitles | TmyCustomDbGrid::dgIndicator |
                    TmyCustomDbGrid::dgColumnResize | TmyCustomDbGrid::dgColLines |
                    TmyCustomDbGrid::dgRowLines | TmyCustomDbGrid::dgTabs);
+    // The titles are written as Turkish writes them, not as the fields are named. The county
+    // and the province are shown whole in the desktop's font (the longest names,
+    // "Küçükçekmece" and "KAHRAMANMARAŞ"); the address takes the room left beside the scroll
+    // bar, so the five columns fit the list.
+    const QFontMetrics cells(g1->font());
+    const int ilce = cells.horizontalAdvance(QString::fromUtf8("Küçükçekmece")) + 12;
+    const int il = cells.horizontalAdvance(QString::fromUtf8("KAHRAMANMARAŞ")) + 12;
+    const int room = g1->width() - 2 * g1->frameWidth() - g1->verticalHeader()->sizeHint().width() -
+                     g1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g1) - 2;
+    const int isim = 135, telefon = 105;
+    const int adres = std::max(100, room - isim - telefon - ilce - il);
+    g1->setColumns({col("Isim", isim, {}, "İsim"), col("Adres", adres), col("Telefon", telefon),
+                    col("Ilce", ilce, {}, "İlçe"), col("Ili", il, {}, "İl")});
     // the list is for choosing; cards are changed in the card window
     g1->setReadOnly(true);
     connect(g1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -88,8 +100,10 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
     TmyCustomDbGrid* g2 = ui_->DBISAMDBGrid2;
     g2->setDataSet(items_);
+    // the headings "Satır (mm)" and "Sütun (mm)" are shown whole (the grid widens a column to
+    // its heading); the condition column gives them the room
     g2->setColumns({col("Data", 107), col("Satır (mm)", 53), col("Sütun (mm)", 56),
-                    col("Eleme", 275, {QString(), notEmptyCondition()}),
+                    col("Eleme", 225, {QString(), notEmptyCondition()}),
                     col("Başlık", 69, {QStringLiteral("Yok"), QStringLiteral("Var")})});
     setItemGridEditing(false);
     items_->on(data::Event::AfterPost, [this](data::DataSet&) { layOutItems(); });

@@ -211,13 +211,11 @@ static QString csvCell(const QString& v) {
 
 QByteArray csvDocument(const PreparedReport& r) {
     QString out;
-    for (const Page& pg : r.pages) {
-        for (const auto& line : printedLines(pg)) {
-            QStringList cells;
-            for (const TextRun* t : line) cells << csvCell(t->text);
-            out += cells.join(QLatin1Char(','));
-            out += QLatin1String("\r\n");
-        }
+    for (const QStringList& row : exportRows(r)) {
+        QStringList cells;
+        for (const QString& v : row) cells << csvCell(v);
+        out += cells.join(QLatin1Char(','));
+        out += QLatin1String("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
@@ -361,7 +359,8 @@ void exportRtf(const PreparedReport& r, const QString& path) {
 }
 
 static const char kMagic[] = "TIZGEN-RAPOR\n";
-static constexpr quint32 kNativeVersion = 1;
+// 2: the record table's columns, and each run's record and column
+static constexpr quint32 kNativeVersion = 2;
 // What a report of this program holds at most: a million cards as a directory or labels make
 // some tens of thousands of pages, each of some hundreds of items. A file that says more is
 // refused before anything is set aside for it.
@@ -386,8 +385,10 @@ QByteArray nativeDocument(const PreparedReport& r) {
             s << qint32(pg.texts.size());
             for (const TextRun& x : pg.texts)
                 s << x.box << x.x << x.baseline << x.width << x.text << qint32(x.font) << x.color
-                  << x.field;
+                  << x.field << qint32(x.record) << qint32(x.column) << x.joinBreaks << x.joinBlank;
         }
+        s << qint32(r.columns.size());
+        for (const QString& c : r.columns) s << c;
     }
     const QByteArray packed = qCompress(payload, 6);
     QByteArray out(kMagic);
@@ -476,10 +477,21 @@ PreparedReport readNative(const QByteArray& bytes, const QString& name) {
         for (TextRun& x : pg.texts) {
             qint32 font = 0;
             s >> x.box >> x.x >> x.baseline >> x.width >> x.text >> font >> x.color >> x.field;
+            if (version >= 2) {
+                qint32 record = -1, column = -1;
+                s >> record >> column >> x.joinBreaks >> x.joinBlank;
+                x.record = record;
+                x.column = column;
+            }
             if (font < 0 || font >= r.fonts.size())
                 throw Error(damaged);
             x.font = font;
         }
+    }
+    if (version >= 2) {
+        s >> n;
+        r.columns.resize(count(n, 4, kMaxNativeItems));
+        for (QString& c : r.columns) s >> c;
     }
     if (s.status() != QDataStream::Ok || !s.atEnd())
         throw Error(damaged);

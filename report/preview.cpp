@@ -444,9 +444,16 @@ int TQRStandardPreview::readNumber(const QString& text) {
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
 }
 
+QString TQRStandardPreview::captionFor(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Baskı Önizleme") : title;
+}
+
 void TQRStandardPreview::prepare(Report& r) {
     complete_ = false;
     shownProgress_ = 0;
+    // the window stands on the screen while a long report is built: it is named at once
+    setWindowTitle(captionFor(r.title));
+    panel3_->setText(r.title.isEmpty() ? QStringLiteral(" ") : r.title);
     for (const char* name : {"Print", "PrintSetup"})
         if (auto* b = findChild<QToolButton*>(QLatin1String(name)))
             b->setEnabled(false);
@@ -596,7 +603,7 @@ void TQRStandardPreview::updateStatus() {
 }
 
 void TQRStandardPreview::updateCaption() {
-    setWindowTitle(pages_.title.isEmpty() ? QStringLiteral("Print Preview") : pages_.title);
+    setWindowTitle(captionFor(pages_.title));
     updateStatus();
 }
 

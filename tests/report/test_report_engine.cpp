@@ -5,6 +5,7 @@
 #include "report/listdataset.h"
 #include "report/report.h"
 #include "tests/report/fixture.h"
+#include "tests/support/tables.h"
 #include "tests/support/tempdb.h"
 
 #include <QFile>
@@ -482,11 +483,20 @@ void TestReportEngine::csvIsUtf8WithQuotes() {
     exportCsv(r.prepare(), path(QStringLiteral("a.csv")));
     QFile f(path(QStringLiteral("a.csv")));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(),
-             QByteArray("\xEF\xBB\xBF") +
-                 QStringLiteral("Müşteri Listesi\r\n\"Şükrü, Ağa\",\"0212 \"\"ev\"\"\",\"12,5\"\r\n"
-                                "Işık,1\r\n2\r\n")
-                     .toUtf8());
+    // a heading per field, a row per record: the empty amount an empty cell, the telephone
+    // memo of two lines one cell
+    QCOMPARE(
+        f.readAll(),
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("Isim,Telefon,Tutar\r\n\"Şükrü, Ağa\",\"0212 \"\"ev\"\"\",\"12,5\"\r\n"
+                           "Işık,\"1\n2\",\r\n")
+                .toUtf8());
+    QString error;
+    const QVector<QVariantList> rows =
+        testsupport::readTable(path(QStringLiteral("a.csv")), &error);
+    QCOMPARE(rows, (QVector<QVariantList>{{"Isim", "Telefon", "Tutar"},
+                                          {"Şükrü, Ağa", "0212 \"ev\"", "12,5"},
+                                          {"Işık", "1\n2", ""}}));
 }
 
 void TestReportEngine::rtfOpensWithTextsAndPageBreaks() {
@@ -532,14 +542,16 @@ void TestReportEngine::xlsReadsBackWithNumbers() {
     const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
     QCOMPARE(o[QStringLiteral("sheets")].toArray().first().toString(), QStringLiteral("Sayfa1"));
     const QJsonArray rows = o[QStringLiteral("cells")].toArray();
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 3);
     auto cell = [&](int row, int c) { return rows[row].toArray()[c].toArray(); };
-    QCOMPARE(cell(0, 0).toVariantList(), QVariantList({1, QStringLiteral("Müşteri Listesi")}));
+    QCOMPARE(cell(0, 0).toVariantList(), QVariantList({1, QStringLiteral("Isim")}));
+    QCOMPARE(cell(0, 2).toVariantList(), QVariantList({1, QStringLiteral("Tutar")}));
     QCOMPARE(cell(1, 0).toVariantList(), QVariantList({1, QStringLiteral("Şükrü Ağaoğlu")}));
     QCOMPARE(cell(1, 1).toVariantList(), QVariantList({1, QStringLiteral("05321234567")}));
     QCOMPARE(cell(1, 2).toVariantList(), QVariantList({2, 1234.5}));
+    // the second telephone stays in its cell, under its heading
+    QCOMPARE(cell(2, 1).toVariantList(), QVariantList({1, QStringLiteral("0212\n0216")}));
     QCOMPARE(cell(2, 2).toVariantList(), QVariantList({2, 7}));
-    QCOMPARE(cell(3, 0).toVariantList(), QVariantList({1, QStringLiteral("0216")}));
     // an OLE2 compound file, as legacy workbooks are
     QFile f(path(QStringLiteral("a.xls")));
     QVERIFY(f.open(QIODevice::ReadOnly));
