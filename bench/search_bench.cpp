@@ -31,7 +31,10 @@ QString limitSql() {
     QStringList lines;
     lines << search::searchOpeningLine();
     const QStringList& fields = search::searchFields();
+    // the 24 fields of the card; the other values are not among them
     for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i] == search::otherValuesField())
+            continue;
         if (i)
             lines << QStringLiteral(" OR ");
         lines << fields[i] + QStringLiteral(" LIKE '%") + QLatin1String(kText) +

@@ -421,6 +421,12 @@ void TFirmaTan::turnPage(int by) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }
+    // a page of its own making (the other values): its first control that takes the focus
+    for (QWidget* w : nb->currentWidget()->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- activation and display

@@ -1114,10 +1114,11 @@ void TestFirmaTan::enterWalksFieldsCtrlTabPages() {
         const char* field;
     } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 1, "HitapEDT"},
                  {Qt::Key_Tab, Qt::ControlModifier, 2, "DY"},
+                 {Qt::Key_Tab, Qt::ControlModifier, 3, "DigerListe"},
                  {Qt::Key_Tab, Qt::ControlModifier, 0, "MakamEDT"},
-                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, "DY"},
-                 {Qt::Key_PageUp, Qt::ControlModifier, 1, "HitapEDT"},
-                 {Qt::Key_PageDown, Qt::ControlModifier, 2, "DY"}};
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 3, "DigerListe"},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 2, "DY"},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 3, "DigerListe"}};
     for (const auto& s : steps) {
         key(s.key, s.mods);
         QCOMPARE(nb->currentIndex(), s.page);
