@@ -3,6 +3,7 @@
 #include "app/bekle.h"
 #include "app/singleinstance.h"
 #include "calc/calculator.h"
+#include "controls/outsidewatch.h"
 #include "data/backup.h"
 #include "card/firmatan.h"
 #include "card/printdoors.h"
@@ -216,6 +217,8 @@ int runTizgen(TizgenApplication& app) {
     if (!dm)
         return 1;
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
+    // cards another program adds, changes or deletes appear in the open windows
+    controls::watchOutsideChanges(dm->outsideChanges);
     calc::installCalculator();
     installWindowDoors();
     Bekle->show();

@@ -123,6 +123,13 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFirmaTan::BitBtn6Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFirmaTan::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFirmaTan::BitBtn2Click);
+    // another program wrote to the file: the buttons follow the new card count (the fields
+    // and lists follow their data sets by themselves)
+    if (DMKuvPro)
+        connect(DMKuvPro->outsideChanges, &data::OutsideChanges::refreshed, this, [this] {
+            if (state_ == card::CardState::Browse && !printFlag_)
+                ButtonRule(true);
+        });
     connect(ui->NavPrior, &QToolButton::clicked, this, [this] { navigate(-1); });
     connect(ui->NavNext, &QToolButton::clicked, this, [this] { navigate(1); });
     connect(ui->CheckBox1, &QCheckBox::clicked, this, &TFirmaTan::CheckBox1Click);

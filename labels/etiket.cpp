@@ -43,6 +43,14 @@ QFont sampleFont(int points) {
     return report::reportFont(QStringLiteral("MS Sans Serif"), points > 0 ? points : 12);
 }
 
+// Of two buttons in one place ("Değiş" and "Kaydet"), only the one in front is shown, so that
+// Tab and a screen reader meet only the button the user sees.
+void frontButton(QPushButton* front, QPushButton* behind) {
+    front->show();
+    front->raise();
+    behind->hide();
+}
+
 }  // namespace
 
 TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFrmEtiket>()) {
@@ -50,6 +58,11 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
         throw data::Error(data::Error::Code::State,
                           QString::fromUtf8("Veri modülü açılmadan etiket penceresi açılamaz."));
     ui_->setupUi(this);
+    // Alt+D starts changing, Alt+K saves: the way out of a grid whose Tab goes from cell to cell
+    for (QPushButton* b : {ui_->BitBtn1, ui_->BitBtn2})
+        b->setText(QStringLiteral("&Kaydet"));
+    for (QPushButton* b : {ui_->BitBtn3, ui_->BitBtn4})
+        b->setText(QString::fromUtf8("&Değiş"));
     setFixedSize(604, 469);
 
     cards_ = etiketCursor(QStringLiteral("Mustfirmadata"), QString(), this);
@@ -136,8 +149,8 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     QWidget::setTabOrder(ui_->KaymaY, ui_->AyarSayfasi);
 
     // "Değiş" lies in front of "Kaydet" on both tabs
-    ui_->BitBtn3->raise();
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn3, ui_->BitBtn1);
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui_->BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -174,8 +187,8 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
             (k ? sampleTexts_ : sampleHeadings_) << l;
         }
     }
-    ui_->BitBtn2->raise();
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn2, ui_->BitBtn4);
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
 
     const QPointF offset = printerOffset();
     ui_->KaymaX->setValue(offset.x());
@@ -239,8 +252,8 @@ void TFrmEtiket::FormActivate() {
 void TFrmEtiket::FormClose() {
     setItemGridEditing(false);
     setSheetEditable(false, false);
-    ui_->BitBtn3->raise();
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn3, ui_->BitBtn1);
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
     cards_->close();
     items_->close();
     sheet_->close();
@@ -338,9 +351,10 @@ void TFrmEtiket::setSheetEditable(bool on, bool fontOnly) {
 
 void TFrmEtiket::setItemGridEditing(bool on) {
     using G = controls::TmyCustomDbGrid;
-    G::Options o = G::dgTitles | G::dgColLines | G::dgRowLines | G::dgTabs | G::dgCancelOnExit;
+    G::Options o = G::dgTitles | G::dgColLines | G::dgRowLines | G::dgCancelOnExit;
+    // Tab goes from cell to cell while the items are edited; otherwise on to the next control
     if (on)
-        o |= G::dgEditing;
+        o |= G::dgEditing | G::dgTabs;
     ui_->DBISAMDBGrid2->setOptions(o);
     ui_->DBISAMDBGrid2->setReadOnly(!on);
 }
@@ -380,7 +394,7 @@ void TFrmEtiket::BitBtn3Click() {
         return;
     }
     setSheetEditable(true, false);
-    ui_->BitBtn1->raise();
+    frontButton(ui_->BitBtn1, ui_->BitBtn3);
     ui_->DBEdit3->setFocus();
 }
 
@@ -388,7 +402,7 @@ void TFrmEtiket::BitBtn1Click() {
     if (!postSheet())
         return;
     setSheetEditable(false, false);
-    ui_->BitBtn3->raise();
+    frontButton(ui_->BitBtn3, ui_->BitBtn1);
 }
 
 void TFrmEtiket::BitBtn4Click() {
@@ -400,7 +414,7 @@ void TFrmEtiket::BitBtn4Click() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    ui_->BitBtn2->raise();
+    frontButton(ui_->BitBtn2, ui_->BitBtn4);
     ui_->DBEdit8->setFieldReadOnly(false);
     ui_->DBISAMDBGrid2->setFocus();
 }
@@ -419,7 +433,7 @@ void TFrmEtiket::BitBtn2Click() {
         dialogs::showException(ex);
         return;
     }
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
     if (!postSheet())
         return;
     ui_->DBEdit8->setFieldReadOnly(true);

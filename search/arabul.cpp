@@ -81,6 +81,11 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     Query1->setObjectName(QStringLiteral("Query1"));
     Query1->setSql(QStringLiteral("SELECT isim, Firma,Kod,MF\nFrom MustFirmaData "));
     Query1->on(data::Event::BeforeOpen, [this](data::DataSet& s) { Query1BeforeOpen(s); });
+    // the found cards are searched anew when another program wrote to the file: the count too
+    connect(dm_->outsideChanges, &data::OutsideChanges::refreshed, this, [this] {
+        if (Query1->isOpen())
+            setWindowTitle(searchStatusCaption(Query1->recordCount()));
+    });
 
     NewDBGrid1 = new controls::TNewDBGrid(this);
     NewDBGrid1->setObjectName(QStringLiteral("NewDBGrid1"));

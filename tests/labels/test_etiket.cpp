@@ -85,6 +85,7 @@ private slots:
     void doubleClickOpensCard();
     void printGoesToPreview();
     void keys();
+    void itemGridFromTheKeyboard();
     void screenshots();
     void headingsShownWhole();
     void clickAfterWheelPicksRowUnderPointer_data();
@@ -137,10 +138,10 @@ void TestEtiket::looks() {
     QCOMPARE(tabs->tabText(1), QString("Basılacaklar"));
     QCOMPARE(tabs->tabText(2), QString("Etiket Ayarı"));
     QCOMPARE(child<QPushButton>(w, "BitBtn5")->text(), QString("Yazdır"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn1")->text(), QString("Kaydet"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn3")->text(), QString("Değiş"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn2")->text(), QString("Kaydet"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn4")->text(), QString("Değiş"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn1")->text(), QString("&Kaydet"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn3")->text(), QString("&Değiş"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn2")->text(), QString("&Kaydet"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn4")->text(), QString("&Değiş"));
     // every measure box is named for a screen reader, by its caption or its arrow
     for (int i = 0; i <= 8; ++i) {
         auto* e = child<controls::DBEdit>(w, qPrintable(QStringLiteral("DBEdit%1").arg(i)));
@@ -434,6 +435,40 @@ void TestEtiket::keys() {
     QTest::keyClick(grid, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
     QVERIFY(!w.cardList()->isOpen());
+}
+
+void TestEtiket::itemGridFromTheKeyboard() {
+    TFrmEtiket w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* tabs = child<QTabWidget>(w, "PageControl1");
+    auto* grid = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid2");
+    // Ctrl+Tab turns to the label page; Tab and Space press "Değiş"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(testsupport::tabTo(child<QPushButton>(w, "BitBtn4")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!grid->isReadOnly());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    // the arrows reach the row of the name and its column; typing opens the cell
+    data::DataSet* set = grid->dataSet();
+    for (int i = 0; i < 20 && set->text("Data") != QLatin1String("isim"); ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(set->text("Data"), QString("isim"));
+    for (int i = 0; i < 10 && grid->currentIndex().column() < 2; ++i)
+        QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().column(), 2);
+    typeFocused("20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    // Tab walks the cells while the items are edited: Alt+K saves
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::AltModifier);
+    QTRY_VERIFY(grid->isReadOnly());  // a mnemonic clicks the button a moment later
+    data::Cursor check(dm_->Tizgen(), "Etiket");
+    check.setFilter("Data='isim'");
+    check.open();
+    QCOMPARE(check.value(QString::fromUtf8("Sütun (mm)")).toDouble(), 20.0);
+    QVERIFY(dialogs_->messages.isEmpty());
 }
 
 void TestEtiket::screenshots() {

@@ -40,12 +40,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tizgen ] || fail "Package"
 [ "$(field Section)" = misc ] || fail "Section"
 [ "$(field Priority)" = optional ] || fail "Priority"
-field Maintainer | grep -q '<tizgen@orvu.com.tr>' || fail "Maintainer"
+# (the field is read whole first: grep -q stops at its match, and under pipefail the writer it
+# leaves behind with lines still to write counts as a failure)
+grep -q '<tizgen@orvu.com.tr>' <<<"$(field Maintainer)" || fail "Maintainer"
 # dependencies worked out from the binaries, and those no binary names
 for d in libqt6widgets6 libsqlite3-0 libicu72 libcurl4 qt6-qpa-plugins fonts-liberation2; do
-  field Depends | grep -q "$d" || fail "Depends lacks $d: $(field Depends)"
+  grep -q -- "$d" <<<"$(field Depends)" || fail "Depends lacks $d: $(field Depends)"
 done
-field Description | grep -q "General Public License" || fail "Description names no licence"
+grep -q "General Public License" <<<"$(field Description)" || fail "Description names no licence"
 
 dpkg-deb -x "$deb" "$tmp/root"
 for b in tizgen tizgen-batch; do
