@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
+#include "data/cardextra.h"
 
 #include <QDir>
 
@@ -27,6 +28,9 @@ const std::vector<FormatStep>& formatSteps() {
     // information rows
     static const std::vector<FormatStep> steps = {
         {1, "", nullptr},
+        // wider number, mail, web and note fields; a card's other values, its UID and the
+        // time of its last change
+        {2, "geniş alanlar, kartların diğer bilgileri ve kimlikleri", &cardExtraFormatStep},
         {3, "arama dizini", &addSearchIndexes},
     };
     return steps;

@@ -47,7 +47,7 @@ bool otherValuesIndexable(Connection& c) {
     if (!c.tableExists(QLatin1String(kOther)))
         return false;
     try {
-        c.prepare(QStringLiteral("SELECT rowid, Kod, Deger FROM %1 LIMIT 0").arg(QLatin1String(kOther)));
+        c.prepare(QStringLiteral("SELECT rowid, Kod, Deger, Etiket FROM %1 LIMIT 0").arg(QLatin1String(kOther)));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -166,13 +166,13 @@ void buildCardSearchIndex(Connection& c) {
                           "%1_DigerSil; DROP TRIGGER IF EXISTS %1_DigerDegis")
                .arg(ix));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, other, add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger"))));
+               .arg(ix, other, add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger"))));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger ON %2 BEGIN %3 %4 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger")),
-                    add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger"))));
-    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger) FROM %2")
+               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket"))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger, Etiket ON %2 BEGIN %3 %4 END")
+               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket")),
+                    add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
+    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2")
                .arg(ix, other));
 }
 

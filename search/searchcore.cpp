@@ -21,12 +21,15 @@ const QStringList& searchCaptions() {
         QStringLiteral("Ev Telefonları"), QStringLiteral("Eşi"),
         QStringLiteral("Çocukları"),      QStringLiteral("Tanıtan"),
         QStringLiteral("Doğum Yeri"),     QStringLiteral("Annesinin Kızlık Soyadı"),
-        QStringLiteral("Baba Adı"),       QStringLiteral("İstihbarat Bilgileri")};
+        QStringLiteral("Baba Adı"),       QStringLiteral("İstihbarat Bilgileri"),
+        QStringLiteral("Diğer Bilgiler")};
     return c;
 }
 
 const QStringList& searchFields() {
-    return data::cardSearchFields();
+    // the 24 fields of the card, and as the 25th choice its other values
+    static const QStringList f = data::cardSearchFields() + QStringList{otherValuesField()};
+    return f;
 }
 
 QString searchOpeningLine() {
@@ -52,8 +55,21 @@ QString searchClosingLine() {
 }
 
 QString searchFieldLine(const QString& field) {
+    if (field == otherValuesField())
+        return otherValuesLine();
     // the text is a bound value: it never changes what the statement does
     return QStringLiteral("TR_CONTAINS(%1, ?1) ").arg(field);
+}
+
+// ---- the card's other values (second numbers, e-mails, addresses, labels of the user's) ----
+
+QString otherValuesField() {
+    return QStringLiteral("KartDiger");
+}
+
+QString otherValuesLine() {
+    return QStringLiteral("EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod = MustFirmaData.Kod AND "
+                          "(TR_CONTAINS(d.Deger, ?1) OR TR_CONTAINS(d.Etiket, ?1))) ");
 }
 
 SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text) {
