@@ -265,7 +265,7 @@ void TFirmaTan::showOtherValues() {
     }
     if (cursor_->isEditing())
         return;  // the user's changes stay on the page until the card is saved or given up
-    const qint64 kod = cursor_->isOpen() && cursor_->recordCount() > 0
+    const qint64 kod = cursor_->isOpen() && !cursor_->isEmpty()
                            ? cursor_->value(QStringLiteral("Kod")).toLongLong()
                            : 0;
     if (kod == othersKod_)

@@ -200,7 +200,7 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
     c.exec("CREATE TABLE IF NOT EXISTS KartDiger (Kod INTEGER, Sira INTEGER, Tur TEXT, "
            "Etiket TEXT, Deger TEXT)");
     c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (50, 'Deniz', 'M'), (51, 'Ece', 'M')");
-    c.exec("INSERT INTO KartDiger (Kod, Sira, Deger) VALUES (50, 1, 'Mavi Yelken')");
+    c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (50, 1, 'NOT', 'Mavi Yelken')");
     {
         // what the format step does on a file that has the table
         data::Transaction tx(c);
@@ -216,11 +216,14 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
         return out;
     };
     QCOMPARE(candidates("YELKEN"), QVector<int>{50});
-    c.exec("INSERT INTO KartDiger (Kod, Sira, Deger) VALUES (51, 1, 'Kırmızı Yelkenli')");
+    c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (51, 1, 'NOT', 'Kırmızı Yelkenli')");
     QCOMPARE(candidates("yelken"), (QVector<int>{50, 51}));
     c.exec("UPDATE KartDiger SET Deger='Yeşil' WHERE Kod=50");
     QCOMPARE(candidates("yelken"), QVector<int>{51});
     QCOMPARE(candidates("yeşil"), QVector<int>{50});
+    // the label of an other value is found too (the 25th search choice looks in both)
+    c.exec("UPDATE KartDiger SET Etiket='İş Yeri 2' WHERE Kod=50");
+    QCOMPARE(candidates("İŞ YERİ"), QVector<int>{50});
     c.exec("DELETE FROM KartDiger WHERE Kod=51");
     QCOMPARE(candidates("yelken"), QVector<int>());
     QCOMPARE(candidates("deniz"), QVector<int>{50});
