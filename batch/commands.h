@@ -26,6 +26,7 @@ int runCheck(const CommandArgs& a);
 int runSql(const CommandArgs& a);
 int runBackup(const CommandArgs& a);
 int runRestore(const CommandArgs& a);
+int runSync(const CommandArgs& a);
 
 /// The answer of a command that this build does not carry yet.
 int notYet(const QString& name);

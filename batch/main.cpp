@@ -42,6 +42,7 @@ const CommandEntry commands[] = {
     {"sql", batch::runSql, "sql \"SELECT ...\""},
     {"backup", batch::runBackup, "backup DOSYA"},
     {"restore", batch::runRestore, "restore DOSYA"},
+    {"sync", batch::runSync, "sync [--force]"},
 };
 
 int usage() {

@@ -1,14 +1,33 @@
 #include "data/fileformat.h"
 
+#include "data/database.h"
+
 #include <QDir>
 
 namespace data {
+
+namespace {
+
+// The state of the sync with a CardDAV address book: per card its UID, where the server keeps
+// it, the ETag it had there and a check of the card as it was at the last sync; the sync token
+// and the address book's URL beside.
+void addSyncState(Database& db) {
+    Connection& c = db.connection();
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeKart (Kod INTEGER PRIMARY KEY, "
+                          "UID TEXT NOT NULL, Href TEXT, ETag TEXT, Ozet INTEGER, Rev TEXT)"));
+    c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS EsitlemeKartUID ON EsitlemeKart (UID)"));
+    c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS EsitlemeKartHref ON EsitlemeKart (Href)"));
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeBilgi (Ad TEXT PRIMARY KEY, Deger TEXT)"));
+}
+
+}  // namespace
 
 const std::vector<FormatStep>& formatSteps() {
     // version 1 is the file as every earlier program wrote it: the four tables and their
     // information rows
     static const std::vector<FormatStep> steps = {
         {1, "", nullptr},
+        {5, "eşitleme durumu", &addSyncState},
     };
     return steps;
 }
