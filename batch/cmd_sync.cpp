@@ -7,7 +7,7 @@
 namespace batch {
 
 int runSync(const CommandArgs& a) {
-    sync::SyncOptions options;
+    cardsync::SyncOptions options;
     for (const QString& w : a.args) {
         if (w == QLatin1String("--force")) {
             options.force = true;
@@ -16,7 +16,7 @@ int runSync(const CommandArgs& a) {
             return 2;
         }
     }
-    const sync::SettingsRead read = sync::readSettings(sync::settingsPath());
+    const cardsync::SettingsRead read = cardsync::readSettings(cardsync::settingsPath());
     if (!read.refusal.isEmpty()) {
         printLine(stderr, read.refusal);
         return 2;
@@ -25,7 +25,7 @@ int runSync(const CommandArgs& a) {
         printLine(stderr, QString::fromUtf8("Eşitleme ayarları yok: “%1” dosyasına URL=, User= ve "
                                             "Pass= yazın (ya da kart penceresinde Eşitleme "
                                             "Ayarları'nı doldurun).")
-                              .arg(sync::settingsPath()));
+                              .arg(cardsync::settingsPath()));
         return 2;
     }
     const QString damaged = refuseDamaged(a.folder);
@@ -35,7 +35,7 @@ int runSync(const CommandArgs& a) {
     }
     try {
         TDMKuvPro dm(a.folder);
-        const sync::SyncResult r = sync::synchronize(dm.Tizgen(), read.settings, options);
+        const cardsync::SyncResult r = cardsync::synchronize(dm.Tizgen(), read.settings, options);
         FILE* out = r.exitCode() == 0 ? stdout : stderr;
         for (const QString& line : r.lines()) printLine(out, line);
         return r.exitCode();

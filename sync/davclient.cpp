@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace sync {
+namespace cardsync {
 
 namespace {
 
@@ -294,4 +294,4 @@ Response DavClient::remove(const QString& href, const QByteArray& ifMatch) {
     return request("DELETE", href, {}, headers);
 }
 
-}  // namespace sync
+}  // namespace cardsync

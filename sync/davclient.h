@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVector>
 
-namespace sync {
+namespace cardsync {
 
 /// One answer of the server.
 struct Response {
@@ -90,4 +90,4 @@ private:
 /// Keys hrefs for comparison: the path, percent-decoded (a server may write %40 or @).
 QString hrefKey(const QString& href);
 
-}  // namespace sync
+}  // namespace cardsync

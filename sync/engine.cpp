@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace sync {
+namespace cardsync {
 
 int SyncResult::exitCode() const {
     switch (kind) {
@@ -104,7 +104,11 @@ struct StateRow {
     QString href;
     QByteArray etag;
     std::optional<qint64> check;  ///< the card as it was at its last sync
+    QString rev;                  ///< the REV of the version last synced
 };
+
+/// How a member from the server was taken in.
+enum class Taken { Read, Same, OursWins, TheirsWins };
 
 /// A member of the server's book whose vCard is to be read.
 struct Remote {
@@ -172,11 +176,12 @@ private:
     // ---- steps
     void begin();
     void flush(bool now = false);
-    void applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local);
+    Taken applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local);
     bool upload(int kod, qint64 check);
     QDateTime now() const { return opt_.now.isValid() ? opt_.now.toUTC() : QDateTime::currentDateTimeUtc(); }
     void progress() {
         ++done_;
+        total_ = std::max(total_, done_);
         if (opt_.progress)
             opt_.progress(done_, total_);
     }
@@ -229,7 +234,7 @@ void Syncer::flush(bool now) {
 }
 
 void Syncer::loadState() {
-    data::Statement st = c_.prepare(QStringLiteral("SELECT Kod, UID, Href, ETag, Ozet FROM EsitlemeKart"));
+    data::Statement st = c_.prepare(QStringLiteral("SELECT Kod, UID, Href, ETag, Ozet, Rev FROM EsitlemeKart"));
     while (st.step()) {
         StateRow r;
         r.kod = int(st.int64(0));
@@ -238,6 +243,7 @@ void Syncer::loadState() {
         r.etag = st.text(3).toUtf8();
         if (!st.isNull(4))
             r.check = st.int64(4);
+        r.rev = st.text(5);
         rows_.insert(r.kod, r);
         if (!r.href.isEmpty())
             byHref_.insert(hrefKey(r.href), r.kod);
@@ -259,7 +265,7 @@ void Syncer::saveRow(const StateRow& r) {
     st.bind(3, r.href.isEmpty() ? QVariant() : QVariant(r.href));
     st.bind(4, r.etag.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(r.etag)));
     st.bind(5, r.check ? QVariant(*r.check) : QVariant());
-    st.bind(6, formatRev(now()));
+    st.bind(6, r.rev.isEmpty() ? QVariant() : QVariant(r.rev));
     st.exec();
     rows_.insert(r.kod, r);
     if (!r.href.isEmpty())
@@ -424,12 +430,12 @@ QHash<QString, DavEntry> Syncer::fetch(const QStringList& hrefs) {
 }
 
 // A member that is new or changed on the server, with its vCard.
-void Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local) {
+Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local) {
     bool ok = false;
     CardDoc doc = fromVCard(e.data, &ok);
     if (!ok) {
         res_.refused << QString::fromUtf8("%1: sunucudaki kart okunamadı, alınmadı.").arg(href);
-        return;
+        return Taken::Same;
     }
     StateRow* row = rowByHref(href);
     if (!row)
@@ -440,13 +446,14 @@ void Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<int
     next.href = href;
     next.etag = e.etag;
     next.uid = doc.uid;
+    next.rev = doc.rev.isValid() ? formatRev(doc.rev) : QString();
     if (!row) {
         next.kod = writeCard(0, doc.values);
         setLocalUid(next.kod, doc.uid);
         next.check = checkOf(next.kod);
         saveRow(next);
         ++res_.down;
-        return;
+        return Taken::Read;
     }
     next.kod = row->kod;
     const auto here = local.constFind(row->kod);
@@ -460,7 +467,17 @@ void Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<int
         next.check = checkOf(next.kod);
         saveRow(next);
         ++res_.down;
-        return;
+        return Taken::Read;
+    }
+    // our own last version met under another href (a server that keeps a card elsewhere, or
+    // one that sent no ETag): nothing was changed there since, the href is followed
+    const bool oursAsSent = (row->etag.isEmpty() || hrefKey(row->href) != hrefKey(href)) &&
+                            !row->rev.isEmpty() && row->rev == next.rev;
+    if (oursAsSent) {
+        next.check = row->check;
+        next.rev = row->rev;
+        saveRow(next);
+        return Taken::Same;
     }
     const bool changedHere = !row->check || *row->check != *here;
     if (changedHere) {
@@ -468,7 +485,7 @@ void Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<int
         if (mine == doc.values) {  // the same on both sides: only the state was behind
             next.check = *here;
             saveRow(next);
-            return;
+            return Taken::Same;
         }
         ++res_.conflicts;
         const QDateTime ours = localChangeTime(row->kod);
@@ -487,16 +504,16 @@ void Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<int
             ++res_.down;
         }
         copy[QStringLiteral("MF")] = conflictCategory();
-        const int copyKod = writeCard(0, copy);
-        (void)copyKod;
+        writeCard(0, copy);
         saveRow(next);
-        return;
+        return ours > theirs ? Taken::OursWins : Taken::TheirsWins;
     }
     writeCard(row->kod, doc.values);
     setLocalUid(row->kod, doc.uid);
     next.check = checkOf(row->kod);
     saveRow(next);
     ++res_.down;
+    return Taken::Read;
 }
 
 // One card up; false when the sync has to stop.
@@ -526,22 +543,18 @@ bool Syncer::upload(int kod, qint64 check) {
         }
         QHash<int, qint64> local;
         local.insert(kod, check);
-        applyRemote(href, *it, local);
+        if (applyRemote(href, *it, local) != Taken::OursWins)
+            return true;  // theirs was taken, or was the same
         // ours won: it goes up over theirs now
-        const StateRow after = rows_.value(kod);
-        if (after.check && *after.check != check && after.etag == it->etag) {
-            r = dav_.put(after.href, toVCard(doc), after.etag);
-            href = after.href;
-            if (r.status == 412) {
-                res_.refused << QString::fromUtf8("%1: kart sunucuda eşitleme sırasında yeniden "
-                                                  "değişti; bir sonraki eşitleme çözecek.")
-                                    .arg(nameOf(kod));
-                return true;
-            }
-        } else {
+        row = rows_.value(kod);
+        href = row.href;
+        r = dav_.put(href, body, row.etag);
+        if (r.status == 412) {
+            res_.refused << QString::fromUtf8("%1: kart sunucuda eşitleme sırasında yeniden "
+                                              "değişti; bir sonraki eşitleme çözecek.")
+                                .arg(nameOf(kod));
             return true;
         }
-        row = after;
     }
     if (!r.status || r.status == 401 || r.status >= 500) {
         fail(r, QString::fromUtf8("%1 gönderilirken").arg(nameOf(kod)));
@@ -568,6 +581,7 @@ bool Syncer::upload(int kod, qint64 check) {
     row.href = href;
     row.etag = etag;
     row.check = check;
+    row.rev = formatRev(doc.rev);
     saveRow(row);
     ++res_.up;
     return true;
@@ -745,8 +759,9 @@ SyncResult Syncer::run() {
         }
         flush(true);
 
-        // up: cards new or changed here, after what came down
-        if (stop_ == Stop::None) {
+        // up: cards new or changed here, after what came down; a second round takes the
+        // copies that conflicts settled while the cards went up
+        for (int round = 0; round < 2 && stop_ == Stop::None; ++round) {
             local = scanLocal();
             QVector<int> newHere;
             for (auto it = local.cbegin(); it != local.cend(); ++it)
@@ -761,16 +776,20 @@ SyncResult Syncer::run() {
                 saveRow(r);
             }
             flush(true);
+            bool sent = false;
             for (auto it = local.cbegin(); it != local.cend() && stop_ == Stop::None; ++it) {
                 const StateRow& r = rows_[it.key()];
                 if (!r.href.isEmpty() && r.check && *r.check == it.value())
                     continue;
+                sent = true;
                 if (!upload(it.key(), it.value()))
                     break;
                 progress();
                 flush();
             }
             flush(true);
+            if (!sent)
+                break;
         }
         for (int kod : deletedHere) {
             if (stop_ != Stop::None)
@@ -864,4 +883,4 @@ QString tryConnection(const Settings& settings, bool* ok) {
     return text;
 }
 
-}  // namespace sync
+}  // namespace cardsync

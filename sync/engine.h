@@ -11,7 +11,7 @@ namespace data {
 class Database;
 }
 
-namespace sync {
+namespace cardsync {
 
 /// The category code of the copies a conflict leaves ("Çakışma").
 inline QString conflictCategory() {
@@ -71,4 +71,4 @@ SyncResult synchronize(data::Database& db, const Settings& settings,
 /// ok is true when the address book answered as one.
 QString tryConnection(const Settings& settings, bool* ok = nullptr);
 
-}  // namespace sync
+}  // namespace cardsync

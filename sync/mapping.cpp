@@ -4,7 +4,7 @@
 
 #include <QCryptographicHash>
 
-namespace sync {
+namespace cardsync {
 
 namespace {
 
@@ -122,4 +122,4 @@ CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
     return d;
 }
 
-}  // namespace sync
+}  // namespace cardsync

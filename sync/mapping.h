@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace sync {
+namespace cardsync {
 
 /// A card as it travels: its values by field name (Kod, the desk's own number, stays home),
 /// its UID and the time of its last change.
@@ -31,4 +31,4 @@ CardDoc fromVCard(const QByteArray& bytes, bool* ok = nullptr);
 QDateTime parseRev(const QString& text);
 QString formatRev(const QDateTime& utc);
 
-}  // namespace sync
+}  // namespace cardsync

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace sync {
+namespace cardsync {
 
 QString settingsPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -162,4 +162,4 @@ bool unencrypted(const Settings& s) {
            !localHost(u.host());
 }
 
-}  // namespace sync
+}  // namespace cardsync

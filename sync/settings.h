@@ -1,9 +1,11 @@
 #pragma once
 
+// The namespace is cardsync: "sync" is taken by the C library's sync().
+
 #include <QByteArray>
 #include <QString>
 
-namespace sync {
+namespace cardsync {
 
 /// The address book on a CardDAV server that the cards are kept equal with.
 struct Settings {
@@ -44,4 +46,4 @@ QString settingsProblem(const Settings& s);
 /// True when the settings send the password and the cards without encryption.
 bool unencrypted(const Settings& s);
 
-}  // namespace sync
+}  // namespace cardsync

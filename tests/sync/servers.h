@@ -137,8 +137,8 @@ public:
     void stop() { proc_.stop(); }
     int port() const { return port_; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/ayse/rehber/").arg(port_); }
-    sync::Settings settings() const {
-        sync::Settings s;
+    cardsync::Settings settings() const {
+        cardsync::Settings s;
         s.url = url();
         s.user = QString::fromLatin1(user);
         s.pass = QString::fromUtf8(pass);
@@ -167,8 +167,8 @@ public:
                             QStringLiteral("--mode"), mode},
                            port_);
     }
-    sync::Settings settings() const {
-        sync::Settings s;
+    cardsync::Settings settings() const {
+        cardsync::Settings s;
         s.url = QStringLiteral("http://127.0.0.1:%1/book/").arg(port_);
         s.user = QStringLiteral("ayse");
         s.pass = QStringLiteral("parola");

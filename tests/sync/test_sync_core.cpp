@@ -58,15 +58,15 @@ void TestSyncCore::settingsChecks() {
     QFETCH(QByteArray, file);
     QFETCH(QString, problem);
     QFETCH(bool, unencrypted);
-    const sync::Settings s = sync::parseSettings(file);
-    const QString got = sync::settingsProblem(s);
+    const cardsync::Settings s = cardsync::parseSettings(file);
+    const QString got = cardsync::settingsProblem(s);
     if (problem.isEmpty()) {
         QCOMPARE(got, QString());
         QCOMPARE(s.pass, QStringLiteral("  şifre  "));  // quotes keep the blanks
     } else {
         QVERIFY2(got.contains(problem), qPrintable(got));
     }
-    QCOMPARE(sync::unencrypted(s), unencrypted);
+    QCOMPARE(cardsync::unencrypted(s), unencrypted);
 }
 
 void TestSyncCore::settingsFileMode_data() {
@@ -88,7 +88,7 @@ void TestSyncCore::settingsFileMode() {
     f.write("URL=https://x/y/\nUser=ayse\nPass=p\n");
     f.close();
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
-    const sync::SettingsRead r = sync::readSettings(path);
+    const cardsync::SettingsRead r = cardsync::readSettings(path);
     QCOMPARE(r.exists, true);
     QCOMPARE(!r.refusal.isEmpty(), refused);
     if (refused) {
@@ -97,23 +97,23 @@ void TestSyncCore::settingsFileMode() {
     } else {
         QCOMPARE(r.settings.pass, QStringLiteral("p"));
     }
-    QVERIFY(!sync::readSettings(dir.filePath(QStringLiteral("yok.ini"))).exists);
+    QVERIFY(!cardsync::readSettings(dir.filePath(QStringLiteral("yok.ini"))).exists);
 }
 
 void TestSyncCore::settingsWrittenForOwnerOnly() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tizgen/carddav.ini"));
-    sync::Settings s;
+    cardsync::Settings s;
     s.url = QStringLiteral("https://dav.ornek.com.tr/ayse/rehber/");
     s.user = QStringLiteral("ayşe");
     s.pass = QStringLiteral(" \"tırnaklı\" şifre ");
     s.caFile = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
     s.insecure = true;
-    QCOMPARE(sync::writeSettings(path, s), QString());
+    QCOMPARE(cardsync::writeSettings(path, s), QString());
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
-    const sync::SettingsRead r = sync::readSettings(path);
+    const cardsync::SettingsRead r = cardsync::readSettings(path);
     QCOMPARE(r.refusal, QString());
     QCOMPARE(r.settings.url, s.url);
     QCOMPARE(r.settings.user, s.user);
@@ -143,13 +143,13 @@ void TestSyncCore::cardRoundTrip_data() {
 
 void TestSyncCore::cardRoundTrip() {
     QFETCH(CardValues, card);
-    sync::CardDoc d;
+    cardsync::CardDoc d;
     d.values = card;
     d.values[QStringLiteral("Kod")] = QStringLiteral("17");  // the desk's own number stays home
     d.uid = QStringLiteral("6b0c2f0e-uid;with,signs");
     d.rev = QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30), Qt::UTC);
     bool ok = false;
-    const sync::CardDoc back = sync::fromVCard(sync::toVCard(d), &ok);
+    const cardsync::CardDoc back = cardsync::fromVCard(cardsync::toVCard(d), &ok);
     QVERIFY(ok);
     QCOMPARE(back.values, card);
     QCOMPARE(back.uid, d.uid);
@@ -173,16 +173,16 @@ void TestSyncCore::phoneEditWinsOverExactValue() {
     QFETCH(QByteArray, to);
     QFETCH(QString, field);
     QFETCH(QString, expected);
-    sync::CardDoc d;
+    cardsync::CardDoc d;
     d.values = {{"Isim", "Ayşe Nur  Kaya"}, {"Kariyer", "Müdür"}};
-    QByteArray v = sync::toVCard(d);
+    QByteArray v = cardsync::toVCard(d);
     QVERIFY(v.contains("X-TIZGEN-ALAN:Isim "));
     // a phone rewrites N and FN together
     if (from != to) {
         v.replace(from, to);
         v.replace("N:Kaya;Ayşe Nur;;;", "N:Demir;Ayşe;;;");
     }
-    QCOMPARE(sync::fromVCard(v).values.value(field), expected);
+    QCOMPARE(cardsync::fromVCard(v).values.value(field), expected);
 }
 
 void TestSyncCore::revTimes_data() {
@@ -200,9 +200,9 @@ void TestSyncCore::revTimes_data() {
 void TestSyncCore::revTimes() {
     QFETCH(QString, text);
     QFETCH(QDateTime, utc);
-    QCOMPARE(sync::parseRev(text), utc);
+    QCOMPARE(cardsync::parseRev(text), utc);
     if (utc.isValid() && text.endsWith(QLatin1Char('Z')))
-        QCOMPARE(sync::parseRev(sync::formatRev(utc)), utc);
+        QCOMPARE(cardsync::parseRev(cardsync::formatRev(utc)), utc);
 }
 
 void TestSyncCore::multistatus() {
@@ -222,21 +222,21 @@ END:VCARD</C:address-data></prop><status>HTTP/1.1 200 OK</status></propstat>
     <status>HTTP/1.1 200 OK</status></propstat></response>
   <sync-token>http://radicale.org/ns/sync/42</sync-token>
 </multistatus>)";
-    const sync::Multistatus m = sync::parseMultistatus(xml);
+    const cardsync::Multistatus m = cardsync::parseMultistatus(xml);
     QVERIFY(m.valid);
     QCOMPARE(m.entries.size(), 4);
     QVERIFY(m.entries[0].addressbook && m.entries[0].collection && m.entries[0].syncCollection);
     QCOMPARE(m.entries[1].etag, QByteArray("\"abc-1\""));  // quotes kept
     QCOMPARE(m.entries[1].status, 200);
     QCOMPARE(m.entries[1].data, QByteArray("BEGIN:VCARD\r\nEND:VCARD"));
-    QCOMPARE(sync::hrefKey(m.entries[1].href), QStringLiteral("/ayse/rehber/a@b.vcf"));
-    QCOMPARE(sync::hrefKey(QStringLiteral("https://x.org:8443/ayse/rehber/a@b.vcf")),
+    QCOMPARE(cardsync::hrefKey(m.entries[1].href), QStringLiteral("/ayse/rehber/a@b.vcf"));
+    QCOMPARE(cardsync::hrefKey(QStringLiteral("https://x.org:8443/ayse/rehber/a@b.vcf")),
              QStringLiteral("/ayse/rehber/a@b.vcf"));
     QCOMPARE(m.entries[2].status, 404);
     QCOMPARE(m.entries[3].etag, QByteArray("W/\"zayıf\""));
     QCOMPARE(m.syncToken, QStringLiteral("http://radicale.org/ns/sync/42"));
-    QVERIFY(!sync::parseMultistatus("<html><body>oturum açın</body></html>").valid);
-    QVERIFY(!sync::parseMultistatus("<multistatus xmlns=\"DAV:\"><response>").valid);
+    QVERIFY(!cardsync::parseMultistatus("<html><body>oturum açın</body></html>").valid);
+    QVERIFY(!cardsync::parseMultistatus("<multistatus xmlns=\"DAV:\"><response>").valid);
 }
 
 void TestSyncCore::deleteGuard_data() {
@@ -250,7 +250,7 @@ void TestSyncCore::deleteGuard_data() {
 void TestSyncCore::deleteGuard() {
     QFETCH(int, book);
     QFETCH(int, allowed);
-    QCOMPARE(sync::deleteGuard(book), allowed);
+    QCOMPARE(cardsync::deleteGuard(book), allowed);
 }
 
 QTEST_GUILESS_MAIN(TestSyncCore)

@@ -138,17 +138,17 @@ private slots:
     void serverTraps();
 
 private:
-    sync::SyncResult syncDesk(Desk& d, const sync::SyncOptions& o = {}) {
-        return sync::synchronize(d.db(), settings_, o);
+    cardsync::SyncResult syncDesk(Desk& d, const cardsync::SyncOptions& o = {}) {
+        return cardsync::synchronize(d.db(), settings_, o);
     }
     /// Runs tizgen-batch sync on a desk with the settings file of the test.
     int runBatch(Desk& d, const QStringList& extra, QString* out = nullptr);
-    void writeSettingsFile(const sync::Settings& s);
+    void writeSettingsFile(const cardsync::Settings& s);
     /// The member of the address book holding a card of that name: its href, ETag and vCard.
     bool serverCard(const QString& isim, QString* href, QByteArray* etag, QByteArray* data);
 
     Radicale radicale_;
-    sync::Settings settings_;
+    cardsync::Settings settings_;
     QTemporaryDir config_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
     int book_ = 0;
@@ -166,8 +166,8 @@ void TestSyncServer::init() {
     // a new address book for every test, made as a server's web page makes one
     settings_ = radicale_.settings();
     settings_.url.replace(QStringLiteral("/rehber/"), QStringLiteral("/rehber%1/").arg(++book_));
-    sync::DavClient dav(settings_);
-    const sync::Response r = dav.request(
+    cardsync::DavClient dav(settings_);
+    const cardsync::Response r = dav.request(
         "MKCOL", settings_.url,
         "<?xml version=\"1.0\"?><d:mkcol xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
         "<d:set><d:prop><d:resourcetype><d:collection/><c:addressbook/></d:resourcetype></d:prop>"
@@ -181,8 +181,8 @@ void TestSyncServer::cleanup() {
     dlg_.reset();
 }
 
-void TestSyncServer::writeSettingsFile(const sync::Settings& s) {
-    QCOMPARE(sync::writeSettings(sync::settingsPath(), s), QString());
+void TestSyncServer::writeSettingsFile(const cardsync::Settings& s) {
+    QCOMPARE(cardsync::writeSettings(cardsync::settingsPath(), s), QString());
 }
 
 int TestSyncServer::runBatch(Desk& d, const QStringList& extra, QString* out) {
@@ -196,16 +196,16 @@ int TestSyncServer::runBatch(Desk& d, const QStringList& extra, QString* out) {
 }
 
 bool TestSyncServer::serverCard(const QString& isim, QString* href, QByteArray* etag, QByteArray* data) {
-    sync::DavClient dav(settings_);
-    const sync::Multistatus list = sync::parseMultistatus(dav.listEtags().body);
+    cardsync::DavClient dav(settings_);
+    const cardsync::Multistatus list = cardsync::parseMultistatus(dav.listEtags().body);
     QStringList hrefs;
-    for (const sync::DavEntry& e : list.entries)
+    for (const cardsync::DavEntry& e : list.entries)
         if (!e.collection)
             hrefs << e.href;
     if (hrefs.isEmpty())
         return false;
-    for (const sync::DavEntry& e : sync::parseMultistatus(dav.multiget(hrefs).body).entries) {
-        if (sync::fromVCard(e.data).values.value(QStringLiteral("Isim")) == isim) {
+    for (const cardsync::DavEntry& e : cardsync::parseMultistatus(dav.multiget(hrefs).body).entries) {
+        if (cardsync::fromVCard(e.data).values.value(QStringLiteral("Isim")) == isim) {
             *href = e.href;
             *etag = e.etag;
             *data = e.data;
@@ -219,10 +219,10 @@ void TestSyncServer::cardsGoAcrossBothWays() {
     Desk a, b;
     const int ahmet = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
     a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
-    QCOMPARE(syncDesk(a).kind, sync::SyncResult::Synced);
+    QCOMPARE(syncDesk(a).kind, cardsync::SyncResult::Synced);
     QCOMPARE(radicale_.members().size(), 0);  // the first book's folder is not this one
-    const sync::SyncResult down = syncDesk(b);
-    QCOMPARE(down.kind, sync::SyncResult::Synced);
+    const cardsync::SyncResult down = syncDesk(b);
+    QCOMPARE(down.kind, cardsync::SyncResult::Synced);
     QCOMPARE(down.down, 2);
     QCOMPARE(b.cards(), a.cards());
 
@@ -231,7 +231,7 @@ void TestSyncServer::cardsGoAcrossBothWays() {
     QVERIFY(onB > 0);
     b.change(onB, QStringLiteral("Telefon"), QStringLiteral("0312 999 00 11\r\n0533 444 55 66"));
     QCOMPARE(syncDesk(b).up, 1);
-    const sync::SyncResult back = syncDesk(a);
+    const cardsync::SyncResult back = syncDesk(a);
     QCOMPARE(back.down, 1);
     QCOMPARE(a.valuesOf(ahmet).value(QStringLiteral("Telefon")),
              QStringLiteral("0312 999 00 11\r\n0533 444 55 66"));
@@ -243,7 +243,7 @@ void TestSyncServer::cardsGoAcrossBothWays() {
     QCOMPARE(syncDesk(b).deletedHere, 1);
     QCOMPARE(b.find(QStringLiteral("Ahmet Yılmaz")), 0);
     QCOMPARE(b.cards(), a.cards());
-    const sync::SyncResult idle = syncDesk(a);
+    const cardsync::SyncResult idle = syncDesk(a);
     QCOMPARE(idle.up + idle.down + idle.deletedHere + idle.deletedThere, 0);
     QString href;
     QByteArray etag, data;
@@ -262,10 +262,10 @@ void TestSyncServer::phoneChangeComesDown() {
     // a phone changes the number and adds a mail address, keeping what it does not know
     data.replace("TEL;TYPE=WORK,VOICE:0312 418 27 65", "TEL;TYPE=CELL:0505 123 45 67");
     data.replace("END:VCARD", "EMAIL:ahmet@ornek.com.tr\r\nEND:VCARD");
-    sync::DavClient dav(settings_);
+    cardsync::DavClient dav(settings_);
     QCOMPARE(dav.put(href, data, etag).status / 100, 2L);
-    const sync::SyncResult r = syncDesk(a);
-    QCOMPARE(r.kind, sync::SyncResult::Synced);
+    const cardsync::SyncResult r = syncDesk(a);
+    QCOMPARE(r.kind, cardsync::SyncResult::Synced);
     QCOMPARE(r.down, 1);
     const interchange::CardValues v = a.valuesOf(kod);
     QCOMPARE(v.value(QStringLiteral("Telefon")), QStringLiteral("0505 123 45 67"));
@@ -295,14 +295,15 @@ void TestSyncServer::conflictLaterChangeWins() {
     QVERIFY(serverCard(QStringLiteral("Ahmet Yılmaz"), &href, &etag, &data));
     data.replace("0312 418 27 65", "0505 000 00 01");
     data = QString::fromUtf8(data)
-               .replace(QRegularExpression(QStringLiteral("REV:[^\r]*")), QStringLiteral("REV:") + phoneRev)
+               .replace(QRegularExpression(QStringLiteral("REV:[^\r\n]*")), QStringLiteral("REV:") + phoneRev)
                .toUtf8();
-    sync::DavClient dav(settings_);
-    QCOMPARE(dav.put(href, data, etag).status / 100, 2L);
+    cardsync::DavClient dav(settings_);
+    const cardsync::Response put = dav.put(href, data, etag);
+    QVERIFY2(put.ok(), put.body.constData());
     a.change(kod, QStringLiteral("Telefon"), QStringLiteral("0312 222 22 22"));
 
-    const sync::SyncResult r = syncDesk(a);
-    QCOMPARE(r.kind, sync::SyncResult::Synced);
+    const cardsync::SyncResult r = syncDesk(a);
+    QCOMPARE(r.kind, cardsync::SyncResult::Synced);
     QCOMPARE(r.conflicts, 1);
     const QString winner = serverWins ? QStringLiteral("0505 000 00 01") : QStringLiteral("0312 222 22 22");
     const QString loser = serverWins ? QStringLiteral("0312 222 22 22") : QStringLiteral("0505 000 00 01");
@@ -323,7 +324,7 @@ void TestSyncServer::conflictLaterChangeWins() {
     QCOMPARE(b.cards(), a.cards());
     QCOMPARE(b.cards().size(), 2);
     QVERIFY(serverCard(QStringLiteral("Ahmet Yılmaz"), &href, &etag, &data));
-    const sync::SyncResult again = syncDesk(a);
+    const cardsync::SyncResult again = syncDesk(a);
     QCOMPARE(again.up + again.down + again.conflicts, 0);
 }
 
@@ -379,7 +380,7 @@ void TestSyncServer::failedSyncLeavesBooksAsTheyWere() {
     a.close();
     b.close();
     const QByteArray beforeA = a.fileBytes(), beforeB = b.fileBytes();
-    sync::Settings s = settings_;
+    cardsync::Settings s = settings_;
     if (fault == QLatin1String("password"))
         s.pass = QStringLiteral("yanlış");
     else
@@ -408,10 +409,10 @@ void TestSyncServer::killedSyncEndsEqualOnNextRun() {
     QProcess p;
     p.start(batchProgram(), {QStringLiteral("--data"), a.dir.path(), QStringLiteral("sync")});
     QVERIFY(p.waitForStarted());
-    sync::DavClient dav(settings_);
+    cardsync::DavClient dav(settings_);
     auto count = [&] {
         int n = 0;
-        for (const sync::DavEntry& e : sync::parseMultistatus(dav.listEtags().body).entries) n += !e.collection;
+        for (const cardsync::DavEntry& e : cardsync::parseMultistatus(dav.listEtags().body).entries) n += !e.collection;
         return n;
     };
     QElapsedTimer t;
@@ -430,7 +431,7 @@ void TestSyncServer::killedSyncEndsEqualOnNextRun() {
     a.open();
     QCOMPARE(b.cards(), a.cards());
     QCOMPARE(a.cards().size(), 150);
-    const sync::SyncResult again = syncDesk(a);
+    const cardsync::SyncResult again = syncDesk(a);
     QCOMPARE(again.up + again.down, 0);
 }
 
@@ -450,15 +451,15 @@ void TestSyncServer::massDeleteNeedsForce() {
 
     // the window asks instead; a "no" leaves everything, a "yes" goes ahead
     a.open();
-    sync::SyncOptions ask;
+    cardsync::SyncOptions ask;
     int asked = 0;
     ask.confirmDeletes = [&](int deletes, int book) {
         ++asked;
         return deletes == 5 && book == 30;
     };
-    const sync::SyncResult r = syncDesk(a, ask);
+    const cardsync::SyncResult r = syncDesk(a, ask);
     QCOMPARE(asked, 1);
-    QCOMPARE(r.kind, sync::SyncResult::Synced);
+    QCOMPARE(r.kind, cardsync::SyncResult::Synced);
     QCOMPARE(r.deletedThere, 5);
     // one delete alone never asks, and the batch tool with --force goes ahead
     a.remove(kods[5]);
@@ -473,10 +474,10 @@ void TestSyncServer::massDeleteNeedsForce() {
 void TestSyncServer::notAnAddressBook() {
     Desk a;
     a.add(person(QStringLiteral("Ahmet Yılmaz"), QString()));
-    sync::Settings s = settings_;
+    cardsync::Settings s = settings_;
     s.url = radicale_.url().replace(QStringLiteral("/ayse/rehber/"), QStringLiteral("/ayse/"));
-    const sync::SyncResult r = sync::synchronize(a.db(), s);
-    QCOMPARE(r.kind, sync::SyncResult::NothingDone);
+    const cardsync::SyncResult r = cardsync::synchronize(a.db(), s);
+    QCOMPARE(r.kind, cardsync::SyncResult::NothingDone);
     QCOMPARE(r.exitCode(), 2);
     QVERIFY2(r.message.contains(QStringLiteral("adres defteri değil")), qPrintable(r.message));
 }
@@ -495,17 +496,17 @@ void TestSyncServer::serverTraps() {
     QVERIFY(server.start(mode));
     Desk a;
     const int kod = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
-    const sync::Settings s = server.settings();
-    QCOMPARE(sync::synchronize(a.db(), s).kind, sync::SyncResult::Synced);
+    const cardsync::Settings s = server.settings();
+    QCOMPARE(cardsync::synchronize(a.db(), s).kind, cardsync::SyncResult::Synced);
     a.change(kod, QStringLiteral("Telefon"), QStringLiteral("0312 222 22 22"));
-    const sync::SyncResult changed = sync::synchronize(a.db(), s);
-    QCOMPARE(changed.kind, sync::SyncResult::Synced);
+    const cardsync::SyncResult changed = cardsync::synchronize(a.db(), s);
+    QCOMPARE(changed.kind, cardsync::SyncResult::Synced);
     for (int i = 0; i < 3; ++i) {
-        const sync::SyncResult r = sync::synchronize(a.db(), s);
-        QCOMPARE(r.kind, sync::SyncResult::Synced);
+        const cardsync::SyncResult r = cardsync::synchronize(a.db(), s);
+        QCOMPARE(r.kind, cardsync::SyncResult::Synced);
         QCOMPARE(r.up + r.conflicts, 0);
     }
-    sync::DavClient dav(s);
+    cardsync::DavClient dav(s);
     const QJsonArray members = QJsonDocument::fromJson(dav.request("GET", QStringLiteral("/_state")).body).array();
     QCOMPARE(a.find(QStringLiteral("Ahmet Yılmaz")) > 0 || mode == QLatin1String("conflict-once"), true);
     if (mode == QLatin1String("conflict-once")) {
