@@ -13,6 +13,7 @@
 #include "labels/etiket.h"
 #include "layouts/faturaayar.h"
 #include "interchange/doors.h"
+#include "sync/doors.h"
 
 #include <QDir>
 #include <QLocale>
@@ -36,6 +37,7 @@ void installWindowDoors() {
     card::installPrintDoors();
     layouts::installDoors();
     interchange::installDoors();
+    cardsync::installDoors();
 }
 
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {

@@ -320,6 +320,11 @@ void TFirmaTan::buildMenu() {
                 [this] { BitBtn1Click(); });
     Bul1 =
         item("Bul1", "Bul", QKeySequence(Qt::CTRL | Qt::Key_B), true, [this] { BitBtn2Click(); });
+    Esitle1 = item("Esitle1", "Eşitle", QKeySequence(Qt::CTRL | Qt::Key_S), true,
+                   [this] { EsitleClick(false); });
+    EsitlemeAyar1 = item("EsitlemeAyar1", "Eşitleme Ayarları",
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
+                         [this] { EsitleClick(true); });
 }
 
 void TFirmaTan::setTabOrders() {
@@ -513,6 +518,9 @@ void TFirmaTan::applyStates(bool v) {
     Ayar1->setEnabled(ui->BitBtn6->isEnabled());
     Ara1->setEnabled(ui->BitBtn1->isEnabled());
     Bul1->setEnabled(ui->BitBtn2->isEnabled());
+    // a sync changes cards under the window: only while none is being edited
+    Esitle1->setEnabled(bool(d.sync) && state_ == card::CardState::Browse);
+    EsitlemeAyar1->setEnabled(bool(d.syncSettings));
 }
 
 // ---------------------------------------------------------------- add, change, delete
@@ -1007,6 +1015,18 @@ void TFirmaTan::BitBtn1Click() {
     afterDoor(0);
 }
 
+void TFirmaTan::EsitleClick(bool settings) {
+    const auto& door = settings ? card::doors().syncSettings : card::doors().sync;
+    if (!door || !leaveEditing())
+        return;
+    try {
+        door(doorContext());
+    } catch (const std::exception& ex) {
+        dialogs::showException(ex);
+    }
+    afterDoor(0);
+}
+
 void TFirmaTan::BitBtn2Click() {
     if (!card::doors().search || !leaveEditing())
         return;
@@ -1130,7 +1150,8 @@ bool TFirmaTan::eventFilter(QObject* o, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->modifiers() == Qt::ControlModifier &&
             (k->key() == Qt::Key_E || k->key() == Qt::Key_D || k->key() == Qt::Key_C ||
-             k->key() == Qt::Key_Y || k->key() == Qt::Key_A || k->key() == Qt::Key_B)) {
+             k->key() == Qt::Key_Y || k->key() == Qt::Key_A || k->key() == Qt::Key_B ||
+             k->key() == Qt::Key_S)) {
             // the window's shortcuts win over the fields' own (copy, select all)
             e->accept();
             return true;
@@ -1166,6 +1187,9 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
                 break;
             case Qt::Key_B:
                 a = Bul1;
+                break;
+            case Qt::Key_S:
+                a = Esitle1;
                 break;
             default:
                 break;

@@ -109,6 +109,8 @@ private:
     void BitBtn2Click();
     void YazdirClick();
     void BitBtn6Click();
+    /// "Eşitle" and "Eşitleme Ayarları": through their doors, then the cards are read again.
+    void EsitleClick(bool settings);
     void navigate(int by);
 
     Ui::TFirmaTan* ui;
@@ -133,6 +135,8 @@ private:
     QAction* Ayar1 = nullptr;
     QAction* Ara1 = nullptr;
     QAction* Bul1 = nullptr;
+    QAction* Esitle1 = nullptr;
+    QAction* EsitlemeAyar1 = nullptr;
 
     int mode_ = 0;
     int startAction_ = 0;
