@@ -61,6 +61,8 @@ QString hrefKey(const QString& href) {
     if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
         path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         path = QUrl(path).path(QUrl::FullyEncoded);
+    if (!path.contains(QLatin1Char('%')))
+        return path;  // the usual case, read for every card of a large book
     return QUrl::fromPercentEncoding(path.toUtf8());
 }
 

@@ -66,7 +66,9 @@ int deleteGuard(int book) {
 namespace {
 
 const char* kCards = "Mustfirmadata";
-const char* kSyncable = "Kod<>5 AND (MF IS NULL OR MF NOT IN ('K','E','Y','H'))";
+// the category letters are compared as bytes: the Turkish collation of the column would be
+// asked four times for every card
+const char* kSyncable = "Kod<>5 AND (MF IS NULL OR MF COLLATE BINARY NOT IN ('K','E','Y','H'))";
 
 /// A check of a stored row: every column's kind and bytes.
 qint64 rowCheck(sqlite3_stmt* st, int from) {
@@ -201,6 +203,10 @@ private:
     QHash<QString, int> byHref_;
     QMultiHash<QString, int> byUid_;
     bool kimlik_ = false;  ///< the data file keeps each card's UID and change time itself
+    bool writtenHere_ = false;  ///< cards were written here by this run
+    // kept prepared: they run once or twice for every card
+    data::Statement saveStmt_, dropStmt_, readStmt_;
+    QStringList fieldNames_;
     int done_ = 0, total_ = 0;
 };
 
@@ -259,8 +265,11 @@ void Syncer::saveRow(const StateRow& r) {
             byHref_.remove(hrefKey(old->href));
         byUid_.remove(old->uid, r.kod);
     }
-    data::Statement st = c_.prepare(QStringLiteral(
-        "INSERT OR REPLACE INTO EsitlemeKart (Kod, UID, Href, ETag, Ozet, Rev) VALUES (?,?,?,?,?,?)"));
+    if (!saveStmt_.valid())
+        saveStmt_ = c_.prepare(QStringLiteral("INSERT OR REPLACE INTO EsitlemeKart (Kod, UID, "
+                                              "Href, ETag, Ozet, Rev) VALUES (?,?,?,?,?,?)"));
+    data::Statement& st = saveStmt_;
+    st.reset();
     st.bind(1, r.kod).bind(2, r.uid);
     st.bind(3, r.href.isEmpty() ? QVariant() : QVariant(r.href));
     st.bind(4, r.etag.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(r.etag)));
@@ -282,9 +291,11 @@ void Syncer::dropRow(int kod) {
         byHref_.remove(hrefKey(old->href));
     byUid_.remove(old->uid, kod);
     rows_.remove(kod);
-    data::Statement st = c_.prepare(QStringLiteral("DELETE FROM EsitlemeKart WHERE Kod=?"));
-    st.bind(1, kod);
-    st.exec();
+    if (!dropStmt_.valid())
+        dropStmt_ = c_.prepare(QStringLiteral("DELETE FROM EsitlemeKart WHERE Kod=?"));
+    dropStmt_.reset();
+    dropStmt_.bind(1, kod);
+    dropStmt_.exec();
 }
 
 StateRow* Syncer::rowByHref(const QString& href) {
@@ -322,26 +333,32 @@ QHash<int, qint64> Syncer::scanLocal() {
 }
 
 std::optional<qint64> Syncer::checkOf(int kod) {
-    data::Statement st = c_.prepare(
-        QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
-    st.bind(1, kod);
-    if (!st.step())
-        return std::nullopt;
-    return rowCheck(st.handle(), 0);
+    if (!readStmt_.valid())
+        readStmt_ = c_.prepare(QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
+    readStmt_.reset();
+    readStmt_.bind(1, kod);
+    std::optional<qint64> out;
+    if (readStmt_.step())
+        out = rowCheck(readStmt_.handle(), 0);
+    readStmt_.reset();
+    return out;
 }
 
 interchange::CardValues Syncer::valuesOf(int kod) {
-    interchange::CardValues v;
-    if (!cur_->locate(QStringLiteral("Kod"), kod))
-        return v;
-    for (int i = 0; i < cur_->fieldCount(); ++i) {
-        if (i == kodField_)
-            continue;
-        const QString t = interchange::exportText(cur_->value(i));
-        if (!t.isEmpty())
-            v.insert(cur_->fieldName(i), t);
+    const data::TableDef& t = cur_->table();
+    if (!readStmt_.valid())
+        readStmt_ = c_.prepare(QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
+    readStmt_.reset();
+    readStmt_.bind(1, kod);
+    QVector<QVariant> row;
+    if (readStmt_.step()) {
+        row.resize(t.fields.size());
+        for (int i = 0; i < t.fields.size(); ++i)
+            if (i != kodField_)
+                row[i] = data::fromStore(t.fields[i], readStmt_.value(i));
     }
-    return v;
+    readStmt_.reset();
+    return interchange::cardValues(fieldNames_, row);
 }
 
 QString Syncer::nameOf(int kod) {
@@ -354,6 +371,7 @@ QString Syncer::nameOf(int kod) {
 
 int Syncer::writeCard(int kod, const interchange::CardValues& v, bool recreate) {
     begin();
+    writtenHere_ = true;
     if (kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod)) {
         cur_->edit();
     } else {
@@ -379,6 +397,7 @@ int Syncer::writeCard(int kod, const interchange::CardValues& v, bool recreate) 
 
 void Syncer::deleteCard(int kod) {
     begin();
+    writtenHere_ = true;
     if (cur_->locate(QStringLiteral("Kod"), kod))
         cur_->remove();
 }
@@ -612,6 +631,7 @@ SyncResult Syncer::run() {
     cur_ = std::make_unique<data::Cursor>(db_, QString::fromLatin1(kCards));
     cur_->open();
     kodField_ = cur_->fieldIndex(QStringLiteral("Kod"));
+    for (int i = 0; i < cur_->fieldCount(); ++i) fieldNames_ << cur_->fieldName(i);
     loadState();
     // a state kept for another address book says nothing about this one
     QString token = setting("Token");
@@ -762,7 +782,9 @@ SyncResult Syncer::run() {
         // up: cards new or changed here, after what came down; a second round takes the
         // copies that conflicts settled while the cards went up
         for (int round = 0; round < 2 && stop_ == Stop::None; ++round) {
-            local = scanLocal();
+            if (writtenHere_ || round > 0)
+                local = scanLocal();
+            writtenHere_ = false;
             QVector<int> newHere;
             for (auto it = local.cbegin(); it != local.cend(); ++it)
                 if (!rows_.contains(it.key()))
@@ -818,6 +840,21 @@ SyncResult Syncer::run() {
             }
             progress();
             flush();
+        }
+        // our own changes since the token would be listed again next time: when the server
+        // lists nothing but them, its newer token is kept instead
+        if (stop_ == Stop::None && !newToken.isEmpty() && (res_.up || res_.deletedThere)) {
+            const Response again = dav_.syncCollection(newToken);
+            const Multistatus m = parseMultistatus(again.body);
+            bool onlyOurs = again.status == 207 && m.valid && !m.syncToken.isEmpty();
+            for (const DavEntry& e : m.entries) {
+                if (!onlyOurs || hrefKey(e.href) == hrefKey(dav_.collectionUrl()))
+                    continue;
+                const StateRow* r = rowByHref(e.href);
+                onlyOurs = e.status == 404 ? !r : (r && r->etag == e.etag);
+            }
+            if (onlyOurs)
+                newToken = m.syncToken;
         }
         if (stop_ == Stop::None && !newToken.isEmpty())
             setSetting("Token", newToken);
