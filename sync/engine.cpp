@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <optional>
 
 namespace cardsync {
@@ -73,12 +74,17 @@ const char* kSyncable = "Kod<>5 AND (MF IS NULL OR MF COLLATE BINARY NOT IN ('K'
 /// A check of a stored row: every column's kind and bytes.
 qint64 rowCheck(sqlite3_stmt* st, int from) {
     quint64 h = 1469598103934665603ull;
+    // eight bytes at a time: the check runs over every card of the book on every sync
     auto mix = [&h](const void* p, int n) {
         const auto* b = static_cast<const unsigned char*>(p);
-        for (int i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 w;
+            std::memcpy(&w, b + i, 8);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
         }
+        for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
     const int n = sqlite3_column_count(st);
     for (int c = from; c < n; ++c) {
@@ -156,7 +162,10 @@ private:
     QHash<QString, DavEntry> fetch(const QStringList& hrefs);
 
     // ---- the state table
-    void loadState();
+    /// The whole state, read when first needed: a sync with nothing changed does with light_.
+    void ensureState();
+    /// Whether a card here goes up: new, never sent, or changed since its last sync.
+    bool goesUp(int kod, qint64 check) const;
     void saveRow(const StateRow& r);
     void dropRow(int kod);
     StateRow* rowByHref(const QString& href);
@@ -199,7 +208,14 @@ private:
     int kodField_ = -1;
     std::optional<data::Transaction> tx_;
     QElapsedTimer sinceCommit_;
+    struct Light {
+        qint64 check = 0;
+        bool hasCheck = false;
+        bool hasHref = false;
+    };
+    QHash<int, Light> light_;  ///< per card of the state: its check and whether it is sent
     QHash<int, StateRow> rows_;
+    bool loaded_ = false;
     QHash<QString, int> byHref_;
     QMultiHash<QString, int> byUid_;
     bool kimlik_ = false;  ///< the data file keeps each card's UID and change time itself
@@ -229,17 +245,26 @@ void Syncer::begin() {
     }
 }
 
-// The work is committed in small groups: a group is at most a fifth of a second of work, so
-// that a write waits for the disk a few times a second, not once per card. A card whose state
-// was lost with a killed group is matched again by its UID on the next run.
+// The work is committed in groups of at most a second: each commit waits for the disk (the
+// journal is synced), once per card that would be most of a sync's time. A card whose state was
+// lost with a killed group is matched again by its UID on the next run, and a card written
+// here is in the same group as its state.
 void Syncer::flush(bool now) {
-    if (tx_ && (now || sinceCommit_.elapsed() >= 200)) {
+    if (tx_ && (now || sinceCommit_.elapsed() >= 1000)) {
         tx_->commit();
         tx_.reset();
     }
 }
 
-void Syncer::loadState() {
+bool Syncer::goesUp(int kod, qint64 check) const {
+    const auto l = light_.constFind(kod);
+    return l == light_.cend() || !l->hasHref || !l->hasCheck || l->check != check;
+}
+
+void Syncer::ensureState() {
+    if (loaded_)
+        return;
+    loaded_ = true;
     data::Statement st = c_.prepare(QStringLiteral("SELECT Kod, UID, Href, ETag, Ozet, Rev FROM EsitlemeKart"));
     while (st.step()) {
         StateRow r;
@@ -258,7 +283,9 @@ void Syncer::loadState() {
 }
 
 void Syncer::saveRow(const StateRow& r) {
+    ensureState();
     begin();
+    light_.insert(r.kod, {r.check.value_or(0), bool(r.check), !r.href.isEmpty()});
     const auto old = rows_.constFind(r.kod);
     if (old != rows_.cend()) {
         if (!old->href.isEmpty() && byHref_.value(hrefKey(old->href)) == r.kod)
@@ -283,7 +310,9 @@ void Syncer::saveRow(const StateRow& r) {
 }
 
 void Syncer::dropRow(int kod) {
+    ensureState();
     begin();
+    light_.remove(kod);
     const auto old = rows_.constFind(kod);
     if (old == rows_.cend())
         return;
@@ -299,11 +328,13 @@ void Syncer::dropRow(int kod) {
 }
 
 StateRow* Syncer::rowByHref(const QString& href) {
+    ensureState();
     const auto it = byHref_.constFind(hrefKey(href));
     return it == byHref_.cend() ? nullptr : &rows_[*it];
 }
 
 StateRow* Syncer::rowByUid(const QString& uid) {
+    ensureState();
     if (uid.isEmpty())
         return nullptr;
     const auto it = byUid_.constFind(uid);
@@ -537,6 +568,7 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
 
 // One card up; false when the sync has to stop.
 bool Syncer::upload(int kod, qint64 check) {
+    ensureState();
     StateRow row = rows_.value(kod);
     CardDoc doc;
     doc.values = valuesOf(kod);
@@ -632,11 +664,17 @@ SyncResult Syncer::run() {
     cur_->open();
     kodField_ = cur_->fieldIndex(QStringLiteral("Kod"));
     for (int i = 0; i < cur_->fieldCount(); ++i) fieldNames_ << cur_->fieldName(i);
-    loadState();
+    {
+        data::Statement st = c_.prepare(
+            QStringLiteral("SELECT Kod, Ozet, Href IS NOT NULL FROM EsitlemeKart"));
+        while (st.step())
+            light_.insert(int(st.int64(0)), {st.int64(1), !st.isNull(1), st.int64(2) != 0});
+    }
     // a state kept for another address book says nothing about this one
     QString token = setting("Token");
     if (setting("URL") != settings_.url) {
         token.clear();
+        ensureState();
         for (StateRow r : rows_) {
             r.href.clear();
             r.etag.clear();
@@ -691,7 +729,9 @@ SyncResult Syncer::run() {
         }
         for (const DavEntry& e : parseMultistatus(r.body).entries) note(e);
     }
-    if (full)  // a whole listing: what it leaves out is gone
+    if (full && !light_.isEmpty())  // a whole listing: what it leaves out is gone
+        ensureState();
+    if (full)
         for (const StateRow& r : rows_)
             if (!r.href.isEmpty() && !listed.contains(hrefKey(r.href)))
                 gone << r.href;
@@ -707,14 +747,16 @@ SyncResult Syncer::run() {
             ++deletesHere;
     }
     QVector<int> deletedHere;
-    for (const StateRow& r : rows_)
-        if (!local.contains(r.kod) && !r.href.isEmpty() && !changedKeys.contains(hrefKey(r.href)))
-            deletedHere << r.kod;
-    deletesThere = deletedHere.size();
     int book = local.size();
-    for (const StateRow& r : rows_)
-        if (!r.href.isEmpty() && !local.contains(r.kod))
-            ++book;
+    for (auto l = light_.cbegin(); l != light_.cend(); ++l) {
+        if (!l->hasHref || local.contains(l.key()))
+            continue;
+        ++book;
+        const StateRow* r = (ensureState(), &rows_[l.key()]);
+        if (!changedKeys.contains(hrefKey(r->href)))
+            deletedHere << l.key();
+    }
+    deletesThere = deletedHere.size();
     const int deletes = deletesHere + deletesThere;
     if (deletes > deleteGuard(book) && !opt_.force &&
         !(opt_.confirmDeletes && opt_.confirmDeletes(deletes, book))) {
@@ -731,11 +773,8 @@ SyncResult Syncer::run() {
         return res_;
     }
     total_ = changed.size() + gone.size() + deletedHere.size();
-    for (auto it = local.cbegin(); it != local.cend(); ++it) {
-        const auto r = rows_.constFind(it.key());
-        if (r == rows_.cend() || r->href.isEmpty() || !r->check || *r->check != it.value())
-            ++total_;
-    }
+    for (auto it = local.cbegin(); it != local.cend(); ++it)
+        total_ += goesUp(it.key(), it.value());
 
     try {
         // down: the changed members' vCards, a hundred a request
@@ -787,7 +826,7 @@ SyncResult Syncer::run() {
             writtenHere_ = false;
             QVector<int> newHere;
             for (auto it = local.cbegin(); it != local.cend(); ++it)
-                if (!rows_.contains(it.key()))
+                if (!light_.contains(it.key()))
                     newHere << it.key();
             // each new card's UID is kept before it goes: a card sent just before a break is
             // known again by it and not sent twice
@@ -800,8 +839,7 @@ SyncResult Syncer::run() {
             flush(true);
             bool sent = false;
             for (auto it = local.cbegin(); it != local.cend() && stop_ == Stop::None; ++it) {
-                const StateRow& r = rows_[it.key()];
-                if (!r.href.isEmpty() && r.check && *r.check == it.value())
+                if (!goesUp(it.key(), it.value()))
                     continue;
                 sent = true;
                 if (!upload(it.key(), it.value()))
