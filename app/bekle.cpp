@@ -2,6 +2,7 @@
 
 #include "app/shortcuts.h"
 #include "card/firmatan.h"
+#include "data/datafolder.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
 #include "dialogs/service.h"
@@ -54,10 +55,12 @@ TBekle::TBekle(QWidget* parent) : QWidget(parent) {
 
 void TBekle::FormCreate() {
     folderName_ = app::folderName();
-    // the menu entries, or with "Sil" the uninstaller, which ends the process
-    if (app::shortcutsOnStart(
-            QCoreApplication::arguments(), QCoreApplication::applicationFilePath(),
-            QCoreApplication::applicationPid(), app::Places::current()) == app::StartAction::Halt) {
+    // the menu entries, or with "Sil" the uninstaller, which ends the process; "Sil" comes
+    // after the data folder's option, whose folder the uninstall offers to clear
+    const data::DataFolderChoice choice = data::chooseDataFolder(QCoreApplication::arguments());
+    if (app::shortcutsOnStart(choice.arguments, QCoreApplication::applicationFilePath(),
+                              QCoreApplication::applicationPid(), app::Places::current(),
+                              choice.folder) == app::StartAction::Halt) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
@@ -92,6 +95,13 @@ void TBekle::FormActivate() {
     FirmaTan = new TFirmaTan(this);
     FirmaTan->Tag = 0;
     setWindowTitle(QString::fromUtf8("Bizi seçtiğiniz için teşekkürler. Orvu Bilgisayar"));
+    if (!files_.isEmpty()) {
+        // once the card window is up and has shown its first card
+        const QStringList files = files_;
+        QTimer::singleShot(0, FirmaTan, [files] {
+            QTimer::singleShot(0, FirmaTan, [files] { FirmaTan->openFiles(files); });
+        });
+    }
     FirmaTan->exec();
     QCoreApplication::exit(0);
 }

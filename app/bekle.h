@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -16,6 +17,8 @@ public:
     /// shows the card window modally; ends the program when that window closes.
     void FormActivate();
     bool activated() const { return activated_; }
+    /// Contact files the card window offers for import once it is on the screen.
+    void openOnStart(const QStringList& files) { files_ = files; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -27,6 +30,7 @@ private:
     void FormKeyPress(QChar key);
 
     QString folderName_;
+    QStringList files_;
     bool activated_ = false;
 };
 

@@ -1,15 +1,18 @@
 #include "app/shortcuts.h"
 
+#include "data/backup.h"
+#include "data/database.h"
 #include "data/errors.h"
+#include "data/storefile.h"
 #include "dialogs/service.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
-
-#include <unistd.h>
+#include <memory>
 
 namespace app {
 
@@ -101,35 +104,31 @@ QString execArgument(const QString& arg) {
     return a;
 }
 
-QString workingFolder(const QString& executable, const Places& places) {
-    const QString folder = QFileInfo(executable).absolutePath();
-    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
-        return folder;
-    QDir().mkpath(places.data);
-    return places.data;
+QString packageEntryName() {
+    return QStringLiteral("org.tizgen.Tizgen.desktop");
+}
+
+bool installedFromPackage(const QString& executable) {
+    const QString prefix = QFileInfo(executable).absolutePath() + QStringLiteral("/..");
+    return QFileInfo(QDir::cleanPath(prefix + QStringLiteral("/share/applications/") +
+                                     packageEntryName()))
+        .isFile();
 }
 
 QVector<Entry> entries(const QString& executable, const Places& places) {
     const QString exe = QFileInfo(executable).absoluteFilePath();
-    const QString work = workingFolder(exe, places);
     const QString menu = places.menuFolder() + QLatin1Char('/');
     const QString program = folderName();
     QVector<Entry> e;
-    e.push_back(
-        {menu + program + QStringLiteral(".desktop"), program, execArgument(exe), work, {}});
+    e.push_back({menu + program + QStringLiteral(".desktop"), program, execArgument(exe), {}});
     e.push_back({places.desktop + QLatin1Char('/') + program + QStringLiteral(".desktop"),
-                 program,
-                 execArgument(exe),
-                 work,
-                 {}});
+                 program, execArgument(exe), {}});
     e.push_back({menu + QStringLiteral("Orvu web sitesi.desktop"),
                  QStringLiteral("Orvu web sitesi"),
-                 QStringLiteral("xdg-open ") + execArgument(producerSite()),
-                 work,
-                 {}});
+                 QStringLiteral("xdg-open ") + execArgument(producerSite()), {}});
     e.push_back({menu + QStringLiteral("Programı Kaldır.desktop"),
                  QStringLiteral("Programı Kaldır"), execArgument(exe) + QStringLiteral(" Sil"),
-                 work, QStringLiteral("Program ve Dataları Kaldırır.")});
+                 QStringLiteral("Program ve Dataları Kaldırır.")});
     return e;
 }
 
@@ -142,9 +141,6 @@ QByteArray desktopFile(const Entry& e) {
     if (!e.comment.isEmpty())
         out += "Comment=" + e.comment.toUtf8() + "\n";
     out += "Exec=" + e.exec.toUtf8() + "\n";
-    QString path = e.path;
-    path.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    out += "Path=" + path.toUtf8() + "\n";
     out += "Terminal=false\n";
     out += "Categories=Office;ContactManagement;\n";
     return out;
@@ -224,15 +220,77 @@ void writeUninstallScript(const QString& path, const QByteArray& text) {
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+QString removeData(const QString& dataFolder) {
+    QDir dir(dataFolder);
+    if (!dir.exists())
+        return QString();
+    // a program that works on the folder keeps it
+    auto lock = std::make_unique<QLockFile>(data::programLockFile(dataFolder));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(100))
+        return QString::fromUtf8("Tizgen bu veri klasöründe (%1) çalışıyor; kartlar silinmedi. "
+                                 "Açık Tizgen penceresini kapatıp yeniden deneyin.")
+            .arg(QDir::toNativeSeparators(dataFolder));
+    QStringList failed;
+    const QString book = data::Database::fileName();
+    // the book, its journal, and the copies set aside beside it (ANA.db.bozuk-..., .onceki-...)
+    for (const QString& f : dir.entryList({book, book + QStringLiteral("-*"),
+                                           book + QStringLiteral(".*")},
+                                          QDir::Files | QDir::Hidden | QDir::System))
+        if (!dir.remove(f))
+            failed << dir.filePath(f);
+    const QString backups = data::backupFolder(dataFolder);
+    if (QFileInfo(backups).isDir() && !QDir(backups).removeRecursively())
+        failed << backups;
+    lock.reset();  // unlocked: its file goes
+    dir.rmdir(dir.absolutePath());  // only an empty folder goes
+    if (!failed.isEmpty())
+        return QString::fromUtf8("Şunlar silinemedi:\n%1").arg(failed.join(QLatin1Char('\n')));
+    return QString();
+}
+
+namespace {
+
+// The second question of the uninstall: the cards and backups of the data folder in use.
+void offerDataRemoval(const QString& dataFolder) {
+    if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isDir())
+        return;
+    const dialogs::Button b = dialogs::service().message(
+        {QLatin1Char('\\') + folderName(),
+         QString::fromUtf8("Veri klasöründeki kartlar ve yedekleri de silinsin mi?\n%1\n\n"
+                           "\"Hayır\" derseniz kartlarınız olduğu gibi kalır.")
+             .arg(QDir::toNativeSeparators(dataFolder)),
+         dialogs::Icon::Question, dialogs::Yes | dialogs::No, dialogs::No});
+    if (b != dialogs::Yes)
+        return;
+    const QString failed = removeData(dataFolder);
+    if (!failed.isEmpty())
+        dialogs::warn(QLatin1Char('\\') + folderName(), failed);
+}
+
+}  // namespace
+
 StartAction shortcutsOnStart(const QStringList& arguments, const QString& executable, qint64 pid,
-                             const Places& places) {
+                             const Places& places, const QString& dataFolder) {
+    const bool packaged = installedFromPackage(executable);
     if (arguments.value(1) != QLatin1String("Sil")) {
-        installShortcuts(executable, places);
+        // a package brings its own menu entry
+        if (!packaged)
+            installShortcuts(executable, places);
         return StartAction::Go;
+    }
+    if (packaged) {
+        dialogs::inform(QLatin1Char('\\') + folderName(),
+                        QString::fromUtf8("Tizgen bir paketle kurulmuş; program paket "
+                                          "yöneticisiyle kaldırılır (örneğin: sudo apt remove "
+                                          "tizgen)."));
+        offerDataRemoval(dataFolder);
+        return StartAction::Halt;
     }
     if (!dialogs::ask(QLatin1Char('\\') + folderName(),
                       QStringLiteral("Program ve datalar bilgisayarınızdan kaldırılsın mı?")))
         return StartAction::Halt;
+    offerDataRemoval(dataFolder);
     const QString menu = removeShortcuts(places);
     const QString script = uninstallScriptPath(places);
     try {

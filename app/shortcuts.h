@@ -29,7 +29,6 @@ struct Entry {
     QString file;     ///< full path of the .desktop file
     QString name;     ///< Name
     QString exec;     ///< Exec, already quoted
-    QString path;     ///< Path, the working folder
     QString comment;  ///< Comment; empty for none
 };
 
@@ -37,15 +36,19 @@ struct Entry {
 /// desktop-file escapes).
 QString execArgument(const QString& arg);
 
-/// The working folder of the entries: the program's folder when the user may write there (the
-/// database lives in the working folder), else the user's data folder.
-QString workingFolder(const QString& executable, const Places& places);
+/// The desktop entry a package installs for the program.
+QString packageEntryName();
+/// Whether the program runs from an installed package: its executable lies in a folder whose
+/// prefix holds share/applications/org.tizgen.Tizgen.desktop (/usr/bin and /usr/share). The
+/// package manager then owns the menu entry and the removal.
+bool installedFromPackage(const QString& executable);
 
 /// The four entries, in the order they are made: the program in the menu folder, the program
 /// on the desktop, the web site, the uninstaller (the program with the argument "Sil").
 QVector<Entry> entries(const QString& executable, const Places& places);
 
-/// The text of a .desktop file for an entry.
+/// The text of a .desktop file for an entry. It names no working folder: the program finds its
+/// data folder itself, wherever it is started from.
 QByteArray desktopFile(const Entry& e);
 
 /// Makes the menu folder and the four entries unless the menu folder exists. Failures to
@@ -70,11 +73,19 @@ void writeUninstallScript(const QString& path, const QByteArray& text);
 /// What the start-up window does after its creation handler.
 enum class StartAction { Go, Halt };
 
+/// Removes the cards and backups of a data folder: ANA.db with its journal and the copies set
+/// aside beside it, and the backup folder; the folder itself when it is then empty (files the
+/// user put there stay). Refuses while a program works on the folder. Returns an empty text
+/// or the user's message.
+QString removeData(const QString& dataFolder);
+
 /// The creation handler of the start-up window: with the first argument exactly "Sil" the
-/// question, the removal of the entries and the uninstall script (Halt; a script that cannot
-/// be written is shown and the start goes on); otherwise the entries are made when the menu
-/// folder is missing (Go).
+/// question, the removal of the entries and the uninstall script, then the second question
+/// whether the cards and backups of `dataFolder` go too ("Hayır" by default) (Halt; a script
+/// that cannot be written is shown and the start goes on); otherwise the entries are made when
+/// the menu folder is missing (Go). A program installed from a package makes no entries, and
+/// its "Sil" says that the package manager removes it before the second question.
 StartAction shortcutsOnStart(const QStringList& arguments, const QString& executable, qint64 pid,
-                             const Places& places);
+                             const Places& places, const QString& dataFolder);
 
 }  // namespace app

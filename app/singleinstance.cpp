@@ -9,7 +9,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QUrl>
 #include <QWidget>
+#include <memory>
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
     : QObject(parent), folder_(QFileInfo(dataFolder).absoluteFilePath()) {}
@@ -37,11 +39,21 @@ bool SingleInstance::claim() {
     server_->listen(socketName(folder_));
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
-            connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->readAll().contains("one")) {
+            // "one", one line "file PATH" per file, "end"
+            auto files = std::make_shared<QStringList>();
+            connect(s, &QLocalSocket::readyRead, this, [this, s, files] {
+                while (s->canReadLine()) {
+                    const QByteArray line = s->readLine().chopped(1);
+                    if (line.startsWith("file "))
+                        *files << QUrl::fromEncoded(line.mid(5)).toLocalFile();
+                    if (line != "end")
+                        continue;
                     s->write("tamam\n");
                     s->flush();
                     emit activationRequested();
+                    if (!files->isEmpty())
+                        emit filesReceived(*files);
+                    files->clear();
                 }
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -50,12 +62,19 @@ bool SingleInstance::claim() {
     return true;
 }
 
-bool SingleInstance::handOver(int timeoutMs) {
+bool SingleInstance::handOver(const QStringList& files, int timeoutMs) {
     QLocalSocket s;
     s.connectToServer(socketName(folder_));
     if (!s.waitForConnected(timeoutMs))
         return false;
-    s.write("one\n");
+    QByteArray message = "one\n";
+    for (const QString& f : files) {
+        // the other program may stand in another folder: the whole path, as a URL (one line
+        // whatever the name holds)
+        message += "file " + QUrl::fromLocalFile(QFileInfo(f).absoluteFilePath()).toEncoded() + '\n';
+    }
+    message += "end\n";
+    s.write(message);
     s.waitForBytesWritten(timeoutMs);  // false when flushed already
     return s.waitForReadyRead(timeoutMs) && s.readAll().contains("tamam");
 }

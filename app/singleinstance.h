@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLockFile;
@@ -9,7 +10,7 @@ class QLocalServer;
 
 /// One program at a time on a data folder: the first start holds a lock file in the folder and
 /// listens on a local socket; a second start finds the lock, asks the first to come to the
-/// front and ends.
+/// front (handing over the files it was given) and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -18,8 +19,9 @@ public:
 
     /// True when this start holds the folder (and now listens for later starts).
     bool claim();
-    /// Asks the start that holds the folder to come to the front; true when it answered.
-    bool handOver(int timeoutMs = 3000);
+    /// Asks the start that holds the folder to come to the front and to open `files`; true
+    /// when it answered.
+    bool handOver(const QStringList& files = {}, int timeoutMs = 3000);
 
     /// The socket name of a data folder (the same for every start on that folder).
     static QString socketName(const QString& dataFolder);
@@ -27,6 +29,8 @@ public:
 signals:
     /// A later start asked this one to come to the front.
     void activationRequested();
+    /// A later start handed over the files it was given (after activationRequested).
+    void filesReceived(const QStringList& files);
 
 private:
     QString folder_;

@@ -6,7 +6,12 @@
 #include "data/backup.h"
 #include "card/firmatan.h"
 #include "card/printdoors.h"
+#include "data/database.h"
+#include "data/datafolder.h"
 #include "data/datamodule.h"
+#include "data/schema.h"
+#include "data/seeds.h"
+#include "data/storefile.h"
 #include "data/errors.h"
 #include "dialogs/qt/qtdialogs.h"
 #include "search/doors.h"
@@ -15,7 +20,12 @@
 #include "interchange/doors.h"
 #include "sync/doors.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QIcon>
 #include <QLocale>
 #include <memory>
 
@@ -78,21 +88,86 @@ TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
     }
 }
 
+bool offerOldBook(const QString& programFolder, const QString& dataFolder) {
+    const QString book = data::Database::fileName();
+    const QString old = QDir(programFolder).filePath(book);
+    const QString here = QDir(dataFolder).filePath(book);
+    if (QDir::cleanPath(programFolder) == QDir::cleanPath(dataFolder) || !QFileInfo(old).isFile())
+        return false;
+    const int seeds = data::seedRows(data::mustfirmadata()).size();
+    const int oldCards = data::cardCount(old);
+    if (oldCards <= seeds)
+        return false;  // nothing of the user's in it
+    if (QFileInfo(here).isFile() && data::cardCount(here) > seeds)
+        return false;  // the data folder has a book of its own
+    // an older program may still work on the old book
+    QLockFile busy(data::programLockFile(programFolder));
+    busy.setStaleLockTime(0);
+    if (!busy.tryLock(100))
+        return false;
+    const QString caption = QString::fromUtf8("Adres defteri");
+    if (!dialogs::ask(caption,
+                      QString::fromUtf8("Programın klasöründe eski bir adres defteri var:\n%1 "
+                                        "(%2 kart)\n\nTizgen artık kartlarını veri klasöründe "
+                                        "tutuyor:\n%3\n\nEski defter veri klasörüne taşınsın "
+                                        "mı? \"Hayır\" derseniz ikisi de olduğu gibi kalır.")
+                          .arg(QDir::toNativeSeparators(old))
+                          .arg(oldCards - seeds)
+                          .arg(QDir::toNativeSeparators(dataFolder))))
+        return false;
+    QDir().mkpath(dataFolder);
+    const QString failed = data::restoreBackup(dataFolder, old, QStringLiteral("bos"));
+    if (!failed.isEmpty()) {
+        dialogs::warn(caption, failed);
+        return false;
+    }
+    // kept where it was under another name, so it is neither lost nor offered again
+    const QString moved = old + QStringLiteral(".tasindi-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::rename(old, moved);
+    return true;
+}
+
 int runTizgen(TizgenApplication& app) {
     static dialogs::QtService qtDialogs;
     dialogs::install(&qtDialogs);
     dialogs::loadQtTurkish();
     app.setApplicationName(QStringLiteral("tizgen"));
+    app.setDesktopFileName(QStringLiteral("org.tizgen.Tizgen"));
+    // the program's icon on every window (the sizes are built into the program)
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 256}) {
+        const QString file = QStringLiteral(":/icons/%1.png").arg(size);
+        if (QFileInfo::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull())
+        app.setWindowIcon(icon);
     dialogs::setApplicationTitle(applicationTitle());
 
-    const QString folder = QDir::currentPath();
+    const data::DataFolderChoice choice = data::chooseDataFolder(app.arguments());
+    const QString folder = choice.folder;
+    if (!choice.error.isEmpty() || !QDir().mkpath(folder)) {
+        dialogs::warn(QString::fromUtf8("Tizgen"),
+                      choice.error.isEmpty()
+                          ? QString::fromUtf8("Veri klasörü (%1) açılamadı.")
+                                .arg(QDir::toNativeSeparators(folder))
+                          : choice.error);
+        return 2;
+    }
+    // contact files to open (a vCard opened from the file manager); "Sil" is the uninstaller's
+    QStringList files = choice.arguments.mid(1);
+    if (files.value(0) == QLatin1String("Sil"))
+        files.clear();
+
     // what the data layer does to the file on its own (a conversion) is told in a message box
     data::setNoticeHandler(
         [](const QString& text) { dialogs::inform(QString::fromUtf8("Veri dosyası"), text); });
-    // one program at a time on a data folder: a second start brings the first to the front
+    // one program at a time on a data folder: a second start brings the first to the front and
+    // hands its files over
     SingleInstance instance(folder);
     if (!instance.claim()) {
-        if (instance.handOver())
+        if (instance.handOver(files))
             return 0;
         dialogs::warn(QString::fromUtf8("Tizgen"),
                       QString::fromUtf8("Tizgen bu veri klasöründe (%1) zaten çalışıyor, ama "
@@ -102,11 +177,20 @@ int runTizgen(TizgenApplication& app) {
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &raiseFrontWindow);
+    QObject::connect(&instance, &SingleInstance::filesReceived, [](const QStringList& handed) {
+        if (FirmaTan)
+            FirmaTan->openFiles(handed);
+    });
+
+    // a book left beside the program by an earlier version is not abandoned
+    if (choice.source == data::DataFolderChoice::Source::Default)
+        offerOldBook(QCoreApplication::applicationDirPath(), folder);
 
     // the day's first copy of the data file is taken before anything is written
     std::unique_ptr<data::DailyBackup> dailyBackup = data::DailyBackup::startIfDue(folder);
 
     Bekle = new TBekle;
+    Bekle->openOnStart(files);
     Form1 = new TForm1(Bekle);
     TDMKuvPro* dm = openDataModule(folder, &app);
     if (!dm)

@@ -12,7 +12,8 @@ public:
 };
 
 /// The start-up sequence: title, start-up window, sponsor window, data module, message loop.
-/// The data folder is the working directory. Returns the exit code.
+/// The data folder is --data DIR, else TIZGEN_DATA, else $XDG_DATA_HOME/tizgen, whatever folder
+/// the program is started from. Returns the exit code.
 int runTizgen(TizgenApplication& app);
 
 /// Connects the card window's buttons to the other windows (search, dialer, printing, labels,
@@ -24,3 +25,10 @@ class TDMKuvPro;
 /// that passes the check and restores it on "Evet" (the damaged file is kept aside). Null when
 /// the program cannot go on (the user has been told).
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner);
+
+/// A book that an earlier version kept beside the program (an ANA.db with cards in
+/// `programFolder`), found while the data folder has none or only the seed rows: the user is
+/// told where it is and asked whether it moves into the data folder. "Evet" puts it there (a
+/// seed-only book there is set aside as ANA.db.bos-..., the old file is renamed
+/// ANA.db.tasindi-... where it was); "Hayır" leaves both as they are. Returns whether it moved.
+bool offerOldBook(const QString& programFolder, const QString& dataFolder);

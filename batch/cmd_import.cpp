@@ -1,11 +1,13 @@
 #include "batch/commands.h"
-#include "batch/import.h"
+#include "interchange/import.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 
 #include <QFileInfo>
 
 namespace batch {
+
+using namespace interchange;
 
 int runImport(const CommandArgs& a) {
     ImportOptions options;

@@ -48,6 +48,12 @@ int runMail(const CommandArgs& a) {
     }
     if (!haveAddress)
         return usage();
+    // the address becomes an SMTP command: one plain address or nothing
+    const QString refusal = report::mail::recipientProblem(address.trimmed());
+    if (!refusal.isEmpty()) {
+        printLine(stderr, refusal);
+        return 2;
+    }
 
     // the title the card window's address book gives its printouts
     const QString title = card::viewCaption(job.mode);

@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <cstdio>
 
+namespace data {
+struct DataFolderChoice;
+}
+
 namespace batch {
 
 /// What every command gets: the data folder and the words after the command's name.
@@ -27,6 +31,12 @@ int runSql(const CommandArgs& a);
 int runBackup(const CommandArgs& a);
 int runRestore(const CommandArgs& a);
 int runSync(const CommandArgs& a);
+int runInfo(const CommandArgs& a);
+
+/// Before a command runs: when no folder was named and the current folder holds a book of its
+/// own, says on standard error which folder is used instead (a job that counted on the current
+/// folder learns of it). Returns whether it said so.
+bool tellUnusedBook(const data::DataFolderChoice& choice, const QString& current);
 
 /// The answer of a command that this build does not carry yet.
 int notYet(const QString& name);

@@ -1,10 +1,10 @@
 #include "batch/commands.h"
+#include "data/datafolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -31,46 +31,68 @@ struct CommandEntry {
     const char* usage;
 };
 
-// The commands of tizgen-batch, in the order the usage lists them.
+// The commands of tizgen-batch, in the order the usage lists them (the manual pages list the
+// same words).
 const CommandEntry commands[] = {
-    {"import", batch::runImport, "import DOSYA.csv"},
-    {"export", batch::runExport, "export DOSYA.vcf|DOSYA.csv"},
-    {"print", batch::runPrint, "print [--form AD] [--cards all|category:HARF|card:KOD] [--mode 0-4] ÇIKTI"},
+    {"import", batch::runImport, "import [--skip-duplicates] DOSYA.vcf|DOSYA.csv"},
+    {"export", batch::runExport,
+     "export [--mode 0-4] [--cards all|category:HARF|card:KOD] [--vcard 3.0|4.0] "
+     "DOSYA.vcf|DOSYA.csv"},
+    {"print", batch::runPrint,
+     "print [--form AD] [--cards all|category:HARF|card:KOD] [--mode 0-4] ÇIKTI"},
     {"labels", batch::runLabels, "labels [--start N] [--offset X,Y] ÇIKTI"},
-    {"mail", batch::runMail, "mail ADRES"},
+    {"mail", batch::runMail, "mail ADRES [--form AD] [--cards all|category:HARF|card:KOD]"},
     {"check", batch::runCheck, "check"},
     {"sql", batch::runSql, "sql \"SELECT ...\""},
     {"backup", batch::runBackup, "backup DOSYA"},
     {"restore", batch::runRestore, "restore DOSYA"},
     {"sync", batch::runSync, "sync [--force]"},
+    {"info", batch::runInfo, "info"},
 };
 
-int usage() {
-    QString text = QString::fromUtf8("Kullanım: tizgen-batch [--data KLASÖR] KOMUT ...\nKomutlar:");
+QString usageText() {
+    QString text = QString::fromUtf8(
+        "Kullanım: tizgen-batch [--data KLASÖR] KOMUT ...\n"
+        "Veri klasörü: --data KLASÖR, yoksa TIZGEN_DATA, yoksa $XDG_DATA_HOME/tizgen "
+        "(~/.local/share/tizgen).\n"
+        "Komutlar:");
     for (const auto& c : commands)
         text += QStringLiteral("\n  ") + QString::fromUtf8(c.usage);
-    batch::printLine(stderr, text);
+    text += QString::fromUtf8("\n  --help   bu yardım");
+    return text;
+}
+
+int usage() {
+    batch::printLine(stderr, usageText());
     return 2;
 }
 
 // Commands that lay out printed text need fonts, hence a GUI application (without a display).
-bool needsFonts(int argc, char** argv) {
-    int i = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--data") == 0)
-        i = 3;
-    if (i >= argc)
-        return false;
+bool needsFonts(const QStringList& args) {
     for (const char* c : {"print", "labels", "mail"})
-        if (std::strcmp(argv[i], c) == 0)
+        if (args.value(1) == QLatin1String(c))
             return true;
     return false;
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList l;
+    for (int i = 0; i < argc; ++i) l << QString::fromLocal8Bit(argv[i]);
+    return l;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the data folder and the command are read before Qt starts: the command decides which
+    // application object it needs
+    const data::DataFolderChoice choice = data::chooseDataFolder(argumentsOf(argc, argv));
+    if (!choice.error.isEmpty()) {
+        batch::printLine(stderr, choice.error);
+        return usage();
+    }
     std::unique_ptr<QCoreApplication> application;
-    if (needsFonts(argc, argv)) {
+    if (needsFonts(choice.arguments)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // a scheduled job has no session folder: give Qt a private one instead of a warning
@@ -86,21 +108,27 @@ int main(int argc, char** argv) {
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication& app = *application;
-    QStringList args = app.arguments().mid(1);
-    batch::CommandArgs a;
-    a.folder = QDir::currentPath();
-    if (args.size() >= 2 && args[0] == QLatin1String("--data")) {
-        a.folder = args[1];
-        args = args.mid(2);
-    }
+    const QStringList args = choice.arguments.mid(1);
     if (args.isEmpty())
         return usage();
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        batch::printLine(stdout, usageText());
+        return 0;
+    }
+    batch::CommandArgs a;
+    a.folder = choice.folder;
     for (const auto& c : commands) {
-        if (args[0] == QLatin1String(c.name)) {
-            a.args = args.mid(1);
-            return c.run(a);
+        if (args[0] != QLatin1String(c.name))
+            continue;
+        batch::tellUnusedBook(choice, QDir::currentPath());
+        // the user's own data folder is made on first use; a folder named is taken as it is
+        if (choice.source == data::DataFolderChoice::Source::Default && !QDir().mkpath(a.folder)) {
+            batch::printLine(stderr, QString::fromUtf8("Veri klasörü “%1” açılamadı.")
+                                         .arg(QDir::toNativeSeparators(a.folder)));
+            return 2;
         }
+        a.args = args.mid(1);
+        return c.run(a);
     }
     return usage();
 }

@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "data/seeds.h"
 #include "dialogs/service.h"
+#include "report/epostaayar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -325,6 +326,13 @@ void TFirmaTan::buildMenu() {
     EsitlemeAyar1 = item("EsitlemeAyar1", "Eşitleme Ayarları",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
                          [this] { EsitleClick(true); });
+    // a right click on the window offers the sync and the mail settings
+    EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
+                       [this] { report::TEPostaAyar::edit(this); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu::exec({Esitle1, EsitlemeAyar1, EPostaAyar1}, mapToGlobal(at), nullptr, this);
+    });
 }
 
 void TFirmaTan::setTabOrders() {
@@ -1085,6 +1093,22 @@ void TFirmaTan::dropEvent(QDropEvent* e) {
     for (const QUrl& u : e->mimeData()->urls())
         if (u.isLocalFile())
             paths << u.toLocalFile();
+    takeFiles(paths);
+}
+
+void TFirmaTan::openFiles(const QStringList& paths) {
+    if (!card::doors().dropFiles || paths.isEmpty())
+        return;
+    if (state_ != card::CardState::Browse) {
+        dialogs::warn(QString::fromUtf8("Kişileri ekle"),
+                      QString::fromUtf8("Bir kart yazılıyor; önce kaydedin ya da vazgeçin, sonra "
+                                        "dosyayı yeniden açın."));
+        return;
+    }
+    takeFiles(paths);
+}
+
+void TFirmaTan::takeFiles(const QStringList& paths) {
     int kod = 0;
     try {
         kod = card::doors().dropFiles(doorContext(), paths);

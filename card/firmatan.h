@@ -61,6 +61,11 @@ public:
     /// Sets the card window's door to itself: the label window's double-click shows a card.
     static void installShowCardDoor();
 
+    /// Contact files given to the program (on its command line, or handed over by a second
+    /// start): offered for import as dropped files are. While a card is being typed they are
+    /// refused with a message.
+    void openFiles(const QStringList& paths);
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -87,6 +92,8 @@ private:
     bool keyPress(QObject* o, QKeyEvent* k);
     bool leaveEditing();
     card::DoorContext doorContext() const;
+    /// The files of a drop or of openFiles, through the door.
+    void takeFiles(const QStringList& paths);
     void afterDoor(int kodToShow);
     void setFocusColour(QWidget* w, bool focused);
     void focusChanged(QWidget* old, QWidget* now);
@@ -137,6 +144,7 @@ private:
     QAction* Bul1 = nullptr;
     QAction* Esitle1 = nullptr;
     QAction* EsitlemeAyar1 = nullptr;
+    QAction* EPostaAyar1 = nullptr;  ///< shown on a right click: "E-posta Ayarları..."
 
     int mode_ = 0;
     int startAction_ = 0;

@@ -1,5 +1,6 @@
 #include "data/datamodule.h"
 
+#include "data/datafolder.h"
 #include "data/rules.h"
 #include "dialogs/service.h"
 
@@ -94,8 +95,9 @@ void TDMKuvPro::MustFirmaTanTblAfterPost(data::DataSet& set) {
     QStringList fields;
     for (const QString& f : data::advertisementFields()) fields << set.text(f);
     for (int picture : data::advertisementMatches(fields)) {
-        const QString path = QDir::current().filePath(data::advertisementFile(picture));
-        if (QFileInfo::exists(path) && showSponsorPicture)
+        // the user's own picture in the data folder, else the one the program ships
+        const QString path = data::findPicture(data::advertisementFile(picture), db_->folder());
+        if (!path.isEmpty() && showSponsorPicture)
             showSponsorPicture(path);
     }
 }

@@ -1,6 +1,6 @@
 #include "interchange/doors.h"
 
-#include "batch/import.h"
+#include "interchange/import.h"
 #include "card/doors.h"
 #include "data/cursor.h"
 #include "data/datamodule.h"
@@ -24,9 +24,9 @@ bool contactFile(const QString& path) {
 }
 
 // A few refused lines of a file, for the closing message.
-QString problems(const QString& file, const batch::ImportResult& r) {
+QString problems(const QString& file, const ImportResult& r) {
     QStringList lines;
-    for (const batch::ImportProblem& p : r.refused) {
+    for (const ImportProblem& p : r.refused) {
         if (lines.size() == 5) {
             lines << QString::fromUtf8("… (%1 satır daha)").arg(r.refused.size() - 5);
             break;
@@ -56,12 +56,12 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
     if (cards.isEditing())
         cards.cancel();
     // counted first: nothing is written before the user says yes
-    batch::ImportOptions count;
+    ImportOptions count;
     count.dryRun = true;
     count.skipDuplicates = true;
     int adding = 0, same = 0;
     for (const QString& f : files) {
-        const batch::ImportResult r = batch::importFile(cards, f, count);
+        const ImportResult r = importFile(cards, f, count);
         if (!r.fatal.isEmpty()) {
             dialogs::warn(caption(), QString::fromUtf8("%1 okunamadı; hiçbir kart eklenmedi.\n%2")
                                          .arg(QFileInfo(f).fileName(), r.fatal));
@@ -85,12 +85,12 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
                         .arg(same);
     if (!dialogs::ask(caption(), question))
         return 0;
-    batch::ImportOptions add;
+    ImportOptions add;
     add.skipDuplicates = true;
     int firstKod = 0, added = 0;
     QStringList refused;
     for (const QString& f : files) {
-        const batch::ImportResult r = batch::importFile(cards, f, add);
+        const ImportResult r = importFile(cards, f, add);
         if (!r.fatal.isEmpty()) {
             dialogs::warn(caption(), QString::fromUtf8("%1 eklenemedi; bu dosyadan hiçbir kart "
                                                        "eklenmedi.\n%2")

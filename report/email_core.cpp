@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -79,25 +81,60 @@ QString problemFileText(const QString& path, const QString& what) {
 
 }  // namespace
 
-Settings parseSettings(const QByteArray& bytes) {
-    Settings s;
+QString securityName(Security s) {
+    switch (s) {
+        case Security::Tls:
+            return QStringLiteral("TLS");
+        case Security::None:
+            return QStringLiteral("none");
+        case Security::StartTls:
+            break;
+    }
+    return QStringLiteral("STARTTLS");
+}
+
+namespace {
+
+// One "Key=Value" line: the key in small letters and the value without its blanks and quotes.
+bool keyValue(QString line, QString* key, QString* value) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')) ||
+        line.startsWith(QLatin1Char('[')))
+        return false;
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    *key = line.left(eq).trimmed().toLower();
+    QString v = line.mid(eq + 1).trimmed();
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+        v = v.mid(1, v.size() - 2);
+    *value = v;
+    return true;
+}
+
+QStringList settingsLines(const QByteArray& bytes) {
     QString text = decodeText(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+Settings parseSettings(const QByteArray& bytes) {
+    Settings s;
     bool portSeen = false;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
-            line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('[')))
+    QString security;
+    for (const QString& line : settingsLines(bytes)) {
+        QString key, value;
+        if (!keyValue(line, &key, &value))
             continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
-            value.endsWith(QLatin1Char('"')))
-            value = value.mid(1, value.size() - 2);
         if (key == QLatin1String("email"))
             s.email = value;
         else if (key == QLatin1String("pass"))
@@ -111,16 +148,122 @@ Settings parseSettings(const QByteArray& bytes) {
             s.port = (ok && p >= 1 && p <= 65535) ? p : 0;
             if (value.isEmpty())
                 s.port = 25;
-        } else if (key == QLatin1String("webmail"))
+        } else if (key == QLatin1String("security"))
+            security = value;
+        else if (key == QLatin1String("webmail"))
             s.webMailService = value;
         else if (key == QLatin1String("cafile"))
             s.caFile = value;
     }
     if (!portSeen)
         s.port = 25;
+    // no choice written: the port's usual one
+    s.security = s.port == 465 ? Security::Tls : Security::StartTls;
+    if (!security.isEmpty()) {
+        s.securityKnown = false;
+        for (Security c : {Security::StartTls, Security::Tls, Security::None})
+            if (security.compare(securityName(c), Qt::CaseInsensitive) == 0) {
+                s.security = c;
+                s.securityKnown = true;
+            }
+    }
     if (s.webMailService.isEmpty())
         s.webMailService = defaultWebMailService();
     return s;
+}
+
+QString saveSettings(const QString& path, const Settings& s) {
+    const QList<QPair<QString, QString>> shown = {
+        {QStringLiteral("EMail"), s.email},
+        {QStringLiteral("Pass"), s.pass},
+        {QStringLiteral("SMTP"), s.smtp},
+        {QStringLiteral("Port"), QString::number(s.port)},
+        {QStringLiteral("Security"), securityName(s.security)},
+        {QStringLiteral("CAFile"), s.caFile}};
+    for (const auto& [key, value] : shown)
+        for (QChar c : value)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return QStringLiteral("%1 değerinde satır sonu ya da denetim karakteri var.")
+                    .arg(key);
+    // a value with blanks at its ends or in quotes of its own is written in quotes
+    auto line = [](const QString& key, const QString& value) {
+        const bool quote =
+            !value.isEmpty() &&
+            (value != value.trimmed() || (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+                                          value.endsWith(QLatin1Char('"'))));
+        return key + QLatin1Char('=') +
+               (quote ? QLatin1Char('"') + value + QLatin1Char('"') : value);
+    };
+
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target = info.canonicalFilePath();
+    QStringList old;
+    QFile in(target);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly))
+            return problemFileText(target, QStringLiteral("okunamadı: %1").arg(in.errorString()));
+        old = settingsLines(in.readAll());
+        in.close();
+    }
+    QStringList out;
+    QSet<QString> written;
+    for (const QString& l : old) {
+        QString key, value;
+        int known = -1;
+        if (keyValue(l, &key, &value))
+            for (int i = 0; i < shown.size(); ++i)
+                if (shown[i].first.toLower() == key)
+                    known = i;
+        if (known < 0) {
+            out << l;
+        } else if (!written.contains(key)) {  // a second line of the same key goes
+            out << line(shown[known].first, shown[known].second);
+            written.insert(key);
+        }
+    }
+    for (const auto& [key, value] : shown)
+        if (!written.contains(key.toLower()) &&
+            !(key == QLatin1String("CAFile") && value.isEmpty()))
+            out << line(key, value);
+    const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return problemFileText(target, QStringLiteral("yazılamadı: klasör yapılamadı."));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    QByteArray tmp = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());  // made readable by its owner only
+    if (fd < 0)
+        return problemFileText(
+            target,
+            QStringLiteral("yazılamadı: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    ::fchmod(fd, 0600);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    int err = 0;
+    if (done != bytes.size())
+        err = errno ? errno : EIO;
+    else if (::fsync(fd) != 0)
+        err = errno;
+    ::close(fd);
+    if (err != 0 || ::rename(tmp.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int e = err ? err : errno;
+        ::unlink(tmp.constData());
+        return problemFileText(
+            target, QStringLiteral("yazılamadı: %1").arg(QString::fromLocal8Bit(std::strerror(e))));
+    }
+    return QString();
 }
 
 SettingsRead readSettings(const QString& path) {
@@ -177,7 +320,57 @@ QString settingsProblem(const Settings& s) {
         return QStringLiteral("Ayarlarda kendi SMTP adresinizi yazmamışsınız.");
     if (s.port == 0)
         return QStringLiteral("Ayarlardaki Port bir kapı numarası (1 - 65535) değil.");
+    if (!s.securityKnown)
+        return QStringLiteral("Ayarlardaki Security değeri STARTTLS, TLS ya da none olmalı.");
+    const QString address = addressProblem(s.email);
+    if (!address.isEmpty())
+        return QStringLiteral("Ayarlardaki e-posta adresi kullanılamaz: %1.").arg(address);
+    return serverProblem(s.smtp.trimmed());
+}
+
+QString serverProblem(const QString& host) {
+    for (QChar c : host)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || QStringLiteral("/@?#\\<>").contains(c))
+            return QStringLiteral(
+                "SMTP sunucusunun adında kullanılamayacak bir işaret var: "
+                "yalnız sunucunun adını yazın (posta.ornek.com.tr).");
     return QString();
+}
+
+QString addressProblem(const QString& address) {
+    if (address.isEmpty())
+        return QStringLiteral("adres boş");
+    for (QChar c : address)
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029))
+            return QStringLiteral("adreste satır sonu ya da denetim karakteri var");
+    for (QChar c : address)
+        if (c.isSpace())
+            return QStringLiteral("adreste boşluk var");
+    if (address.contains(QLatin1Char('<')) || address.contains(QLatin1Char('>')))
+        return QStringLiteral("adreste < ya da > işareti var");
+    if (address.contains(QLatin1Char(',')) || address.contains(QLatin1Char(';')))
+        return QStringLiteral("tek bir adres yazın (virgülsüz, noktalı virgülsüz)");
+    for (QChar c : address)
+        if (c.unicode() > 0x7E)
+            return QStringLiteral("adreste Türkçe harf ya da başka bir ASCII dışı işaret var");
+    for (QChar c : address)
+        if (QStringLiteral("\"()[]\\:").contains(c))
+            return QStringLiteral("adreste kullanılamayacak bir işaret var (%1)").arg(c);
+    const int at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at == address.size() - 1 || address.indexOf(QLatin1Char('@'), at + 1) >= 0)
+        return QStringLiteral("adres ad@alan.adı biçiminde olmalı");
+    if (address.size() > 254)
+        return QStringLiteral("adres çok uzun");
+    return QString();
+}
+
+QString recipientProblem(const QString& address) {
+    const QString why = addressProblem(address);
+    if (why.isEmpty())
+        return why;
+    QString shown;
+    for (QChar c : address) shown += c.unicode() < 0x20 ? QChar(0x2400 + c.unicode()) : c;  // ␍ ␊ ␀
+    return QStringLiteral("“%1” bir e-posta adresi olarak kullanılamaz: %2.").arg(shown, why);
 }
 
 bool isWebMail(const QString& smtp) {
@@ -216,7 +409,40 @@ bool plainAscii(const QString& s) {
     for (QChar c : s)
         if (c.unicode() < 0x20 || c.unicode() > 0x7E)
             return false;
-    return !s.contains(QLatin1String("=?"));
+    // a long plain text would make a header line longer than the 998 bytes a line may have
+    return s.size() <= 900 && !s.contains(QLatin1String("=?"));
+}
+
+// Line breaks and other control characters, each run made one blank: nothing of a card's
+// text may end a header line.
+QString oneLine(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    bool inRun = false;
+    for (QChar c : s) {
+        const bool control =
+            c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
+        if (control) {
+            if (!inRun)
+                out += QLatin1Char(' ');
+            inRun = true;
+        } else {
+            out += c;
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+// An address as it goes between angle brackets: what could end the header or the brackets is
+// left out (the addresses are checked before; this guards what is built from them).
+QByteArray bracketed(const QString& address) {
+    QByteArray out = "<";
+    for (QChar c : address)
+        if (c.unicode() > 0x20 && c.unicode() != 0x7F && c != QLatin1Char('<') &&
+            c != QLatin1Char('>'))
+            out += QString(c).toUtf8();
+    return out + ">";
 }
 
 // UTF-8 pieces of at most `max` bytes, never cutting a letter in two.
@@ -255,8 +481,9 @@ QByteArray addressDomain(const QString& address) {
     return d.isEmpty() ? QByteArray("localhost") : d.toUtf8();
 }
 
-QByteArray mailbox(const QString& name, const QString& address) {
-    const QByteArray addr = "<" + address.toUtf8() + ">";
+QByteArray mailbox(const QString& rawName, const QString& address) {
+    const QByteArray addr = bracketed(address);
+    const QString name = oneLine(rawName);
     if (name.isEmpty())
         return addr;
     if (plainAscii(name)) {
@@ -270,7 +497,8 @@ QByteArray mailbox(const QString& name, const QString& address) {
 
 }  // namespace
 
-QByteArray encodeHeaderText(const QString& text) {
+QByteArray encodeHeaderText(const QString& rawText) {
+    const QString text = oneLine(rawText);
     if (plainAscii(text))
         return text.toLatin1();
     // "=?UTF-8?B?" + 60 base64 characters + "?=" is 72 characters
@@ -329,7 +557,7 @@ QByteArray buildMessage(const Message& m) {
     QByteArray out;
     out += "From: " + from + "\r\n";
     out += "Sender: " + from + "\r\n";
-    out += "To: <" + m.to.toUtf8() + ">\r\n";
+    out += "To: " + bracketed(m.to) + "\r\n";
     out += "Subject: " + encodeHeaderText(m.subject) + "\r\n";
     out += "Date: " + dateHeader(date) + "\r\n";
     out += "Message-ID: <" + QByteArray::number(date.toSecsSinceEpoch()) + "." +
@@ -382,12 +610,12 @@ QByteArray webMailBody(const QString& email, const QString& recipient, const QSt
                        const QString& title, const QDateTime& now, const QLocale& locale,
                        const QByteArray& html) {
     QByteArrayList lines;
-    lines << "MAIL FROM:<" + email.toUtf8() + ">";
-    lines << "RCPT TO:<" + recipient.toUtf8() + ">";
+    lines << "MAIL FROM:" + bracketed(email);
+    lines << "RCPT TO:" + bracketed(recipient);
     lines << "";
-    lines << "From: \"" + senderName.toUtf8() + "\" <" + email.toUtf8() + ">";
-    lines << "To: <" + recipient.toUtf8() + ">";
-    lines << "Subject: " + title.toUtf8();
+    lines << "From: " + mailbox(senderName, email);
+    lines << "To: " + bracketed(recipient);
+    lines << "Subject: " + encodeHeaderText(title);
     lines << "Date: " + locale.toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toUtf8() +
                  " -6000";
     lines << "";
@@ -452,6 +680,7 @@ struct Transfer {
     QByteArrayList pending;    // an SMTP reply being read, line by line
     QByteArrayList lastReply;  // the last complete SMTP reply
     bool anyReply = false;
+    bool authSent = false;  // an AUTH command went out
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -476,9 +705,11 @@ int progressCb(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 int debugCb(CURL*, curl_infotype type, char* data, size_t size, void* p) {
+    auto* t = static_cast<Transfer*>(p);
+    if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "AUTH ", 5) == 0)
+        t->authSent = true;
     if (type != CURLINFO_HEADER_IN)
         return 0;
-    auto* t = static_cast<Transfer*>(p);
     t->anyReply = true;
     const QByteArray chunk(data, qsizetype(size));
     for (QByteArray line : chunk.split('\n')) {
@@ -525,32 +756,107 @@ bool noConnection(CURLcode code, const Transfer& t) {
 
 }  // namespace
 
-Outcome sendSmtp(const SmtpJob& job, const std::atomic<bool>* cancel) {
-    globalInit();
+namespace {
+
+QString unencryptedText() {
+    return QStringLiteral(
+        "Bağlantı şifresizdi (güvenlik: none): şifreniz ve posta ağda açık "
+        "gitti.");
+}
+
+Outcome refused(const QString& text) {
+    Outcome o;
+    o.kind = Outcome::Failed;
+    o.text = text;
+    return o;
+}
+
+// The connection of an SMTP exchange: the server, TLS as the settings say, the login.
+struct SmtpConnection {
     Easy e;
     Transfer t;
-    t.cancel = cancel;
-    t.upload = job.message;
+    QByteArray url, user, pass, ca;
+
+    SmtpConnection(const Settings& s, const QString& heloName, int connectTimeout,
+                   const std::atomic<bool>* cancel) {
+        globalInit();
+        t.cancel = cancel;
+        const QString helo = heloName.isEmpty() ? QSysInfo::machineHostName() : heloName;
+        url = (s.security == Security::Tls ? QByteArray("smtps://") : QByteArray("smtp://")) +
+              s.smtp.trimmed().toUtf8() + ":" + QByteArray::number(s.port) + "/" +
+              QUrl::toPercentEncoding(helo.isEmpty() ? QStringLiteral("localhost") : helo);
+        common(e, t);
+        curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        curl_easy_setopt(e.h, CURLOPT_URL, url.constData());
+        user = s.email.toUtf8();
+        pass = s.pass.toUtf8();
+        curl_easy_setopt(e.h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(e.h, CURLOPT_PASSWORD, pass.constData());
+        // the account's mechanisms that libcurl offers; it takes the strongest the server knows
+        curl_easy_setopt(e.h, CURLOPT_LOGIN_OPTIONS,
+                         "AUTH=LOGIN;AUTH=CRAM-MD5;AUTH=EXTERNAL;AUTH=PLAIN");
+        // STARTTLS is required before the login: a server (or anyone between) that leaves it
+        // out gets no password. Only an explicit "none" lets it cross in clear.
+        curl_easy_setopt(e.h, CURLOPT_USE_SSL,
+                         long(s.security == Security::None ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+        ca = QFile::encodeName(s.caFile);
+        if (!s.caFile.isEmpty())
+            curl_easy_setopt(e.h, CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT, long(connectTimeout));
+        curl_easy_setopt(e.h, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(e.h, CURLOPT_DEBUGFUNCTION, debugCb);
+        curl_easy_setopt(e.h, CURLOPT_DEBUGDATA, &t);
+    }
+
+    // A failed exchange told in Turkish, with libcurl's words and the server's last reply.
+    Outcome failure(CURLcode code, const Settings& s) const {
+        Outcome o;
+        o.text = curlText(code, t);
+        if (noConnection(code, t)) {
+            o.kind = Outcome::NoConnection;
+            return o;
+        }
+        QString head;
+        if (code == CURLE_LOGIN_DENIED)
+            head = QStringLiteral("Posta sunucusu kullanıcı adını veya şifreyi kabul etmedi.");
+        else if (code == CURLE_ABORTED_BY_CALLBACK)
+            head = QStringLiteral("Posta gönderimi yarıda kesildi.");
+        else if (code == CURLE_USE_SSL_FAILED)
+            head = QStringLiteral(
+                "Posta sunucusu şifreli bağlantı (STARTTLS) sunmuyor; şifreniz "
+                "gönderilmedi. Sunucu baştan TLS ile çalışıyorsa güvenlik olarak TLS "
+                "seçin (çoğu kez port 465); şifresiz göndermeyi ancak güvendiğiniz bir "
+                "ağda, güvenliği “none” seçerek yapın.");
+        else if (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION ||
+                 code == CURLE_SSL_CACERT_BADFILE ||
+                 (s.security == Security::Tls && code == CURLE_GOT_NOTHING))
+            head = QStringLiteral("Posta sunucusuyla güvenli bağlantı kurulamadı.");
+        else
+            head = QStringLiteral("Posta gönderilemedi.");
+        o.kind = Outcome::Failed;
+        o.text = head + QLatin1Char('\n') + o.text;
+        if (!t.lastReply.isEmpty())
+            o.text +=
+                QStringLiteral("\nSunucunun cevabı: ") + QString::fromUtf8(t.lastReply.join('\n'));
+        return o;
+    }
+};
+
+}  // namespace
+
+Outcome sendSmtp(const SmtpJob& job, const std::atomic<bool>* cancel) {
     const Settings& s = job.settings;
-    const QString helo = job.heloName.isEmpty() ? QSysInfo::machineHostName() : job.heloName;
-    const QByteArray url =
-        (s.port == 465 ? QByteArray("smtps://") : QByteArray("smtp://")) +
-        s.smtp.trimmed().toUtf8() + ":" + QByteArray::number(s.port) + "/" +
-        QUrl::toPercentEncoding(helo.isEmpty() ? QStringLiteral("localhost") : helo);
-    common(e, t);
-    curl_easy_setopt(e.h, CURLOPT_URL, url.constData());
-    const QByteArray user = s.email.toUtf8(), pass = s.pass.toUtf8();
-    curl_easy_setopt(e.h, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(e.h, CURLOPT_PASSWORD, pass.constData());
-    // the account's mechanisms that libcurl offers; it takes the strongest the server knows
-    curl_easy_setopt(e.h, CURLOPT_LOGIN_OPTIONS,
-                     "AUTH=LOGIN;AUTH=CRAM-MD5;AUTH=EXTERNAL;AUTH=PLAIN");
-    // TLS whenever the server offers it, so that the password does not cross in clear
-    curl_easy_setopt(e.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    const QByteArray ca = QFile::encodeName(s.caFile);
-    if (!s.caFile.isEmpty())
-        curl_easy_setopt(e.h, CURLOPT_CAINFO, ca.constData());
-    const QByteArray from = "<" + user + ">";
+    // no text of a card or a question may become a command or a header
+    for (const QString& address : {job.recipient.trimmed(), s.email}) {
+        const QString why = recipientProblem(address);
+        if (!why.isEmpty())
+            return refused(why);
+    }
+    SmtpConnection c(s, job.heloName, job.connectTimeoutSeconds, cancel);
+    Easy& e = c.e;
+    Transfer& t = c.t;
+    t.upload = job.message;
+    const QByteArray from = "<" + c.user + ">";
     curl_easy_setopt(e.h, CURLOPT_MAIL_FROM, from.constData());
     e.list1 =
         curl_slist_append(e.list1, ("<" + job.recipient.trimmed().toUtf8() + ">").constData());
@@ -559,38 +865,15 @@ Outcome sendSmtp(const SmtpJob& job, const std::atomic<bool>* cancel) {
     curl_easy_setopt(e.h, CURLOPT_READFUNCTION, readCb);
     curl_easy_setopt(e.h, CURLOPT_READDATA, &t);
     curl_easy_setopt(e.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(t.upload.size()));
-    curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT, long(job.connectTimeoutSeconds));
-    curl_easy_setopt(e.h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(e.h, CURLOPT_DEBUGFUNCTION, debugCb);
-    curl_easy_setopt(e.h, CURLOPT_DEBUGDATA, &t);
 
     const CURLcode code = curl_easy_perform(e.h);
+    if (code != CURLE_OK)
+        return c.failure(code, s);
     Outcome o;
-    if (code == CURLE_OK) {
-        o.kind = Outcome::Delivered;
-        o.text = QString::fromUtf8(t.lastReply.join('\n'));
-        return o;
-    }
-    if (noConnection(code, t)) {
-        o.kind = Outcome::NoConnection;
-        o.text = curlText(code, t);
-        return o;
-    }
-    QString head;
-    if (code == CURLE_LOGIN_DENIED)
-        head = QStringLiteral("Posta sunucusu kullanıcı adını veya şifreyi kabul etmedi.");
-    else if (code == CURLE_ABORTED_BY_CALLBACK)
-        head = QStringLiteral("Posta gönderimi yarıda kesildi.");
-    else if (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION ||
-             code == CURLE_SSL_CACERT_BADFILE || code == CURLE_USE_SSL_FAILED)
-        head = QStringLiteral("Posta sunucusuyla güvenli bağlantı kurulamadı.");
-    else
-        head = QStringLiteral("Posta gönderilemedi.");
-    o.kind = Outcome::Failed;
-    o.text = head + QLatin1Char('\n') + curlText(code, t);
-    if (!t.lastReply.isEmpty())
-        o.text +=
-            QStringLiteral("\nSunucunun cevabı: ") + QString::fromUtf8(t.lastReply.join('\n'));
+    o.kind = Outcome::Delivered;
+    o.text = QString::fromUtf8(t.lastReply.join('\n'));
+    if (s.security == Security::None)
+        o.unencrypted = unencryptedText();
     return o;
 }
 
@@ -615,6 +898,7 @@ HttpReply httpRequest(const char* method, const QString& url, const Settings& s,
     const QByteArray u = url.toUtf8();
     curl_easy_setopt(e.h, CURLOPT_URL, u.constData());
     curl_easy_setopt(e.h, CURLOPT_CUSTOMREQUEST, method);
+    curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e.h, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     const QByteArray user = s.email.toUtf8(), pass = s.pass.toUtf8();
@@ -660,15 +944,43 @@ Outcome httpFailure(const HttpReply& r) {
 
 }  // namespace
 
-Outcome sendWebMail(const WebMailJob& job, const std::atomic<bool>* cancel) {
-    const Settings& s = job.settings;
-    const QString service = s.webMailService.isEmpty() ? defaultWebMailService() : s.webMailService;
+namespace {
+
+// Why the password may not go to a web-mail address: only https, or http with an explicit
+// "none"; empty when it may.
+QString webMailAddressProblem(const QString& address, const Settings& s) {
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return QString();
+    if (scheme != QLatin1String("http"))
+        return QStringLiteral("Web posta adresi “%1” http:// ya da https:// ile başlamalı.")
+            .arg(address);
+    if (s.security == Security::None)
+        return QString();
+    return QStringLiteral(
+               "Web posta adresi “%1” şifresiz (http://); şifreniz gönderilmedi. "
+               "https:// ile başlayan bir adres yazın; şifresiz göndermeyi ancak "
+               "güvendiğiniz bir ağda, güvenliği “none” seçerek yapın.")
+        .arg(address);
+}
+
+QString webMailService(const Settings& s) {
+    return s.webMailService.isEmpty() ? defaultWebMailService() : s.webMailService;
+}
+
+// The discovery request; a failure outcome, or Delivered with the answer's body in `text`.
+Outcome discover(const Settings& s, const std::atomic<bool>* cancel, QByteArray* answer) {
+    const QString service = webMailService(s);
+    const QString why = webMailAddressProblem(service, s);
+    if (!why.isEmpty())
+        return refused(why);
     const HttpReply found =
         httpRequest("PROPFIND", service, s, {"Content-Type: text/xml; charset=\"utf-8\""},
                     propfindDocument(), cancel);
     if (found.code != CURLE_OK || found.status >= 400)
         return httpFailure(found);
     Outcome o;
+    *answer = found.body;
     if (found.body.trimmed().isEmpty()) {
         o.kind = Outcome::EmptyAnswer;
         return o;
@@ -678,7 +990,31 @@ Outcome sendWebMail(const WebMailJob& job, const std::atomic<bool>* cancel) {
         o.text = QStringLiteral("Server' in cevabı geçersiz...");
         return o;
     }
-    const QString target = sendMessageAddress(found.body, service);
+    o.kind = Outcome::Delivered;
+    if (QUrl(service).scheme().toLower() != QLatin1String("https"))
+        o.unencrypted = unencryptedText();
+    return o;
+}
+
+}  // namespace
+
+Outcome sendWebMail(const WebMailJob& job, const std::atomic<bool>* cancel) {
+    const Settings& s = job.settings;
+    for (const QString& address : {job.recipient, s.email}) {
+        const QString why = recipientProblem(address);
+        if (!why.isEmpty())
+            return refused(why);
+    }
+    const QString service = webMailService(s);
+    QByteArray answer;
+    Outcome o = discover(s, cancel, &answer);
+    if (o.kind != Outcome::Delivered)
+        return o;
+    const QString target = sendMessageAddress(answer, service);
+    // the announced address is the service's word: it gets the password on the same terms
+    const QString why = webMailAddressProblem(target, s);
+    if (!why.isEmpty())
+        return refused(why);
     const QByteArray body = webMailBody(s.email, job.recipient, job.senderName, job.title,
                                         job.now.isValid() ? job.now : QDateTime::currentDateTime(),
                                         job.locale, job.html);
@@ -688,6 +1024,60 @@ Outcome sendWebMail(const WebMailJob& job, const std::atomic<bool>* cancel) {
         return httpFailure(posted);
     o.kind = Outcome::Delivered;
     o.text = QStringLiteral("Posta gönderildi");
+    if (QUrl(target).scheme().toLower() != QLatin1String("https"))
+        o.unencrypted = unencryptedText();
+    return o;
+}
+
+Outcome tryLogin(const Settings& s, int connectTimeoutSeconds, const std::atomic<bool>* cancel) {
+    const QString why = settingsProblem(s);
+    if (!why.isEmpty())
+        return refused(why);
+    const QString secure =
+        s.security == Security::None
+            ? QStringLiteral("Bağlantı şifresizdi: şifreniz ağda açık gitti.")
+            : QStringLiteral("Bağlantı şifreliydi (%1).").arg(securityName(s.security));
+    if (isWebMail(s.smtp)) {
+        QByteArray answer;
+        Outcome o = discover(s, cancel, &answer);
+        if (o.kind == Outcome::EmptyAnswer) {
+            o.kind = Outcome::Failed;
+            o.text = QStringLiteral("Posta servisi boş cevap verdi.");
+        } else if (o.kind == Outcome::Delivered) {
+            o.text = QStringLiteral(
+                         "Giriş başarılı: posta servisi adresinizi ve şifrenizi kabul "
+                         "etti. %1 Posta gönderilmedi.")
+                         .arg(o.unencrypted.isEmpty() ? QStringLiteral("Bağlantı şifreliydi.")
+                                                      : o.unencrypted);
+        }
+        return o;
+    }
+    SmtpConnection c(s, QString(), connectTimeoutSeconds, cancel);
+    // the login happens while connecting; NOOP then asks for nothing
+    curl_easy_setopt(c.e.h, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(c.e.h, CURLOPT_NOBODY, 1L);
+    const CURLcode code = curl_easy_perform(c.e.h);
+    if (code != CURLE_OK) {
+        Outcome o = c.failure(code, s);
+        if (o.kind == Outcome::NoConnection)
+            o.text = QStringLiteral("%1:%2 sunucusuna bağlanılamadı.\n")
+                         .arg(s.smtp.trimmed())
+                         .arg(s.port) +
+                     o.text;
+        return o;
+    }
+    Outcome o;
+    o.kind = Outcome::Delivered;
+    if (s.security == Security::None)
+        o.unencrypted = unencryptedText();
+    o.text = c.t.authSent ? QStringLiteral(
+                                "Giriş başarılı: sunucu adresinizi ve şifrenizi kabul etti. "
+                                "%1 Posta gönderilmedi.")
+                                .arg(secure)
+                          : QStringLiteral(
+                                "Sunucuya bağlanıldı, ama sunucu kullanıcı girişi (AUTH) "
+                                "sunmuyor: şifre denenmedi. %1 Posta gönderilmedi.")
+                                .arg(secure);
     return o;
 }
 

@@ -57,6 +57,13 @@ void TeMailF::SendReport(const QString& recipient, const QString& title, const Q
         emit finished(false, QString());
         return;
     }
+    const QString refusal = mail::recipientProblem(recipient.trimmed());
+    if (!refusal.isEmpty()) {
+        dialogs::service().message({QStringLiteral("e-mail adresi geçersiz"), refusal,
+                                    dialogs::Icon::Warning, dialogs::Ok, dialogs::Ok});
+        emit finished(false, refusal);
+        return;
+    }
     const QString sender = mail::senderName();
     QFile f(htmlPath);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -140,8 +147,11 @@ void TeMailF::attemptEnded(quint64 job, bool smtp, const mail::Outcome& o) {
     QString shown;
     switch (o.kind) {
         case mail::Outcome::Delivered:
-            if (!smtp) {
+            // an SMTP send is silent unless it went unencrypted: then the user is told
+            if (!smtp || !o.unencrypted.isEmpty()) {
                 shown = QStringLiteral("Posta gönderildi");
+                if (!o.unencrypted.isEmpty())
+                    shown += QStringLiteral(".\n") + o.unencrypted;
                 dialogs::inform(QStringLiteral("e-Mail"), shown);
             }
             break;

@@ -25,7 +25,8 @@ public:
     static TeMailF* of(QObject* owner);
     ~TeMailF() override;
 
-    /// Sends the HTML file to the recipient with the report title in the subject. Returns at
+    /// Sends the HTML file to the recipient with the report title in the subject; a recipient
+    /// that is no single plain address is refused with a message. Returns at
     /// once: an SMTP send starts on the timer 100 ms later and, while no connection can be
     /// made, tries again every 8 s. The sender removes itself when an SMTP attempt has ended.
     void SendReport(const QString& recipient, const QString& title, const QString& htmlPath);
@@ -44,7 +45,8 @@ public:
 
 signals:
     /// A send has ended: `delivered` when the server took the message; `text` is what was
-    /// shown to the user (empty on an SMTP success and for an empty web-mail answer).
+    /// shown to the user (empty on an encrypted SMTP success and for an empty web-mail answer;
+    /// it says so when the message went unencrypted).
     void finished(bool delivered, const QString& text);
     /// An SMTP attempt found no connection; the timer tries again.
     void waiting(const QString& reason);

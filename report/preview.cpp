@@ -1,6 +1,7 @@
 #include "report/preview.h"
 
 #include "report/emailf.h"
+#include "report/epostaayar.h"
 #include "report/error.h"
 #include "report/report.h"
 #include "report/searchdlg.h"
@@ -897,13 +898,38 @@ void TQRStandardPreview::LoadClick() {
 }
 
 void TQRStandardPreview::ToolButton7Click() {
+    // settings that cannot send open their window before the recipient is asked
+    auto problem = [] {
+        const mail::SettingsRead read = mail::readSettings(mail::settingsPath());
+        return read.refusal.isEmpty() ? mail::settingsProblem(read.settings) : read.refusal;
+    };
+    QString why = problem();
+    if (!why.isEmpty()) {
+        if (!TEPostaAyar::edit(this, why))
+            return;
+        why = problem();
+        if (!why.isEmpty()) {
+            dialogs::service().message(
+                {mail::refusalCaption(), why, dialogs::Icon::Warning, dialogs::Ok, dialogs::Ok});
+            return;
+        }
+    }
     dialogs::TextRequest r;
     r.caption = QStringLiteral("Posta gönderilecek adres");
     r.prompt = QStringLiteral("e-Posta adresini yazınız");
     r.value = lastEmail_;
-    if (!dialogs::service().askText(r))
-        return;
-    lastEmail_ = r.value;
+    for (;;) {
+        if (!dialogs::service().askText(r))
+            return;
+        lastEmail_ = r.value;
+        // an empty answer is the sender's to refuse; anything else must be one plain address
+        const QString refusal =
+            r.value.trimmed().isEmpty() ? QString() : mail::recipientProblem(r.value.trimmed());
+        if (refusal.isEmpty())
+            break;
+        dialogs::service().message({QStringLiteral("e-mail adresi geçersiz"), refusal,
+                                    dialogs::Icon::Warning, dialogs::Ok, dialogs::Ok});
+    }
     const QString html = scratchHtmlPath();
     try {
         if (!QDir().mkpath(QFileInfo(html).absolutePath()))

@@ -1,5 +1,6 @@
-// The program and its data file: one program per data folder, and a damaged file restored from
-// the newest good backup on "Evet", left alone on "Hayır".
+// The program and its data file: the one data folder of both programs wherever they start, one
+// program per data folder, a book left beside the program offered to be moved, and a damaged
+// file restored from the newest good backup on "Evet", left alone on "Hayır".
 #include "app/singleinstance.h"
 #include "app/tizgenapp.h"
 #include "data/backup.h"
@@ -16,6 +17,25 @@
 
 namespace {
 
+// A book with the seed rows and `cards` cards of the user's.
+void makeBook(const QString& folder, int cards) {
+    QDir().mkpath(folder);
+    data::Database db(folder);
+    db.createMissingTables();
+    for (int i = 0; i < cards; ++i)
+        db.connection().exec(QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Kart %1')").arg(i));
+}
+
+/// A fresh home for a program started by a test: its own data, config and cache folders.
+QProcessEnvironment freshHome(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TIZGEN_DATA"})
+        env.remove(QString::fromLatin1(v));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
 void writeRandom(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -27,24 +47,144 @@ void writeRandom(const QString& path) {
 class TestDataFile : public QObject {
     Q_OBJECT
 private slots:
+    void programsStartedElsewhereUseOneFolder_data();
+    void programsStartedElsewhereUseOneFolder();
+    void oldBookBesideTheProgram_data();
+    void oldBookBesideTheProgram();
     void secondStartHandsOverToTheFirst();
     void secondProgramStartEndsAtOnce();
     void damagedFileRestoredOnYes();
     void damagedFileLeftAloneOnNo();
 };
 
+void TestDataFile::programsStartedElsewhereUseOneFolder_data() {
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("how");  // "", "env" (TIZGEN_DATA), "option" (--data), "xdg"
+    QTest::addColumn<QString>("expected");  // the data folder, under the fresh home
+    for (bool batch : {false, true}) {
+        const char* p = batch ? "tizgen-batch, " : "tizgen, ";
+        QTest::newRow(qPrintable(p + QString("nothing named")))
+            << batch << "" << ".local/share/tizgen";
+        QTest::newRow(qPrintable(p + QString("XDG_DATA_HOME"))) << batch << "xdg" << "xdg/tizgen";
+        QTest::newRow(qPrintable(p + QString("TIZGEN_DATA"))) << batch << "env" << "ofis";
+        QTest::newRow(qPrintable(p + QString("--data"))) << batch << "option" << "başka";
+    }
+}
+
+void TestDataFile::programsStartedElsewhereUseOneFolder() {
+    QFETCH(bool, batch);
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    const QString h = home.path();
+    // started from a folder that holds a book of its own, as a timer job once was
+    const QString elsewhere = h + "/iş";
+    makeBook(elsewhere, 0);
+    const QByteArray before = [&] { QFile f(elsewhere + "/ANA.db"); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QProcessEnvironment env = freshHome(h);
+    QStringList args;
+    if (how == "xdg")
+        env.insert("XDG_DATA_HOME", h + "/xdg");
+    if (how == "env")
+        env.insert("TIZGEN_DATA", h + "/ofis");
+    if (how == "option")
+        args << "--data" << "../başka";  // read from the current folder
+    const QString folder = h + "/" + expected;
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(elsewhere);
+    if (batch) {
+        QFile csv(h + "/kart.csv");
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("Isim,Telefon\nAyşe Yılmaz,0312 444 55 66\n");
+        csv.close();
+        p.start(TIZGEN_BATCH, args + QStringList{"import", csv.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QCOMPARE(data::cardCount(folder + "/ANA.db"), 6);
+        // without a folder named, the job is told that the book here is not the one used
+        QCOMPARE(err.contains(QString::fromUtf8("Bu klasördeki ANA.db kullanılmıyor; veri klasörü: ") + folder),
+                 how.isEmpty() || how == "xdg");
+    } else {
+        p.start(TIZGEN_APP, args);
+        QVERIFY(p.waitForStarted());
+        // the program makes its book in the data folder, then waits for the user
+        QTRY_VERIFY_WITH_TIMEOUT(data::cardCount(folder + "/ANA.db") > 0, 20000);
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QByteArray after = [&] { QFile f(elsewhere + "/ANA.db"); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QVERIFY(before == after);
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"ANA.db"});
+}
+
+void TestDataFile::oldBookBesideTheProgram_data() {
+    QTest::addColumn<int>("oldCards");   // the user's cards in the old book; -1 for no book
+    QTest::addColumn<int>("dataCards");  // the user's cards in the data folder's; -1 for none
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("no book in the data folder, Evet") << 3 << -1 << int(dialogs::Yes) << true << true;
+    QTest::newRow("only the seed rows there, Evet") << 3 << 0 << int(dialogs::Yes) << true << true;
+    QTest::newRow("Hayır leaves both") << 3 << 0 << int(dialogs::No) << true << false;
+    QTest::newRow("the data folder has cards: nothing asked") << 3 << 1 << int(dialogs::Yes) << false << false;
+    QTest::newRow("old book of seed rows only: nothing asked") << 0 << -1 << int(dialogs::Yes) << false << false;
+    QTest::newRow("no old book") << -1 << -1 << int(dialogs::Yes) << false << false;
+}
+
+void TestDataFile::oldBookBesideTheProgram() {
+    QFETCH(int, oldCards);
+    QFETCH(int, dataCards);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, moved);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("program"), folder = dir.filePath("veri/tizgen");
+    QDir().mkpath(program);
+    if (oldCards >= 0)
+        makeBook(program, oldCards);
+    if (dataCards >= 0)
+        makeBook(folder, dataCards);
+    testsupport::ScriptedDialogs dlg;
+    dlg.answers << dialogs::Button(answer);
+    QCOMPARE(offerOldBook(program, folder), moved);
+    QCOMPARE(dlg.messages.size(), asked ? 1 : 0);
+    if (asked) {
+        const QString q = dlg.texts_shown().at(0);
+        QVERIFY2(q.contains(program + "/ANA.db (3 kart)") && q.contains(folder), qPrintable(q));
+    }
+    if (moved) {
+        QCOMPARE(data::cardCount(folder + "/ANA.db"), 5 + oldCards);
+        // kept where it was under another name, so it is not offered again
+        QVERIFY(!QFile::exists(program + "/ANA.db"));
+        QCOMPARE(QDir(program).entryList({"ANA.db.tasindi-*"}).size(), 1);
+        QCOMPARE(QDir(folder).entryList({"ANA.db.bos-*"}).size(), dataCards >= 0 ? 1 : 0);
+        QVERIFY(!offerOldBook(program, folder));
+    } else {
+        if (oldCards >= 0)
+            QCOMPARE(data::cardCount(program + "/ANA.db"), 5 + oldCards);
+        QCOMPARE(data::cardCount(folder + "/ANA.db"), dataCards >= 0 ? 5 + dataCards : -1);
+    }
+}
+
 void TestDataFile::secondStartHandsOverToTheFirst() {
     QTemporaryDir dir;
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    QSignalSpy files(&first, &SingleInstance::filesReceived);
 
-    // the second start runs in its own thread here, as a second program would
+    // the second start runs in its own thread here, as a second program would; it hands over
+    // the files it was given, named from its own folder
     bool claimed = true, handed = false;
+    const QString odd = QString::fromUtf8("/tmp/yeni\nsatır %20 kişiler.vcf");
     QThread* other = QThread::create([&] {
         SingleInstance second(dir.path());
         claimed = second.claim();
-        handed = !claimed && second.handOver();
+        handed = !claimed && second.handOver({"rehber.vcf", odd});
     });
     other->start();
     QTRY_VERIFY_WITH_TIMEOUT(other->isFinished(), 10000);
@@ -52,6 +192,8 @@ void TestDataFile::secondStartHandsOverToTheFirst() {
     QVERIFY(!claimed);
     QVERIFY(handed);
     QCOMPARE(raised.count(), 1);
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.at(0).at(0).toStringList(), QStringList({QDir::current().filePath("rehber.vcf"), odd}));
 
     // another folder is another program
     QTemporaryDir elsewhere;
@@ -64,9 +206,10 @@ void TestDataFile::secondProgramStartEndsAtOnce() {
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    QTemporaryDir home;
     QProcess second;
-    second.setWorkingDirectory(dir.path());
-    second.start(TIZGEN_APP, {});
+    second.setProcessEnvironment(freshHome(home.path()));
+    second.start(TIZGEN_APP, {"--data", dir.path()});
     QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 20000);
     if (second.state() != QProcess::NotRunning)
         QVERIFY2(second.waitForFinished(10000), second.readAllStandardError().constData());

@@ -49,6 +49,7 @@ private slots:
     void formOpensTheDesigner();
     void labelListLeadsToTheCard();
     void droppedContactFileAsksThenAdds();
+    void openedContactFileAsksThenAdds();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -56,6 +57,7 @@ private:
     TDMKuvPro* dm_ = nullptr;
     TFirmaTan* w_ = nullptr;
     int addCard(const QString& isim, const QString& mf);
+    QString writeVcard();
     /// The settings in use name the label form: printing goes to the label window.
     void useLabelForm();
     QString shownName() const { return w_->findChild<QLineEdit*>("IsimEDT")->text(); }
@@ -203,14 +205,17 @@ void TestDoors::labelListLeadsToTheCard() {
     QCOMPARE(cardShown, QString::fromUtf8("Zerrin Öztürk"));
 }
 
-void TestDoors::droppedContactFileAsksThenAdds() {
+QString TestDoors::writeVcard() {
     const QString vcf = dir_->path() + "/rehber.vcf";
-    {
-        QFile f(vcf);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:G\xc3\xbcne\xc5\x9f;Deniz;;;\r\n"
-                "FN:Deniz G\xc3\xbcne\xc5\x9f\r\nTEL;TYPE=CELL:0532 999 88 77\r\nEND:VCARD\r\n");
-    }
+    QFile f(vcf);
+    f.open(QIODevice::WriteOnly);
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:G\xc3\xbcne\xc5\x9f;Deniz;;;\r\n"
+            "FN:Deniz G\xc3\xbcne\xc5\x9f\r\nTEL;TYPE=CELL:0532 999 88 77\r\nEND:VCARD\r\n");
+    return vcf;
+}
+
+void TestDoors::droppedContactFileAsksThenAdds() {
+    const QString vcf = writeVcard();
     w_ = new TFirmaTan;
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_));
@@ -234,6 +239,29 @@ void TestDoors::droppedContactFileAsksThenAdds() {
     drop();
     QCOMPARE(shownName(), QString::fromUtf8("Deniz Güneş"));
     QCOMPARE(w_->findChild<QPlainTextEdit*>("TelMem")->toPlainText(), QString("0532 999 88 77"));
+}
+
+void TestDoors::openedContactFileAsksThenAdds() {
+    // a vCard opened from the file manager, or handed over by a second start
+    const QString vcf = writeVcard();
+    w_ = new TFirmaTan;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    // while a card is being typed the file is refused, and the typing stays
+    w_->EkleClick();
+    dlg_->clear();
+    w_->openFiles({vcf});
+    QCOMPARE(dlg_->messages.size(), 1);
+    QVERIFY(dlg_->texts_shown().at(0).startsWith(QString::fromUtf8("Bir kart yazılıyor")));
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    dlg_->answers << dialogs::Yes;  // Esc: the new card is dropped
+    w_->guard(false);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    dlg_->clear();
+    dlg_->answers << dialogs::Yes;
+    w_->openFiles({vcf});
+    QCOMPARE(dlg_->texts_shown().at(0).left(19), QString::fromUtf8("1 kart eklensin mi?"));
+    QCOMPARE(shownName(), QString::fromUtf8("Deniz Güneş"));
 }
 
 QTEST_MAIN(TestDoors)

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 using namespace app;
 
 namespace {
@@ -103,13 +101,15 @@ private slots:
     void deletedMenuFolderBringsAllBack();
     void execLinesForAwkwardPaths_data();
     void execLinesForAwkwardPaths();
-    void installedProgramWorksInDataFolder();
     void scriptWaitsRemovesProgramAndItself();
 
     void lowerCaseSilIsAnOrdinaryStart();
     void silAnsweredNoHaltsWithoutDeleting();
     void silAnsweredYesRemovesEntriesAndProgram();
     void scriptThatCannotBeWrittenIsShownAndStartGoesOn();
+    void secondQuestionRemovesCardsAndBackups_data();
+    void secondQuestionRemovesCardsAndBackups();
+    void packagedProgramLeavesEntriesToThePackage();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -181,7 +181,8 @@ void TestShortcuts::firstStartMakesFourEntries() {
         QCOMPARE(k.value("Type"), QStringLiteral("Application"));
         QCOMPARE(k.value("Name"), w.name);
         QCOMPARE(execWords(k.value("Exec")).join(' '), w.exec);
-        QCOMPARE(k.value("Path"), path("bin"));
+        // no working folder: the program finds its data folder wherever it starts
+        QVERIFY(!k.contains("Path"));
         QCOMPARE(k.value("Comment"), w.comment);
         const QString problem = validate(w.file);
         QVERIFY2(problem.isEmpty(), qPrintable(w.file + ": " + problem));
@@ -225,22 +226,8 @@ void TestShortcuts::execLinesForAwkwardPaths() {
     QVERIFY(installShortcuts(exe, places));
     const QString uninstall = places.menuFolder() + "/Programı Kaldır.desktop";
     QCOMPARE(execWords(readEntry(uninstall).value("Exec")), QStringList({exe, "Sil"}));
-    QCOMPARE(readEntry(uninstall).value("Path"), path(folder));
     const QString problem = validate(uninstall);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-}
-
-void TestShortcuts::installedProgramWorksInDataFolder() {
-    // root may write nearly everywhere; /proc/sys is closed even to it
-    const bool root = ::geteuid() == 0;
-    QDir().mkpath(path("kurulu"));
-    QFile::setPermissions(path("kurulu"), QFile::ReadOwner | QFile::ExeOwner);
-    const Places places = Places::current();
-    QVERIFY(installShortcuts(root ? QStringLiteral("/proc/sys/tizgen") : path("kurulu/tizgen"),
-                             places));
-    QCOMPARE(readEntry(desktop_ + "/Tizgen Programı.desktop").value("Path"), path("veri/tizgen"));
-    QVERIFY(QFileInfo(path("veri/tizgen")).isDir());
-    QFile::setPermissions(path("kurulu"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestShortcuts::scriptWaitsRemovesProgramAndItself() {
@@ -357,6 +344,82 @@ void TestShortcuts::scriptThatCannotBeWrittenIsShownAndStartGoesOn() {
     expectEntries(false);  // removed before the script failed
     QTest::qWait(1500);
     QVERIFY(QFile::exists(exe));
+}
+
+void TestShortcuts::secondQuestionRemovesCardsAndBackups_data() {
+    QTest::addColumn<bool>("named");     // --data names the folder before "Sil"
+    QTest::addColumn<QString>("folder");  // the data folder in use, under the home
+    QTest::addColumn<QByteArray>("answers");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("default folder, Evet twice") << false << "veri/tizgen" << QByteArray("Yes,Yes") << true;
+    QTest::newRow("default folder, Hayır keeps the cards")
+        << false << "veri/tizgen" << QByteArray("Yes,No") << false;
+    QTest::newRow("default folder, no second answer: Hayır is the default")
+        << false << "veri/tizgen" << QByteArray("Yes") << false;
+    QTest::newRow("folder named with --data") << true << "ofis" << QByteArray("Yes,Yes") << true;
+}
+
+void TestShortcuts::secondQuestionRemovesCardsAndBackups() {
+    QFETCH(bool, named);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, answers);
+    QFETCH(bool, removed);
+    const QString exe = copyProgram();
+    QVERIFY(installShortcuts(exe, Places::current()));
+    // the book, its backups, a copy set aside, and a picture of the user's own
+    const QString data = path(folder);
+    QDir().mkpath(data + "/yedekler");
+    for (const QString& f : {data + "/ANA.db", data + "/yedekler/ANA-2026-12-01.db",
+                             data + "/ANA.db.bozuk-20261201-101010", data + "/Reklam1.jpg"}) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // the other folder of each row keeps its book whatever is answered
+    const QString other = folder == "ofis" ? path("veri/tizgen") : path("ofis");
+    QDir().mkpath(other);
+    QFile(other + "/ANA.db").open(QIODevice::WriteOnly);
+
+    const QStringList options = named ? QStringList{"--data", data} : QStringList{};
+    const Run r = runProgram(exe, options + QStringList{"Sil"}, answers);
+    QCOMPARE(r.code, 0);
+    const QStringList lines = r.out.split("MESSAGE ", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].contains(QString::fromUtf8("kartlar ve yedekleri de silinsin mi?")) &&
+                 lines[1].contains(data),
+             qPrintable(lines[1]));
+    QCOMPARE(QFile::exists(data + "/ANA.db"), !removed);
+    QCOMPARE(QFileInfo::exists(data + "/yedekler"), !removed);
+    QCOMPARE(QFile::exists(data + "/ANA.db.bozuk-20261201-101010"), !removed);
+    QVERIFY(QFile::exists(data + "/Reklam1.jpg"));  // not the program's to remove
+    QVERIFY(QFile::exists(other + "/ANA.db"));
+    QVERIFY(QFile::exists(path("program/ANA.db")));  // an old book beside the program stays
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(exe), 10000);
+}
+
+void TestShortcuts::packagedProgramLeavesEntriesToThePackage() {
+    // a prefix laid out as the package installs it
+    QDir().mkpath(path("usr/bin"));
+    QDir().mkpath(path("usr/share/applications"));
+    QFile(path("usr/share/applications/org.tizgen.Tizgen.desktop")).open(QIODevice::WriteOnly);
+    const QString exe = path("usr/bin/tizgen");
+    QVERIFY(QFile::copy(QStringLiteral(SHORTCUTS_PROG), exe));
+    QVERIFY(installedFromPackage(exe));
+    QVERIFY(!installedFromPackage(copyProgram()));
+
+    Run r = runProgram(exe, {}, "");
+    QCOMPARE(r.out, QStringLiteral("CONTINUED\n"));
+    expectEntries(false);
+
+    QDir().mkpath(path("veri/tizgen"));
+    QFile(path("veri/tizgen/ANA.db")).open(QIODevice::WriteOnly);
+    r = runProgram(exe, {"Sil"}, "Ok,Yes");
+    const QStringList lines = r.out.split("MESSAGE ", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(QString::fromUtf8("paket yöneticisiyle kaldırılır")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QString::fromUtf8("kartlar ve yedekleri de silinsin mi?")), qPrintable(lines[1]));
+    QVERIFY(!QFile::exists(path("veri/tizgen/ANA.db")));  // "Evet" to the second question
+    QTest::qWait(1500);
+    QVERIFY(QFile::exists(exe));  // the package manager removes the program
 }
 
 QTEST_GUILESS_MAIN(TestShortcuts)

@@ -1,5 +1,5 @@
-#include "batch/csv.h"
-#include "batch/import.h"
+#include "interchange/csv.h"
+#include "interchange/import.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "tests/support/scripted.h"
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QThread>
 
-using namespace batch;
+using namespace interchange;
 
 class TestImport : public QObject {
     Q_OBJECT
@@ -310,12 +310,12 @@ void TestImport::decodeText() {
     EncodingSniffer bytewise;
     for (char b : bytes) bytewise.feed(QByteArray(1, b));
     if (text.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(data::ConversionError, batch::decodeText(bytes));
+        QVERIFY_THROWS_EXCEPTION(data::ConversionError, interchange::decodeText(bytes));
         QVERIFY_THROWS_EXCEPTION(data::ConversionError, bytewise.finish());
         return;
     }
     QString got;
-    QCOMPARE(batch::decodeText(bytes, &got), text);
+    QCOMPARE(interchange::decodeText(bytes, &got), text);
     QCOMPARE(got, encoding);
     QCOMPARE(bytewise.finish(), encoding);
 }

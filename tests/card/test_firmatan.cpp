@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@ private slots:
     void importerInFirmMode();
     void printFormChosenFromList();
     void screenshots();
+    void mailSettingsFromPopUpMenu();
     void closedWindowsLeaveNoHandlers();
 
 private:
@@ -848,6 +850,46 @@ void TestFirmaTan::screenshots() {
 
 QTEST_MAIN(TestFirmaTan)
 #include "test_firmatan.moc"
+
+void TestFirmaTan::mailSettingsFromPopUpMenu() {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("ayar"))));
+    open(0);
+    // a right click on a caption of the window pops up the menu with the one item
+    QLabel* caption = nullptr;
+    for (QLabel* l : w_->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty() && !caption)
+            caption = l;
+    QVERIFY(caption);
+    QStringList offered;
+    QString opened;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (offered.isEmpty()) {
+                for (QAction* a : menu->actions()) offered << a->text();
+                const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+                if (!shots.isEmpty())
+                    menu->grab().save(shots + QStringLiteral("/kart_sagtik_menu.png"));
+                // chosen outside this tick: the window it opens runs its own loop
+                QTimer::singleShot(0, menu, [menu] {
+                    QTest::keyClick(menu, Qt::Key_Down);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                });
+            }
+        }
+    });
+    poll.start(50);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, caption->rect().center(),
+                            caption->mapToGlobal(caption->rect().center()));
+    QApplication::sendEvent(caption, &click);
+    poll.stop();
+    QCOMPARE(offered, QStringList{"E-posta Ayarları..."});
+    QCOMPARE(opened, QStringLiteral("E-posta Ayarları"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
 
 void TestFirmaTan::closedWindowsLeaveNoHandlers() {
     // a card window opened again and again (the way back to a card opens one each time) leaves

@@ -22,6 +22,7 @@ private slots:
     void otherCardsPassTheGuard();
     void picturesShownInKeywordOrder();
     void missingPictureShowsNothing();
+    void picturesComeFromTheDataFolderNotTheCurrentOne();
     void moduleStartsOnFreshFolder();
     void conversionErrorMessage();
 
@@ -160,6 +161,20 @@ void TestRules::missingPictureShowsNothing() {
     c->append();
     c->setValue("Meslek", "Avukat");
     c->setValue("Firma", "Beton Ltd");  // picture 5 is missing
+    c->post();
+    QCOMPARE(shown_, QStringList{"Reklam6.jpg"});
+}
+
+void TestRules::picturesComeFromTheDataFolderNotTheCurrentOne() {
+    // the program started from another folder that happens to hold a picture of the same name
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    writePicture(elsewhere.filePath("Reklam5.jpg"));
+    writePicture(dir_->filePath("Reklam6.jpg"));
+    Cursor* c = dm_->MustFirmaTanTbl;
+    c->append();
+    c->setValue("Meslek", "Avukat");
+    c->setValue("Firma", "Beton Ltd");
     c->post();
     QCOMPARE(shown_, QStringList{"Reklam6.jpg"});
 }

@@ -62,13 +62,15 @@ void TestEmailBatch::init() {
 
 void TestEmailBatch::mail_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("settings");  // "ok", "wrong password", "nobody listens", "none"
+    // "ok" and "wrong password" on a server without encryption, named so by Security=none;
+    // "no encryption": the same server without that line; "nobody listens"; "none": no file
+    QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("printed");  // fragments of standard output and error
     QTest::addColumn<QStringList>("inMail");   // texts of the mailed printout ("!x": not there)
 
     QTest::newRow("address book") << QStringList{"mail", "ali@ornek.com"} << "ok" << 0
-                                  << QStringList{"ali@ornek.com adresine gönderildi"}
+                                  << QStringList{"ali@ornek.com adresine gönderildi", "şifresizdi"}
                                   << QStringList{"Ayşe Yılmaz",   "Ağaoğlu İnşaat",
                                                  "0216 444 5566", "Şişli Belediyesi",
                                                  "Çağrı Öztürk",  "!İsmail Işık"};
@@ -81,6 +83,12 @@ void TestEmailBatch::mail_data() {
     QTest::newRow("wrong password")
         << QStringList{"mail", "ali@ornek.com"} << "wrong password" << 1
         << QStringList{"535", "Authentication credentials invalid"} << QStringList{};
+    QTest::newRow("server without STARTTLS gets no password")
+        << QStringList{"mail", "ali@ornek.com"} << "no encryption" << 1
+        << QStringList{"(STARTTLS) sunmuyor"} << QStringList{};
+    QTest::newRow("address with CR LF")
+        << QStringList{"mail", "ali@ornek.com>\r\nRCPT TO:<gizli@ornek.com"} << "ok" << 2
+        << QStringList{"satır sonu"} << QStringList{};
     QTest::newRow("nobody listens") << QStringList{"mail", "ali@ornek.com"} << "nobody listens" << 1
                                     << QStringList{"connect"} << QStringList{};
     QTest::newRow("no settings") << QStringList{"mail", "ali@ornek.com"} << "none" << 2
@@ -115,7 +123,8 @@ void TestEmailBatch::mail() {
             run_->filePath(QStringLiteral("ayar/tizgen/eposta.ini")),
             "EMail=ofis@ornek.com\nPass=" +
                 QByteArray(settings == QLatin1String("wrong password") ? "yanlış" : "doğru") +
-                "\nSMTP=127.0.0.1\nPort=" + QByteArray::number(port) + "\n");
+                "\nSMTP=127.0.0.1\nPort=" + QByteArray::number(port) + "\n" +
+                (settings == QLatin1String("no encryption") ? "" : "Security=none\n"));
 
     const Result r = batch(args);
     QVERIFY2(r.code == code, qPrintable(QString("%1\n%2%3").arg(r.code).arg(r.out, r.err)));
@@ -123,6 +132,9 @@ void TestEmailBatch::mail() {
         QVERIFY2((r.out + r.err).contains(p), qPrintable(r.out + r.err));
     const QStringList got = QDir(out).entryList({QStringLiteral("*.eml")});
     QCOMPARE(got.size(), code == 0 ? 1 : 0);
+    if (code != 0)  // no password reached the server
+        QVERIFY(!QFile::exists(out + QStringLiteral("/auth.log")) ||
+                settings == QLatin1String("wrong password"));
     if (code != 0)
         return;
     const QJsonObject msg = parseMessage(out + QStringLiteral("/001.eml"));

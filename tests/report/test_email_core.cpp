@@ -55,6 +55,12 @@ private slots:
     void settingsFileThatOthersMayReadIsRefused();
     void creationChecksInOrder_data();
     void creationChecksInOrder();
+    void securityChoice_data();
+    void securityChoice();
+    void addressCheck_data();
+    void addressCheck();
+    void savedFileKeepsOtherLines_data();
+    void savedFileKeepsOtherLines();
     void webMailWay_data();
     void webMailWay();
     void subject_data();
@@ -228,6 +234,164 @@ void TestEmailCore::creationChecksInOrder() {
     QCOMPARE(refusalCaption(), QStringLiteral("E-Posta gönderemezsiniz."));
 }
 
+void TestEmailCore::securityChoice_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("security");  // -1: not a known choice
+    const int starttls = int(Security::StartTls), tls = int(Security::Tls),
+              none = int(Security::None);
+    QTest::newRow("no line, port 25") << QByteArray("Port=25\n") << starttls;
+    QTest::newRow("no line, no port") << QByteArray() << starttls;
+    QTest::newRow("no line, port 587") << QByteArray("Port=587\n") << starttls;
+    QTest::newRow("no line, port 465") << QByteArray("Port=465\n") << tls;
+    QTest::newRow("none") << QByteArray("Security=none\n") << none;
+    QTest::newRow("NONE on 465") << QByteArray("Port=465\nSecurity=NONE\n") << none;
+    QTest::newRow("tls in small letters, any port")
+        << QByteArray("security = tls\nPort=2465\n") << tls;
+    QTest::newRow("STARTTLS on 465") << QByteArray("Port=465\nSecurity=STARTTLS\n") << starttls;
+    QTest::newRow("SSL is no choice") << QByteArray("Security=SSL\n") << -1;
+    QTest::newRow("Turkish word is no choice") << QByteArray("Security=yok\n") << -1;
+}
+
+void TestEmailCore::securityChoice() {
+    QFETCH(QByteArray, lines);
+    QFETCH(int, security);
+    const Settings s = report::mail::parseSettings("EMail=a@b\nPass=p\nSMTP=s\n" + lines);
+    QCOMPARE(s.securityKnown, security >= 0);
+    if (security >= 0) {
+        QCOMPARE(int(s.security), security);
+        QCOMPARE(settingsProblem(s), QString());
+    } else {
+        QCOMPARE(settingsProblem(s),
+                 QStringLiteral("Ayarlardaki Security değeri STARTTLS, TLS ya da none olmalı."));
+    }
+}
+
+void TestEmailCore::addressCheck_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("why");  // "" = usable
+    QTest::newRow("plain") << "ali@ornek.com"
+                           << "";
+    QTest::newRow("dots, plus, digits, subdomain") << "a.b+etiket-1@posta.ornek.com.tr"
+                                                   << "";
+    QTest::newRow("empty") << ""
+                           << "boş";
+    QTest::newRow("CR") << "a@b\rc"
+                        << "satır sonu";
+    QTest::newRow("tab") << "a@b\tc"
+                         << "satır sonu";
+    QTest::newRow("line separator") << QStringLiteral("a@b") + QChar(0x2028) << "satır sonu";
+    QTest::newRow("no-break space") << QStringLiteral("a@b") + QChar(0xA0) << "boşluk";
+    QTest::newRow("closing bracket") << "a@b>"
+                                     << "< ya da >";
+    QTest::newRow("semicolon") << "a@b;c@d"
+                               << "tek bir adres";
+    QTest::newRow("quote") << "\"a\"@b"
+                           << "işaret";
+    QTest::newRow("dotless i") << QStringLiteral("ı@b") << "ASCII";
+    QTest::newRow("two at signs") << "a@b@c"
+                                  << "ad@alan.adı";
+    QTest::newRow("no local part") << "@b"
+                                   << "ad@alan.adı";
+    QTest::newRow("too long") << QString("a").repeated(250) + "@b.com"
+                              << "çok uzun";
+}
+
+void TestEmailCore::addressCheck() {
+    QFETCH(QString, address);
+    QFETCH(QString, why);
+    const QString got = addressProblem(address);
+    QVERIFY2(why.isEmpty() ? got.isEmpty() : got.contains(why), qPrintable(got));
+    QCOMPARE(recipientProblem(address).isEmpty(), why.isEmpty());
+    if (!why.isEmpty())  // what is shown holds no line break of its own
+        QVERIFY(!recipientProblem(address).contains(QLatin1Char('\r')));
+}
+
+void TestEmailCore::savedFileKeepsOtherLines_data() {
+    QTest::addColumn<QByteArray>("old");  // "-": no file yet
+    QTest::addColumn<int>("oldMode");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray fresh =
+        "EMail=ayse@ornek.com\nPass=\" gizli \"şifre\" \"\nSMTP=posta.ornek.com\n"
+        "Port=587\nSecurity=none\n";
+    QTest::newRow("new file") << QByteArray("-") << 0 << false << fresh;
+    QTest::newRow("the empty file made at first need")
+        << QByteArray("EMail=\nPass=\nSMTP=\n") << 0600 << false << fresh;
+    QTest::newRow("WebMail, comments, sections and unknown keys stay in place")
+        << QByteArray(
+               "[eposta]\r\n; yorum\r\nemail = eski@ornek.com\r\n"
+               "WebMail=http://127.0.0.1/httpmail\r\nBilinmeyen=1\r\nPASS=eski\r\n")
+        << 0600 << false
+        << QByteArray(
+               "[eposta]\n; yorum\nEMail=ayse@ornek.com\nWebMail=http://127.0.0.1/httpmail\n"
+               "Bilinmeyen=1\nPass=\" gizli \"şifre\" \"\nSMTP=posta.ornek.com\nPort=587\n"
+               "Security=none\n");
+    QTest::newRow("a second line of a key goes")
+        << QByteArray("EMail=a@b\nSMTP=x\nEMail=c@d\nCAFile=/eski.pem\n") << 0600 << false
+        << QByteArray(
+               "EMail=ayse@ornek.com\nSMTP=posta.ornek.com\nCAFile=\n"
+               "Pass=\" gizli \"şifre\" \"\nPort=587\nSecurity=none\n");
+    QTest::newRow("Windows-1254 lines become UTF-8")
+        << QByteArray("; \xDE\xFD\xFE\xE7\xFD\nEMail=a@b\n") << 0600 << false
+        << QByteArray(
+               "; Şışçı\nEMail=ayse@ornek.com\nPass=\" gizli \"şifre\" \"\n"
+               "SMTP=posta.ornek.com\nPort=587\nSecurity=none\n");
+    QTest::newRow("others could read it") << QByteArray("EMail=a@b\n") << 0644 << false << fresh;
+    QTest::newRow("a link to a file elsewhere")
+        << QByteArray("EMail=a@b\n") << 0600 << true << fresh;
+}
+
+void TestEmailCore::savedFileKeepsOtherLines() {
+    QFETCH(QByteArray, old);
+    QFETCH(int, oldMode);
+    QFETCH(bool, throughLink);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ayar/tizgen/eposta.ini"));
+    QString real = path;
+    if (old != "-") {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (throughLink) {
+            real = dir.filePath(QStringLiteral("noktadosyalar/eposta.ini"));
+            QDir().mkpath(QFileInfo(real).absolutePath());
+            QVERIFY(QFile::link(real, path));
+        }
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(oldMode)), 0);
+    }
+    Settings s;
+    s.email = QStringLiteral("ayse@ornek.com");
+    s.pass = QStringLiteral(" gizli \"şifre\" ");
+    s.smtp = QStringLiteral("posta.ornek.com");
+    s.port = 587;
+    s.security = Security::None;
+    QCOMPARE(saveSettings(path, s), QString());
+
+    QFile f(real);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(bytes, written);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+    QCOMPARE(QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    if (old == "-") {  // a folder made for it is its owner's only
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+    }
+    const SettingsRead back = readSettings(path);
+    QCOMPARE(back.refusal, QString());
+    QCOMPARE(back.settings.email, s.email);
+    QCOMPARE(back.settings.pass, s.pass);
+    QCOMPARE(back.settings.smtp, s.smtp);
+    QCOMPARE(back.settings.port, s.port);
+    QCOMPARE(back.settings.security, s.security);
+}
+
 void TestEmailCore::webMailWay_data() {
     QTest::addColumn<QString>("smtp");
     QTest::addColumn<bool>("web");
@@ -275,21 +439,33 @@ void TestEmailCore::headerEncoding_data() {
     QTest::newRow("turkish") << "tizgen Müşteri Listesi: Şişli, Iğdır, Çağrı";
     QTest::newRow("long turkish") << QString("tizgen ") + QString("ĞÜŞİÖÇğüşıöç ").repeated(12);
     QTest::newRow("looks encoded") << "=?UTF-8?B?eA==?=";
+    QTest::newRow("line breaks of a card") << "Ayşe Işık\r\nBcc: gizli@ornek.com\n\nX: 1";
+    QTest::newRow("plain ASCII with a line break") << "Ali\r\nBcc: gizli@ornek.com";
+    QTest::newRow("very long plain ASCII") << QString("Adres Listesi ").repeated(80);
 }
 
 void TestEmailCore::headerEncoding() {
     QFETCH(QString, text);
     const QByteArray h = encodeHeaderText(text);
     for (char c : h) QVERIFY2(uchar(c) < 0x80, "header bytes must be ASCII");
-    for (const QByteArray& line : h.split('\n')) QVERIFY(line.size() <= 76);
-    bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    // lines continue only after CR LF and a blank: no text starts a header of its own
+    const QList<QByteArray> lines = h.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY(lines[i].size() <= 76);
+        QVERIFY(!lines[i].contains('\r') || (lines[i].endsWith('\r') && i + 1 < lines.size()));
+        if (i > 0)
+            QVERIFY(lines[i].startsWith(' '));
+    }
+    // each run of line breaks is one blank
+    const QString oneLine = QString(text).replace(QRegularExpression("[\\r\\n]+"), " ");
+    bool ascii = oneLine.size() <= 900;
+    for (QChar c : oneLine) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
     if (ascii && !text.contains("=?")) {
-        QCOMPARE(h, text.toLatin1());
+        QCOMPARE(h, oneLine.toLatin1());
         return;
     }
     bool whole = false;
-    QCOMPARE(decodeWords(h, &whole), text);
+    QCOMPARE(decodeWords(h, &whole), oneLine);
     QVERIFY2(whole, "a word cuts a letter in two");
 }
 
@@ -368,10 +544,15 @@ void TestEmailCore::webMailBodyLines() {
     const QList<QByteArray> lines = body.split('\n');
     QStringList got;
     for (const QByteArray& l : lines) got << QString::fromUtf8(l.endsWith('\r') ? l.chopped(1) : l);
-    QCOMPARE(got, QStringList({"MAIL FROM:<ayse@mynet.com>", "RCPT TO:<ali@ornek.com>", "",
-                               "From: \"ayse\" <ayse@mynet.com>", "To: <ali@ornek.com>",
-                               "Subject: Müşteri Listesi", date, "", "<html>", "<p>Şişli</p>",
-                               "  <p>2</p>", "</html>"}));
+    QCOMPARE(
+        got,
+        QStringList(
+            {"MAIL FROM:<ayse@mynet.com>", "RCPT TO:<ali@ornek.com>", "",
+             "From: \"ayse\" <ayse@mynet.com>", "To: <ali@ornek.com>",
+             // a card's text is encoded in the header, as in an SMTP message
+             "Subject: =?UTF-8?B?" +
+                 QString::fromLatin1(QStringLiteral("Müşteri Listesi").toUtf8().toBase64()) + "?=",
+             date, "", "<html>", "<p>Şişli</p>", "  <p>2</p>", "</html>"}));
     QCOMPARE(body.count("\r\n"), got.size() - 1);
 }
 

@@ -2,7 +2,7 @@
 """A small web-mail service on 127.0.0.1 for the e-mail tests (http.server).
 
 PROPFIND answers by --mode: "xml" a multistatus naming the send-message address
-/gonder, "empty" nothing, "notxml" an HTML page. POST to /gonder is accepted (or
+/gonder (https with --cert, unless --announce-http), "empty" nothing, "notxml" an HTML page. POST to /gonder is accepted (or
 refused with 550 when --refuse-post). Requests without the right Basic login get
 401. Every request is appended to OUTDIR/requests.jsonl. Prints "PORT n".
 """
@@ -11,6 +11,7 @@ import base64
 import json
 import os
 import sys
+import ssl
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -20,6 +21,10 @@ p.add_argument("--mode", default="xml")
 p.add_argument("--user", default="")
 p.add_argument("--password", default="")
 p.add_argument("--refuse-post", action="store_true")
+p.add_argument("--cert", default="", help="serve https with this certificate")
+p.add_argument("--key", default="")
+p.add_argument("--announce-http", action="store_true",
+               help="announce an http:// send address even when serving https")
 args = p.parse_args()
 lock = threading.Lock()
 
@@ -69,13 +74,15 @@ class Handler(BaseHTTPRequestHandler):
         if args.mode == "notxml":
             return self.reply(200, b"<html><body>Bakimdayiz</body></html", "text/html")
         port = self.server.server_address[1]
+        base = "%s://127.0.0.1:%d" % ("https" if args.cert else "http", port)
+        send = "http://127.0.0.1:%d" % port if args.announce_http else base
         xml = ('<?xml version="1.0"?>\n'
                '<D:multistatus xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">'
-               '<D:response><D:href>http://127.0.0.1:%d/httpmail</D:href>'
-               '<D:propstat><D:prop><hm:sendmsg>http://127.0.0.1:%d/gonder</hm:sendmsg>'
-               '<hm:inbox>http://127.0.0.1:%d/inbox/</hm:inbox></D:prop>'
+               '<D:response><D:href>%s/httpmail</D:href>'
+               '<D:propstat><D:prop><hm:sendmsg>%s/gonder</hm:sendmsg>'
+               '<hm:inbox>%s/inbox/</hm:inbox></D:prop>'
                '<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>'
-               '</D:multistatus>' % (port, port, port)).encode()
+               '</D:multistatus>' % (base, send, base)).encode()
         self.reply(207, xml, "text/xml")
 
     def do_POST(self):
@@ -90,6 +97,10 @@ class Handler(BaseHTTPRequestHandler):
 
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+if args.cert:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print("PORT %d" % server.server_address[1], flush=True)
 threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()
 server.serve_forever()

@@ -24,16 +24,25 @@ p.add_argument("--password", default="")
 p.add_argument("--mechanisms", default="LOGIN,PLAIN", help="AUTH mechanisms offered")
 p.add_argument("--cert", default="")
 p.add_argument("--key", default="")
+p.add_argument("--no-auth", action="store_true", help="offer no AUTH at all")
+p.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte (as port 465)")
 args = p.parse_args()
 
 state = {"count": 0, "auth": None}
 lock = threading.Lock()
 
 
+def encrypted(server):
+    """TLS by STARTTLS or from the first byte."""
+    if server._tls_protocol is not None:
+        return True
+    return server.transport is not None and server.transport.get_extra_info("sslcontext") is not None
+
+
 def authenticator(server, session, envelope, mechanism, auth_data):
     if not isinstance(auth_data, LoginPassword):
         return AuthResult(success=False, handled=False)
-    tls = server._tls_protocol is not None
+    tls = encrypted(server)
     login = auth_data.login.decode("utf-8", "replace")
     password = auth_data.password.decode("utf-8", "replace")
     with lock:
@@ -57,7 +66,7 @@ class Handler:
                 "rcpt_tos": envelope.rcpt_tos,
                 "auth": state["auth"],
                 "authenticated": bool(session.authenticated),
-                "tls": server._tls_protocol is not None,
+                "tls": encrypted(server),
             }
             tmp = base + ".json.tmp"
             with open(tmp, "w", encoding="utf-8") as f:
@@ -74,16 +83,28 @@ if args.cert:
 offered = [m.strip().upper() for m in args.mechanisms.split(",") if m.strip()]
 excluded = [m for m in ("LOGIN", "PLAIN") if m not in offered]
 
-controller = Controller(
-    Handler(),
-    hostname="127.0.0.1",
-    port=args.port,
-    authenticator=authenticator,
-    auth_require_tls=bool(tls_context),
-    auth_exclude_mechanism=excluded,
-    tls_context=tls_context,
-    require_starttls=bool(tls_context),
-)
+if args.implicit_tls:
+    controller = Controller(
+        Handler(),
+        hostname="127.0.0.1",
+        port=args.port,
+        ssl_context=tls_context,
+        authenticator=authenticator,
+        auth_require_tls=False,
+        auth_exclude_mechanism=excluded,
+    )
+else:
+    controller = Controller(
+        Handler(),
+        hostname="127.0.0.1",
+        port=args.port,
+        authenticator=authenticator,
+        # AUTH is offered only once TLS is on: without TLS that means never
+        auth_require_tls=bool(tls_context) or args.no_auth,
+        auth_exclude_mechanism=excluded,
+        tls_context=tls_context,
+        require_starttls=bool(tls_context),
+    )
 controller.start()
 print("PORT %d" % args.port, flush=True)
 

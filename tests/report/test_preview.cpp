@@ -83,6 +83,7 @@ private slots:
     void loadReport();
     void exportErrorIsShownAndLeavesNoFile();
     void emailAddressRememberedPerWindow();
+    void emailAddressBoxTakesOnePlainAddress();
     void progressDuringPreparation();
     void printsStoredPages();
     void printWithoutPrinter();
@@ -99,6 +100,16 @@ private:
         return r.prepare();
     }
     QString path(const QString& name) const { return dir_->filePath(name); }
+    /// Settings that can send (to a port where nobody listens), so the mail button asks.
+    void mailSettings() {
+        const QString file = path(QStringLiteral("config/tizgen/eposta.ini"));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("EMail=ofis@ornek.com\nPass=p\nSMTP=127.0.0.1\nPort=1\nSecurity=none\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dialogs_;
@@ -555,6 +566,7 @@ void TestPreview::exportErrorIsShownAndLeavesNoFile() {
 }
 
 void TestPreview::emailAddressRememberedPerWindow() {
+    mailSettings();
     QStringList handed;
     w_->onEmail = [&](const QString& a, const QString& html, const QString& t) {
         handed << a << html << t;
@@ -586,6 +598,28 @@ void TestPreview::emailAddressRememberedPerWindow() {
     other.setPrepared(pages(3));
     button(&other, "ToolButton7")->click();
     QCOMPARE(dialogs_->textRequests.last().value, QString());
+}
+
+void TestPreview::emailAddressBoxTakesOnePlainAddress() {
+    mailSettings();
+    QStringList handed;
+    w_->onEmail = [&](const QString& a, const QString&, const QString&) { handed << a; };
+    const QString injected = QStringLiteral("ali@ornek.com>\r\nRCPT TO:<gizli@ornek.com");
+    dialogs_->texts << injected << QStringLiteral("ali@ornek.com");
+    button(w_.get(), "ToolButton7")->click();
+    // refused with a message, and asked again with what was typed
+    QCOMPARE(dialogs_->captions(), QStringList{"e-mail adresi geçersiz"});
+    QVERIFY(dialogs_->messages.first().text.contains(QStringLiteral("satır sonu")));
+    QCOMPARE(dialogs_->textRequests.size(), 2);
+    QCOMPARE(dialogs_->textRequests.last().value, injected);
+    QCOMPARE(handed, QStringList{"ali@ornek.com"});
+
+    // a refused address and then "İptal": nothing is written or sent
+    dialogs_->clear();
+    dialogs_->texts << QStringLiteral("iki adres@ornek.com");
+    button(w_.get(), "ToolButton7")->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(handed.size(), 1);
 }
 
 void TestPreview::progressDuringPreparation() {

@@ -1,4 +1,4 @@
-#include "batch/csv.h"
+#include "interchange/csv.h"
 
 #include "data/errors.h"
 #include "interchange/charset.h"
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace batch {
+namespace interchange {
 
 // ---- encoding ----
 
@@ -83,7 +83,7 @@ void EncodingSniffer::feed(const QByteArray& bytes) {
         const unsigned char b = p[i];
         if (b == 0 && nulAt_ < 0)
             nulAt_ = pos_ + i;
-        if (undefinedAt_ < 0 && b && interchange::cp1254(b) == 0) {
+        if (undefinedAt_ < 0 && b && cp1254(b) == 0) {
             undefinedAt_ = pos_ + i;
             undefinedByte_ = b;
         }
@@ -139,7 +139,7 @@ QString TextDecoder::decode(const QByteArray& bytes) {
         text.resize(bytes.size());
         QChar* out = text.data();
         for (qsizetype i = 0; i < bytes.size(); ++i)
-            out[i] = QChar(interchange::cp1254(static_cast<unsigned char>(bytes[i])));
+            out[i] = QChar(cp1254(static_cast<unsigned char>(bytes[i])));
     } else {
         text = dec_.decode(bytes);
     }
@@ -438,4 +438,4 @@ QVector<CsvRecord> parseCsv(const QString& text) {
     return out;
 }
 
-}  // namespace batch
+}  // namespace interchange

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace batch {
+namespace interchange {
 
 /// How much of a file is read at a time.
 inline constexpr qint64 kReadPieceBytes = 1 << 16;
@@ -132,4 +132,4 @@ private:
 /// The records of a whole CSV text.
 QVector<CsvRecord> parseCsv(const QString& text);
 
-}  // namespace batch
+}  // namespace interchange

@@ -1,6 +1,6 @@
-#include "batch/import.h"
+#include "interchange/import.h"
 
-#include "batch/csv.h"
+#include "interchange/csv.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace batch {
+namespace interchange {
 
 namespace {
 
@@ -102,7 +102,7 @@ private:
             return;
         int own = 0;
         for (const QString& h : header_.fields)
-            if (interchange::ownFieldOf(h, own_) >= 0)
+            if (ownFieldOf(h, own_) >= 0)
                 ++own;
         if (own == map_->understood().size())
             fatal_ = QString::fromUtf8("%1. satır: '%2' adlı alan kart tablosunda yok.")
@@ -113,7 +113,7 @@ private:
     CardImporter& to_;
     QStringList own_;
     CsvRecord header_;
-    std::optional<interchange::CsvHeaderMap> map_;
+    std::optional<CsvHeaderMap> map_;
     QVector<int> own_columns_;  ///< field place by column, for our own CSV
     FieldTexts row_;
     QVector<int> placeInRow_;  ///< by field: where in row_ its value stands (checked, not cleared)
@@ -237,7 +237,7 @@ void CardImporter::readExisting() {
         if (!st.int64(1))
             continue;  // the reserved rows are nobody's card
         const QString isim = st.text(2).trimmed();
-        seen_.add(kod, interchange::DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
+        seen_.add(kod, DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
                                                           {st.text(4), st.text(5), st.text(6)}));
     }
 }
@@ -269,7 +269,7 @@ void CardImporter::add(int line, const FieldTexts& values) {
             if (v.field == matchFields_[i])
                 match[i] = v.text;
     const QString isim = match[0].trimmed();
-    const interchange::DuplicateIndex::Key key = interchange::DuplicateIndex::keyOf(
+    const DuplicateIndex::Key key = DuplicateIndex::keyOf(
         isim.isEmpty() ? match[1] : isim, {match[2], match[3], match[4]});
     const int same = seen_.find(key);
     if (same) {
@@ -351,7 +351,7 @@ void CardImporter::add(int line, const FieldTexts& values) {
     }
 }
 
-void CardImporter::stored(const interchange::DuplicateIndex::Key& key,
+void CardImporter::stored(const DuplicateIndex::Key& key,
                           const QVector<ImportProblem>& warnings) {
     ++r_.added;
     const int kod = cards_.value(kodField_).toInt();
@@ -408,17 +408,17 @@ namespace {
 
 // The vCards of bytes given piece by piece through feed.
 ImportResult importVCardStream(data::Cursor& cards, const ImportOptions& options,
-                               const std::function<bool(interchange::VCardReader&,
+                               const std::function<bool(VCardReader&,
                                                         const std::function<void()>&)>& feed) {
     CardImporter to(cards, options);
-    interchange::VCardReader reader;
+    VCardReader reader;
     int seen = 0;
     auto drain = [&] {
-        for (const interchange::VCard& v : reader.takeCards()) {
+        for (const VCard& v : reader.takeCards()) {
             ++seen;
-            to.add({v.line, interchange::cardFromVCard(v)});
+            to.add({v.line, cardFromVCard(v)});
         }
-        for (const interchange::VCardProblem& p : reader.takeProblems()) {
+        for (const VCardProblem& p : reader.takeProblems()) {
             ++seen;
             to.refuse(p.line, p.reason);
         }
@@ -436,7 +436,7 @@ ImportResult importVCardStream(data::Cursor& cards, const ImportOptions& options
 }  // namespace
 
 ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& options) {
-    return importVCardStream(cards, options, [&](interchange::VCardReader& r, const std::function<void()>& drain) {
+    return importVCardStream(cards, options, [&](VCardReader& r, const std::function<void()>& drain) {
         r.feed(bytes);
         drain();
         return true;
@@ -450,7 +450,7 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
     if (isVCardFile(path, file.peek(64))) {
         QString failure;
         ImportResult r = importVCardStream(
-            cards, options, [&](interchange::VCardReader& reader, const std::function<void()>& drain) {
+            cards, options, [&](VCardReader& reader, const std::function<void()>& drain) {
                 while (!file.atEnd()) {
                     const QByteArray piece = file.read(kReadPieceBytes);
                     if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
@@ -486,4 +486,4 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
     });
 }
 
-}  // namespace batch
+}  // namespace interchange

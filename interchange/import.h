@@ -17,7 +17,7 @@ class Transaction;
 class Statement;
 }
 
-namespace batch {
+namespace interchange {
 
 struct ImportProblem {
     int line = 0;
@@ -48,7 +48,7 @@ struct ImportOptions {
 /// A card read from a file, as texts by field name, with the line it starts on.
 struct IncomingCard {
     int line = 0;
-    interchange::CardValues values;
+    CardValues values;
 };
 
 /// One value of a card: a field of the contact table by its place, and its text.
@@ -87,7 +87,7 @@ public:
 
 private:
     int fieldOf(const QString& name);
-    void stored(const interchange::DuplicateIndex::Key& key,
+    void stored(const DuplicateIndex::Key& key,
                 const QVector<ImportProblem>& warnings);
     void readExisting();
     QHash<QString, int> fields_;  ///< field index by the names the file uses
@@ -95,7 +95,7 @@ private:
     data::Cursor& cards_;
     ImportOptions options_;
     ImportResult r_;
-    interchange::DuplicateIndex seen_;
+    DuplicateIndex seen_;
     KodSet kods_;  ///< every Kod in the table, reserved rows too, and the ones added
     std::unique_ptr<data::Transaction> all_;
     int kodField_ = -1;
@@ -130,4 +130,4 @@ ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const Im
 /// for the cards). A file that cannot be read gives fatal.
 ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOptions& options = {});
 
-}  // namespace batch
+}  // namespace interchange
