@@ -410,10 +410,15 @@ int Syncer::writeCard(int kod, const interchange::CardValues& v, bool recreate) 
         if (kod)
             cur_->setValue(kodField_, kod);
     }
+    // a card from elsewhere never becomes one of the reserved rows
+    static const QStringList reserved = {QStringLiteral("K"), QStringLiteral("E"),
+                                         QStringLiteral("Y"), QStringLiteral("H")};
     for (int i = 0; i < cur_->fieldCount(); ++i) {
         if (i == kodField_)
             continue;
-        const QString text = v.value(cur_->fieldName(i));
+        QString text = v.value(cur_->fieldName(i));
+        if (cur_->fieldName(i) == QLatin1String("MF") && reserved.contains(text.trimmed().toUpper()))
+            text.clear();
         const data::FieldDef* f = cur_->fieldDef(i);
         try {
             cur_->setValue(i, text.isEmpty() ? (f ? f->defaultValue : QVariant()) : QVariant(text));

@@ -149,7 +149,10 @@ void TestSyncCore::cardRoundTrip() {
     d.uid = QStringLiteral("6b0c2f0e-uid;with,signs");
     d.rev = QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30), Qt::UTC);
     bool ok = false;
-    const cardsync::CardDoc back = cardsync::fromVCard(cardsync::toVCard(d), &ok);
+    const QByteArray vcard = cardsync::toVCard(d);
+    // a conflict's copy shows its category on a phone too
+    QCOMPARE(vcard.contains("CATEGORIES:Çakışma"), card.value(QStringLiteral("MF")) == QStringLiteral("Ç"));
+    const cardsync::CardDoc back = cardsync::fromVCard(vcard, &ok);
     QVERIFY(ok);
     QCOMPARE(back.values, card);
     QCOMPARE(back.uid, d.uid);

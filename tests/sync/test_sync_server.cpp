@@ -264,9 +264,16 @@ void TestSyncServer::phoneChangeComesDown() {
     data.replace("END:VCARD", "EMAIL:ahmet@ornek.com.tr\r\nEND:VCARD");
     cardsync::DavClient dav(settings_);
     QCOMPARE(dav.put(href, data, etag).status / 100, 2L);
+    // a new card from elsewhere that claims a reserved row's category comes as an ordinary card
+    const QByteArray foreign = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:telefon-1\r\nN:Kasa;Yeni;;;\r\n"
+                               "FN:Yeni Kasa\r\nX-TIZGEN-ALAN:MF d41d8cd9 K\r\nEND:VCARD\r\n";
+    QCOMPARE(dav.put(dav.hrefOfName(QStringLiteral("telefon-1.vcf")), foreign, QByteArray()).status, 201L);
     const cardsync::SyncResult r = syncDesk(a);
     QCOMPARE(r.kind, cardsync::SyncResult::Synced);
-    QCOMPARE(r.down, 1);
+    QCOMPARE(r.down, 2);
+    const int incoming = a.find(QStringLiteral("Yeni Kasa"));
+    QVERIFY(incoming > 5);
+    QCOMPARE(a.valuesOf(incoming).value(QStringLiteral("MF")), QString());
     const interchange::CardValues v = a.valuesOf(kod);
     QCOMPARE(v.value(QStringLiteral("Telefon")), QStringLiteral("0505 123 45 67"));
     QCOMPARE(v.value(QStringLiteral("EMail")), QStringLiteral("ahmet@ornek.com.tr"));
