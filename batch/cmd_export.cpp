@@ -94,19 +94,24 @@ int runExport(const CommandArgs& a) {
             printLine(stderr, QString::fromUtf8("%1 yazılamıyor: %2").arg(path, out.errorString()));
             return 2;
         }
+        // every card goes out with its other values, UID and REV
+        interchange::CardExtraReader extras(c.database().connection());
+        const int others = vcf ? 0 : extras.mostOthers();
         if (!vcf) {
             out.write("\xEF\xBB\xBF");
-            out.write(interchange::csvLine(names));
+            out.write(interchange::csvLine(interchange::csvHeader(names, others)));
         }
+        const int kodAt = names.indexOf(QStringLiteral("Kod"));
         const int n = c.recordCount();
+        interchange::CardData card;
         for (int r = 0; r < n; ++r) {
             const QVector<QVariant> row = c.recordAt(r + 1);
+            extras.read(row.value(kodAt).toLongLong(), card);
             if (vcf) {
-                out.write(interchange::vcardFromCard(interchange::cardValues(names, row), version));
+                card.values = interchange::cardValues(names, row);
+                out.write(interchange::vcardFromCard(card, version));
             } else {
-                QStringList values;
-                for (const QVariant& v : row) values << interchange::exportText(v);
-                out.write(interchange::csvLine(values));
+                out.write(interchange::csvLine(interchange::csvRow(row, card, others)));
             }
         }
         if (!out.commit()) {

@@ -63,10 +63,15 @@ int runImport(const CommandArgs& a) {
                               .arg(r.refused.size() + (options.skipDuplicates ? r.duplicates.size() : 0));
         if (!r.warnings.isEmpty())
             summary += QString::fromUtf8(", %1 uyarı").arg(r.warnings.size());
+        if (r.groups)
+            summary += QString::fromUtf8(", %1 grup kartı (kişi değil) alınmadı").arg(r.groups);
         if (!r.duplicates.isEmpty())
             summary += QString::fromUtf8(", %1 kart var olanlarla aynı görünüyor").arg(r.duplicates.size());
         printLine(stdout, summary + QLatin1Char('.'));
-        return r.refused.isEmpty() && r.warnings.isEmpty() && r.duplicates.isEmpty() ? 0 : 1;
+        return r.refused.isEmpty() && r.warnings.isEmpty() && r.duplicates.isEmpty() &&
+                       r.ignoredColumns.isEmpty() && !r.groups
+                   ? 0
+                   : 1;
     } catch (const std::exception& e) {
         printLine(stderr, QString::fromLocal8Bit(e.what()));
         return 2;

@@ -58,8 +58,10 @@ KeyResult keyFilter(const KeyInput& in) {
             return {KeyAction::Give, QChar(13)};
         return {KeyAction::Give, c};
     }
+    // "+" adds and saves, but in a memo and in a number field it is written: "+90 216 ..."
+    // typed into Fax must not save half a card
     if (c == QLatin1Char('+')) {
-        if (in.focus == Focus::Memo || !in.ekleEnabled)
+        if (in.focus == Focus::Memo || in.numberField || !in.ekleEnabled)
             return {KeyAction::Give, c};
         return {KeyAction::Add, {}};
     }

@@ -46,6 +46,7 @@ struct KeyInput {
     bool listDropped = false;    ///< one of the look-up lists is dropped down
     bool ekleEnabled = true;     ///< the add button can be pressed
     bool cikartEnabled = true;   ///< the delete button can be pressed
+    bool numberField = false;    ///< a field of telephone or fax numbers, where "+" is written
 };
 
 enum class KeyAction {

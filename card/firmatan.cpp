@@ -1,4 +1,5 @@
 #include "card/firmatan.h"
+#include "card/othervaluespage.h"
 
 #include "ui_firmatan.h"
 
@@ -140,6 +141,10 @@ TFirmaTan::~TFirmaTan() {
     // the base class hides the window after this body has run, which moves the focus: by then
     // this window must no longer hear of it
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (cursor_ && othersPostId_ >= 0) {
+        cursor_->off(othersPostId_);
+        cursor_->off(othersCancelId_);
+    }
     if (FirmaTan == this)
         FirmaTan = nullptr;
     delete ui;
@@ -215,6 +220,55 @@ void TFirmaTan::bindFields() {
     connect(cursor_, &data::DataSet::recordChanged, this, &TFirmaTan::CardRefresh);
     connect(cursor_, &data::DataSet::viewChanged, this, &TFirmaTan::CardRefresh);
     connect(cursor_, &data::DataSet::stateChanged, this, &TFirmaTan::CardRefresh);
+
+    // the fourth page: the card's other values, written with the card when changed
+    others_ = new card::OtherValuesPage(ui->TabbedNotebook1);
+    ui->TabbedNotebook1->addTab(others_, QString::fromUtf8("Diğer Bilgiler"));
+    othersPostId_ = cursor_->on(data::Event::AfterPost, [this](data::DataSet&) {
+        if (!others_->isModified())
+            return;
+        const qint64 kod = cursor_->value(QStringLiteral("Kod")).toLongLong();
+        try {
+            data::setOtherValues(cursor_->database().connection(), kod, others_->values());
+        } catch (const std::exception& ex) {
+            dialogs::showException(ex);
+        }
+        othersKod_ = -1;
+        showOtherValues();
+    });
+    // a change given up shows the card's values as they are stored
+    othersCancelId_ = cursor_->on(data::Event::AfterCancel, [this](data::DataSet&) {
+        othersKod_ = -1;
+        showOtherValues();
+    });
+    connect(cursor_, &data::DataSet::recordChanged, this, &TFirmaTan::showOtherValues);
+    connect(cursor_, &data::DataSet::stateChanged, this, &TFirmaTan::showOtherValues);
+}
+
+void TFirmaTan::showOtherValues() {
+    if (!others_ || !cursor_)
+        return;
+    others_->setEditable(cursor_->isEditing());
+    if (cursor_->state() == data::State::Insert) {
+        if (othersKod_ != 0) {
+            others_->load({});
+            othersKod_ = 0;
+        }
+        return;
+    }
+    if (cursor_->isEditing())
+        return;  // the user's changes stay on the page until the card is saved or given up
+    const qint64 kod = cursor_->isOpen() && cursor_->recordCount() > 0
+                           ? cursor_->value(QStringLiteral("Kod")).toLongLong()
+                           : 0;
+    if (kod == othersKod_)
+        return;
+    try {
+        others_->load(kod ? data::otherValues(cursor_->database().connection(), kod) : data::OtherValues());
+    } catch (const std::exception& ex) {
+        dialogs::showException(ex);
+    }
+    othersKod_ = kod;
 }
 
 void TFirmaTan::buildLists() {
@@ -1275,6 +1329,7 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
     in.listDropped = anyListDropped();
     in.ekleEnabled = ui->Ekle->isEnabled();
     in.cikartEnabled = ui->Cikart->isEnabled() && state_ == card::CardState::Browse;
+    in.numberField = o == ui->TelMem || o == ui->EvTel || o == ui->Fax;
     const card::KeyResult r = card::keyFilter(in);
     switch (r.action) {
         case card::KeyAction::Discard:

@@ -14,6 +14,9 @@ class Cursor;
 class DataSet;
 class Query;
 }  // namespace data
+namespace card {
+class OtherValuesPage;
+}
 namespace controls {
 class DataSetModel;
 class LookupList;
@@ -76,6 +79,9 @@ protected:
 
 private:
     void bindFields();
+    /// Shows the current card's other values when it is not being edited; writes them after
+    /// a post that changed them.
+    void showOtherValues();
     void buildLists();
     void buildMenu();
     void setTabOrders();
@@ -122,6 +128,10 @@ private:
 
     Ui::TFirmaTan* ui;
     data::Cursor* cursor_ = nullptr;
+    card::OtherValuesPage* others_ = nullptr;
+    qint64 othersKod_ = -1;    ///< the card whose other values the page shows
+    int othersPostId_ = -1;    ///< the contact cursor's after-post handler that writes them
+    int othersCancelId_ = -1;
     data::Query* HitapQ = nullptr;
     data::Query* MakamQ = nullptr;
     data::Query* MeslekQ = nullptr;

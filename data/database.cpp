@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/backup.h"
+#include "data/cardextra.h"
 #include "data/errors.h"
 #include "data/fileformat.h"
 #include "data/storefile.h"
@@ -441,6 +442,9 @@ void Database::convertTable(const TableDef& def) {
     up.bind(1, def.name).bind(2, QString::fromLatin1(currentFormat()));
     up.bind(3, counterNow).bind(4, def.userVersion);
     up.exec();
+    // the rebuilt contact table gets back the triggers that keep its cards' identities
+    if (def.name == mustfirmadata().name && conn_->tableExists(QStringLiteral("KartKimlik")))
+        ensureCardExtraTables(*conn_);
     tx.commit();
 }
 

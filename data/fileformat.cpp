@@ -1,5 +1,6 @@
 #include "data/fileformat.h"
 
+#include "data/cardextra.h"
 #include "data/database.h"
 
 #include <QDir>
@@ -27,6 +28,9 @@ const std::vector<FormatStep>& formatSteps() {
     // information rows
     static const std::vector<FormatStep> steps = {
         {1, "", nullptr},
+        // wider number, mail, web and note fields; a card's other values, its UID and the
+        // time of its last change
+        {2, "geniş alanlar, kartların diğer bilgileri ve kimlikleri", &cardExtraFormatStep},
         {5, "eşitleme durumu", &addSyncState},
     };
     return steps;

@@ -24,6 +24,7 @@ struct Message {
     Icon icon = Icon::None;
     Buttons buttons = Ok;
     Button defaultButton = NoButton;
+    QString details;  ///< a longer list the user may open under the text (one item a line)
 };
 
 /// A file dialog: title, filter ("Excel Dosyası (*.XLS)|*.XLS"), default extension, file name.

@@ -53,4 +53,49 @@ CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& ro
     return c;
 }
 
+CardExtraReader::CardExtraReader(data::Connection& c)
+    : c_(c),
+      others_(c.prepare(QStringLiteral("SELECT Tur, Etiket, Deger FROM KartDiger WHERE Kod = ? ORDER BY Sira"))),
+      identity_(c.prepare(QStringLiteral("SELECT UID, REV FROM KartKimlik WHERE Kod = ?"))) {}
+
+void CardExtraReader::read(qint64 kod, CardData& into) {
+    into.others.clear();
+    others_.reset();
+    others_.bind(1, kod);
+    while (others_.step()) into.others.push_back({others_.text(0), others_.text(1), others_.text(2)});
+    others_.reset();
+    identity_.reset();
+    identity_.bind(1, kod);
+    if (identity_.step()) {
+        into.uid = identity_.text(0);
+        into.rev = identity_.text(1);
+    } else {
+        into.uid.clear();
+        into.rev.clear();
+    }
+    identity_.reset();
+}
+
+int CardExtraReader::mostOthers() {
+    data::Statement st = c_.prepare(
+        QStringLiteral("SELECT max(n) FROM (SELECT count(*) AS n FROM KartDiger GROUP BY Kod)"));
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
+QStringList csvHeader(const QStringList& fieldNames, int others) {
+    return fieldNames + QStringList{QStringLiteral("UID"), QStringLiteral("REV")} + otherValueHeaders(others);
+}
+
+QStringList csvRow(const QVector<QVariant>& row, const CardData& extra, int others) {
+    QStringList values;
+    values.reserve(row.size() + 2 + 3 * others);
+    for (const QVariant& v : row) values << exportText(v);
+    values << extra.uid << extra.rev;
+    for (int i = 0; i < others; ++i) {
+        const data::OtherValue o = extra.others.value(i);
+        values << o.kind << o.label << o.value;
+    }
+    return values;
+}
+
 }  // namespace interchange

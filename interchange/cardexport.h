@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interchange/cardmap.h"
+#include "data/sqlite.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -18,5 +19,24 @@ QByteArray csvLine(const QStringList& values);
 
 /// The card of a row: its values by field name.
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row);
+
+/// Reads the other values and identity of cards for an export, its statements prepared once.
+class CardExtraReader {
+public:
+    explicit CardExtraReader(data::Connection& c);
+    /// Fills the card's others, uid and rev.
+    void read(qint64 kod, CardData& into);
+    /// The most other values any one card has: the other value columns of a CSV export.
+    int mostOthers();
+
+private:
+    data::Connection& c_;
+    data::Statement others_, identity_;
+};
+
+/// The header of our own CSV: the fields, UID, REV and the columns of n other values.
+QStringList csvHeader(const QStringList& fieldNames, int others);
+/// A row of our own CSV for a card (its stored row, identity and other values).
+QStringList csvRow(const QVector<QVariant>& row, const CardData& extra, int others);
 
 }  // namespace interchange

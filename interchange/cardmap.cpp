@@ -1,6 +1,8 @@
 #include "interchange/cardmap.h"
 
 #include "data/collation.h"
+#include "data/errors.h"
+#include "data/schema.h"
 
 #include <QRegularExpression>
 
@@ -75,7 +77,11 @@ QString readDate(const QString& text) {
 // An address: the street, the district (the extended address), the county, the province and
 // the post code. With no region the city is the province, as phones write it.
 struct Address {
-    QString street, ext, city, region, code;
+    QString street, ext, city, region, code, country;
+    bool empty() const {
+        return street.isEmpty() && ext.isEmpty() && city.isEmpty() && region.isEmpty() && code.isEmpty() &&
+               country.isEmpty();
+    }
     void into(CardValues& c, bool home) const {
         setFirst(c, home ? QStringLiteral("EvAdres") : QStringLiteral("Adres"), street);
         setFirst(c, home ? QStringLiteral("EvSemt") : QStringLiteral("Semt"), ext);
@@ -145,61 +151,318 @@ QPair<QString, QString> splitName(const QString& isim) {
     return {w.mid(0, w.size() - 1).join(QLatin1Char(' ')), w.last()};
 }
 
+// ---- vCard ----
+
+namespace {
+
+int fieldSize(const QString& field) {
+    const data::FieldDef* f = data::mustfirmadata().field(field);
+    return f ? f->size : 0;
+}
+
+bool fits(const QString& field, const QString& text) {
+    const int size = fieldSize(field);
+    return size <= 0 || text.size() <= size;
+}
+
+// A line added to a field of lines (the phones) while it fits; else an other value.
+void addLineOrOther(CardData& d, const QString& field, const QString& value, const char* kind,
+                    const QString& label = QString()) {
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    const QString& now = d.values[field];
+    const QString joined = now.isEmpty() ? v : now + crlf + v;
+    if (fits(field, joined))
+        d.values[field] = joined;
+    else
+        d.others.push_back({QString::fromLatin1(kind), label, v});
+}
+
+// The field when it is empty (a value longer than the field is the import's to keep whole);
+// else an other value.
+void setOrOther(CardData& d, const QString& field, const QString& value, const char* kind) {
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    if (d.values.value(field).isEmpty())
+        d.values[field] = v;
+    else
+        d.others.push_back({QString::fromLatin1(kind), QString(), v});
+}
+
+void keepVerbatim(CardData& d, const VProperty& p) {
+    d.others.push_back({QString::fromLatin1(data::kinds::vcard), p.name, p.raw});
+}
+
+bool isFax(const VProperty& p) {
+    return p.hasType("fax");
+}
+
+bool isMobile(const VProperty& p) {
+    return p.hasType("cell");
+}
+
+QString telValue(const VProperty& p) {
+    QString number = p.value().trimmed();
+    if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        number = number.mid(4);  // 4.0 writes numbers as tel: addresses
+    return number;
+}
+
+// A post code as the card's field holds one: up to five digits and nothing else
+bool turkishPostCode(const QString& code) {
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return true;
+    if (c.size() > 5)
+        return false;
+    for (QChar ch : c)
+        if (!ch.isDigit())
+            return false;
+    return true;
+}
+
+bool turkishCountry(const QString& country) {
+    const QString c = fold(country);
+    return c.isEmpty() || c == QString::fromUtf8("türkiye") || c == QLatin1String("turkey") ||
+           c == QLatin1String("tr") || c == QLatin1String("turkiye");
+}
+
+QString structured(const QStringList& parts, int n) {
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << escapeValue(parts.value(i));
+    return out.join(QLatin1Char(';'));
+}
+
+// A birthday without a year as --MMDD, empty when the text is not one
+QString yearlessDay(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^(?:--|0000-?|1604-?)(\\d{2})-?(\\d{2})$"));
+    const auto m = re.match(text.trimmed());
+    return m.hasMatch() ? QStringLiteral("--") + m.captured(1) + m.captured(2) : QString();
+}
+
+// An Apple-style label: "_$!<Mobile>!$_" names a standard kind and is no label of the user's,
+// and neither are the words for a mobile phone ("Cep", "Mobile"): such a number is a number
+QString cleanLabel(const QString& label) {
+    const QString l = label.trimmed();
+    if (l.startsWith(QLatin1String("_$!<")) && l.endsWith(QLatin1String(">!$_")))
+        return QString();
+    static const QStringList plain = {QStringLiteral("cep"), QStringLiteral("cep telefonu"),
+                                      QStringLiteral("cep tel"), QStringLiteral("gsm"),
+                                      QStringLiteral("mobil"), QStringLiteral("mobile"),
+                                      QStringLiteral("cell")};
+    if (plain.contains(fold(l)))
+        return QString();
+    return l;
+}
+
+bool ourGroup(const QString& group) {
+    return group.startsWith(QLatin1String("tizgen"), Qt::CaseInsensitive);
+}
+
+// A property in one of our groups, or under a label of the user's: an other value. False when
+// the property is not one an other value is made of.
+bool otherFromProperty(CardData& d, const VProperty& p, const QString& label) {
+    using namespace data;
+    const QString& n = p.name;
+    auto add = [&](const char* kind, const QString& value) {
+        d.others.push_back({QString::fromLatin1(kind), label, value});
+        return true;
+    };
+    if (n == QLatin1String("TEL"))
+        return add(isFax(p) ? kinds::fax : isMobile(p) ? kinds::cell : kinds::tel, telValue(p));
+    if (n == QLatin1String("EMAIL"))
+        return add(kinds::email, p.value().trimmed());
+    if (n == QLatin1String("URL"))
+        return add(kinds::url, p.value().trimmed());
+    if (n == QLatin1String("ADR"))
+        return add(kinds::adr, structured(p.components, 7));
+    if (n == QLatin1String("NICKNAME"))
+        return add(kinds::nickname, p.value());
+    if (n == QLatin1String("ORG"))
+        return add(kinds::department, p.components.mid(1).join(QStringLiteral(", ")));
+    if (n == QLatin1String("ANNIVERSARY") || n == QLatin1String("X-ANNIVERSARY"))
+        return add(kinds::anniversary, p.value().trimmed());
+    if (n == QLatin1String("BDAY") || n == QLatin1String("X-TIZGEN-BDAY"))
+        return add(kinds::birthday, p.value().trimmed());
+    if (n == QLatin1String("X-TIZGEN-FIELD"))
+        return add(kinds::field, p.value());
+    if (n == QLatin1String("X-TIZGEN-OTHER"))
+        return add(kinds::custom, p.value());
+    return false;
+}
+
+}  // namespace
+
+QString xPropertyOf(const QString& field) {
+    QString x = fieldNameKey(field).toUpper();
+    x.replace(QLatin1Char('_'), QLatin1Char('-'));
+    return QStringLiteral("X-TIZGEN-") + x;
+}
+
+QString fieldOfXProperty(const QString& property) {
+    static const QHash<QString, QString> byName = [] {
+        QHash<QString, QString> h;
+        for (const data::FieldDef& f : data::mustfirmadata().fields) h.insert(xPropertyOf(f.name), f.name);
+        return h;
+    }();
+    return byName.value(property.toUpper());
+}
+
+void nameFromEmail(CardValues& c) {
+    const QString mail = c.value(QStringLiteral("EMail")).trimmed();
+    if (mail.isEmpty() || !c.value(QStringLiteral("Isim")).trimmed().isEmpty() ||
+        !c.value(QStringLiteral("Firma")).trimmed().isEmpty())
+        return;
+    static const QRegularExpression named(QStringLiteral("^\\s*\"?([^\"<]*)\"?\\s*<([^>]+)>\\s*$"));
+    const auto m = named.match(mail);
+    if (m.hasMatch()) {
+        c[QStringLiteral("EMail")] = m.captured(2).trimmed();
+        const QString name = m.captured(1).trimmed();
+        c[QStringLiteral("Isim")] = name.isEmpty() ? m.captured(2).trimmed() : name;
+    } else {
+        c[QStringLiteral("Isim")] = mail;
+    }
+}
+
 // vCard → card. The mapping:
 //   N (given, additional, family; prefix) → Isim "given additional family", Hitap
 //   FN  → Isim when N gives none
-//   ORG → Firma; a card with ORG and no personal name is an institution (KisiKurum)
+//   ORG → Firma (its units: a department among the other values); a card with ORG and no
+//         personal name is an institution (KisiKurum)
 //   TITLE → Kariyer, ROLE → Meslek
-//   ADR;TYPE=WORK (or no type) → Adres, Semt, Ilce, Ili, PostaKodu; ADR;TYPE=HOME → Ev...
-//   TEL: fax → Fax, home → EvTelefon, work/cell/other → Telefon (one number per line)
-//   EMAIL → EMail, URL → Genel, BDAY → DogumT, NOTE → Istihbarat, CATEGORIES → MF
-CardValues cardFromVCard(const VCard& v) {
-    CardValues c;
-    QString org;
-    for (const VProperty& p : v.properties) {
-        const QString& n = p.name;
-        if (n == QLatin1String("N")) {
-            const QStringList k = p.components;
-            setFirst(c, QStringLiteral("Isim"), joinWords({k.value(1), k.value(2), k.value(0)}));
-            setFirst(c, QStringLiteral("Hitap"), k.value(3));
-        } else if (n == QLatin1String("ORG")) {
-            org = joinWords({p.components.value(0)});
-            setFirst(c, QStringLiteral("Firma"), org);
-        } else if (n == QLatin1String("TITLE")) {
-            setFirst(c, QStringLiteral("Kariyer"), p.value());
-        } else if (n == QLatin1String("ROLE")) {
-            setFirst(c, QStringLiteral("Meslek"), p.value());
-        } else if (n == QLatin1String("ADR")) {
-            const QStringList k = p.components;
-            Address a{joinWords({k.value(0), k.value(2)}), k.value(1), k.value(3), k.value(4), k.value(5)};
-            a.into(c, p.hasType("home"));
-        } else if (n == QLatin1String("TEL")) {
-            QString number = p.value().trimmed();
-            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                number = number.mid(4);  // 4.0 writes numbers as tel: addresses
-            addPhone(c, p.types.join(QLatin1Char(' ')), number);
-        } else if (n == QLatin1String("EMAIL")) {
-            setFirst(c, QStringLiteral("EMail"), p.value());
-        } else if (n == QLatin1String("URL")) {
-            setFirst(c, QStringLiteral("Genel"), webAddress(p.value()));
-        } else if (n == QLatin1String("BDAY")) {
-            setFirst(c, QStringLiteral("DogumT"), readDate(p.value()));
-        } else if (n == QLatin1String("NOTE")) {
-            // the card's own line breaks are CR LF
-            static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-            setFirst(c, QStringLiteral("Istihbarat"), QString(p.value()).replace(lineBreak, crlf));
-        } else if (n == QLatin1String("CATEGORIES")) {
-            setCategory(c, p.value());
-        }
-    }
-    // KIND:org (4.0) and X-ABSHOWAS:COMPANY (3.0, as address books write it) name an institution
+//   ADR;TYPE=WORK (or no type) → Adres, Semt, Ilce, Ili, PostaKodu; ADR;TYPE=HOME → Ev...; an
+//         address abroad, with a post code the field cannot hold, or a third one: other value
+//   TEL: fax → Fax, home → EvTelefon, work/cell/other → Telefon (one number per line, while
+//        the field holds them; the rest are other values)
+//   EMAIL → EMail (the preferred one), URL → Genel, BDAY → DogumT (without a year: other
+//        value), NOTE → Istihbarat, CATEGORIES → MF; the others of these are other values
+//   NICKNAME, ANNIVERSARY, properties in a group with an X-ABLABEL, and those in our own
+//        groups (tizgen1., tizgen2., ...) → other values with their label
+//   X-TIZGEN-<FIELD> → the field; UID, REV → the card's identity
+//   every other property → an other value that keeps the line verbatim
+CardData cardDataFromVCard(const VCard& v) {
+    CardData d;
+    CardValues& c = d.values;
+    QHash<QString, QString> labels;  // by group
     bool institution = false;
-    for (const VProperty& p : v.properties)
+    int preferredMail = -1;
+    for (int i = 0; i < v.properties.size(); ++i) {
+        const VProperty& p = v.properties[i];
+        if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty())
+            labels.insert(p.group.toLower(), cleanLabel(p.value()));
+        if ((p.name == QLatin1String("KIND") || p.name == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) &&
+            p.value().trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0)
+            d.group = true;
         if ((p.name == QLatin1String("KIND") && p.value().trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0) ||
             (p.name == QLatin1String("X-ABSHOWAS") && p.value().trimmed().compare(QLatin1String("company"), Qt::CaseInsensitive) == 0))
             institution = true;
-    const QList<VProperty> fn = v.all("FN");
-    const QString fullName = fn.isEmpty() ? QString() : fn.first().value().trimmed();
+        if (p.name == QLatin1String("EMAIL") && p.pref && preferredMail < 0 && p.group.isEmpty())
+            preferredMail = i;
+    }
+    if (preferredMail >= 0)
+        c[QStringLiteral("EMail")] = v.properties[preferredMail].value().trimmed();
+    QString org, fullName;
+    bool sawN = false, sawNote = false, sawTitle = false, sawRole = false, sawFn = false;
+    int addresses[2] = {0, 0};  // work, home
+    QMap<QString, QString> xFields;
+    for (int i = 0; i < v.properties.size(); ++i) {
+        const VProperty& p = v.properties[i];
+        const QString& n = p.name;
+        if (!p.group.isEmpty()) {
+            if (n == QLatin1String("X-ABLABEL"))
+                continue;
+            const QString label = labels.value(p.group.toLower());
+            if ((ourGroup(p.group) || !label.isEmpty()) && otherFromProperty(d, p, label))
+                continue;
+            if (ourGroup(p.group)) {
+                keepVerbatim(d, p);
+                continue;
+            }
+        }
+        if (n == QLatin1String("VERSION") || n == QLatin1String("PRODID") || n == QLatin1String("KIND") ||
+            n == QLatin1String("X-ABSHOWAS") || n == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) {
+            continue;
+        } else if (n == QLatin1String("UID")) {
+            d.uid = p.value().trimmed();
+        } else if (n == QLatin1String("REV")) {
+            d.rev = data::normalRev(p.value());
+        } else if (n == QLatin1String("N") && !sawN) {
+            sawN = true;
+            const QStringList k = p.components;
+            setFirst(c, QStringLiteral("Isim"), joinWords({k.value(1), k.value(2), k.value(0)}));
+            setFirst(c, QStringLiteral("Hitap"), k.value(3));
+        } else if (n == QLatin1String("FN") && !sawFn) {
+            sawFn = true;
+            fullName = p.value().trimmed();
+        } else if (n == QLatin1String("ORG") && org.isEmpty()) {
+            org = joinWords({p.components.value(0)});
+            setFirst(c, QStringLiteral("Firma"), org);
+            const QString units = joinWords({p.components.mid(1).join(QStringLiteral(", "))});
+            if (!units.isEmpty())
+                d.others.push_back({QString::fromLatin1(data::kinds::department), QString(), units});
+        } else if (n == QLatin1String("TITLE") && !sawTitle) {
+            sawTitle = true;
+            setFirst(c, QStringLiteral("Kariyer"), p.value());
+        } else if (n == QLatin1String("ROLE") && !sawRole) {
+            sawRole = true;
+            setFirst(c, QStringLiteral("Meslek"), p.value());
+        } else if (n == QLatin1String("ADR")) {
+            const QStringList k = p.components;
+            const bool home = p.hasType("home");
+            if (addresses[home]++ == 0 && turkishCountry(k.value(6)) && turkishPostCode(k.value(5)) &&
+                fits(home ? QStringLiteral("EvAdres") : QStringLiteral("Adres"), joinWords({k.value(0), k.value(2)}))) {
+                Address a{joinWords({k.value(0), k.value(2)}), k.value(1), k.value(3), k.value(4), k.value(5)};
+                a.into(c, home);
+            } else {
+                d.others.push_back({QString::fromLatin1(data::kinds::adr), QString(), structured(k, 7)});
+            }
+        } else if (n == QLatin1String("TEL")) {
+            const QString number = telValue(p);
+            if (isFax(p))
+                setOrOther(d, QStringLiteral("Fax"), number, data::kinds::fax);
+            else if (p.hasType("home"))
+                addLineOrOther(d, QStringLiteral("EvTelefon"), number, isMobile(p) ? data::kinds::cell : data::kinds::tel);
+            else
+                addLineOrOther(d, QStringLiteral("Telefon"), number, isMobile(p) ? data::kinds::cell : data::kinds::tel);
+        } else if (n == QLatin1String("EMAIL")) {
+            if (i != preferredMail)
+                setOrOther(d, QStringLiteral("EMail"), p.value(), data::kinds::email);
+        } else if (n == QLatin1String("URL")) {
+            const QString u = webAddress(p.value());
+            if (c.value(QStringLiteral("Genel")).isEmpty())
+                c[QStringLiteral("Genel")] = u;
+            else
+                d.others.push_back({QString::fromLatin1(data::kinds::url), QString(), p.value().trimmed()});
+        } else if (n == QLatin1String("BDAY")) {
+            const QString date = readDate(p.value());
+            const QString yearless = yearlessDay(p.value());
+            if (!date.isEmpty() && c.value(QStringLiteral("DogumT")).isEmpty())
+                c[QStringLiteral("DogumT")] = date;
+            else if (!yearless.isEmpty())
+                d.others.push_back({QString::fromLatin1(data::kinds::birthday), QString(), yearless});
+            else
+                keepVerbatim(d, p);
+        } else if (n == QLatin1String("NOTE") && !sawNote) {
+            sawNote = true;
+            // the card's own line breaks are CR LF
+            static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+            setFirst(c, QStringLiteral("Istihbarat"), QString(p.value()).replace(lineBreak, crlf));
+        } else if (n == QLatin1String("CATEGORIES") && c.value(QStringLiteral("MF")).isEmpty() &&
+                   [&] { CardValues t; setCategory(t, p.value()); return !t.isEmpty(); }()) {
+            setCategory(c, p.value());
+        } else if (n == QLatin1String("NICKNAME")) {
+            d.others.push_back({QString::fromLatin1(data::kinds::nickname), QString(), p.value()});
+        } else if (n == QLatin1String("ANNIVERSARY") || n == QLatin1String("X-ANNIVERSARY") ||
+                   n == QLatin1String("X-EVOLUTION-ANNIVERSARY")) {
+            d.others.push_back({QString::fromLatin1(data::kinds::anniversary), QString(), p.value().trimmed()});
+        } else if (n.startsWith(QLatin1String("X-TIZGEN-")) && !fieldOfXProperty(n).isEmpty()) {
+            xFields.insert(fieldOfXProperty(n), p.components.join(QLatin1Char(';')));
+        } else {
+            keepVerbatim(d, p);
+        }
+    }
     const bool personal = !c.value(QStringLiteral("Isim")).isEmpty() ||
                           (!fullName.isEmpty() && fullName != org);
     setFirst(c, QStringLiteral("Isim"), fullName);
@@ -207,11 +470,32 @@ CardValues cardFromVCard(const VCard& v) {
         c[QStringLiteral("KisiKurum")] = QStringLiteral("1");
         setFirst(c, QStringLiteral("Isim"), org);
     }
-    return c;
+    // our own properties say what a field held where the standard ones cannot
+    for (auto it = xFields.cbegin(); it != xFields.cend(); ++it) c[it.key()] = it.value();
+    nameFromEmail(c);
+    return d;
 }
 
-QByteArray vcardFromCard(const CardValues& card, int version) {
-    const bool v4 = version == 4;
+CardValues cardFromVCard(const VCard& v) {
+    return cardDataFromVCard(v).values;
+}
+
+namespace {
+
+// A Turkish mobile number: 05xx after the trunk or country prefix
+bool mobileNumber(const QString& number) {
+    QString d = digits(number);
+    if (d.startsWith(QLatin1String("0090")))
+        d = d.mid(4);
+    else if (d.startsWith(QLatin1String("90")) && d.size() == 12)
+        d = d.mid(2);
+    if (d.startsWith(QLatin1Char('0')))
+        d = d.mid(1);
+    return d.size() == 10 && d.startsWith(QLatin1Char('5'));
+}
+
+// The standard properties of a card's fields, without BEGIN, VERSION and END
+QByteArray standardLines(const CardValues& card, bool v4) {
     auto t = [&](const char* type) {
         return QStringLiteral(";TYPE=") + (v4 ? QString::fromLatin1(type).toLower() : QString::fromLatin1(type));
     };
@@ -224,8 +508,6 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
     auto put = [&](const QString& line) { out += foldLine(line); };
     const bool institution = val("KisiKurum") == QLatin1String("1") ||
                              val("KisiKurum").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    put(QStringLiteral("BEGIN:VCARD"));
-    put(v4 ? QStringLiteral("VERSION:4.0") : QStringLiteral("VERSION:3.0"));
     const QString isim = val("Isim");
     const QString firma = val("Firma");
     if (institution) {
@@ -269,12 +551,19 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
     };
     adr(false);
     adr(true);
-    for (const QString& n : lines("Telefon")) put(QStringLiteral("TEL") + t("WORK") + QStringLiteral(",") + (v4 ? "voice" : "VOICE") + QLatin1Char(':') + escapeValue(n));
-    for (const QString& n : lines("EvTelefon")) put(QStringLiteral("TEL") + t("HOME") + QStringLiteral(",") + (v4 ? "voice" : "VOICE") + QLatin1Char(':') + escapeValue(n));
+    // mobile numbers go out as CELL, so that a phone files them as such
+    auto tel = [&](const char* where, const QString& n) {
+        put(QStringLiteral("TEL") + t(where) + QLatin1Char(',') +
+            QLatin1String(mobileNumber(n) ? (v4 ? "cell" : "CELL") : (v4 ? "voice" : "VOICE")) +
+            QLatin1Char(':') + escapeValue(n));
+    };
+    for (const QString& n : lines("Telefon")) tel("WORK", n);
+    for (const QString& n : lines("EvTelefon")) tel("HOME", n);
     if (!val("Fax").isEmpty())
         put(QStringLiteral("TEL") + t("WORK") + QStringLiteral(",") + (v4 ? "fax" : "FAX") + QLatin1Char(':') + escapeValue(val("Fax")));
     if (!val("EMail").isEmpty())
-        put(QStringLiteral("EMAIL") + (v4 ? QString() : QStringLiteral(";TYPE=INTERNET")) + QLatin1Char(':') + escapeValue(val("EMail")));
+        put(QStringLiteral("EMAIL") + (v4 ? QStringLiteral(";PREF=1") : QStringLiteral(";TYPE=INTERNET,PREF")) +
+            QLatin1Char(':') + escapeValue(val("EMail")));
     if (!val("Genel").isEmpty()) {
         QString u = val("Genel");
         if (!u.contains(QLatin1String("://")))
@@ -289,8 +578,142 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
     const QString word = categoryWord(val("MF"));
     if (!word.isEmpty())
         put(QStringLiteral("CATEGORIES:") + escapeValue(word));
-    put(QStringLiteral("END:VCARD"));
     return out;
+}
+
+// The value as its field stores it, for telling whether a field comes back as it went out
+QVariant stored(const data::FieldDef& f, const QString& text) {
+    if (text.isEmpty())
+        return QVariant();
+    try {
+        return data::coerce(f, text);
+    } catch (const data::Error&) {
+        return QVariant(text);
+    }
+}
+
+}  // namespace
+
+QByteArray vcardFromCard(const CardData& cd, int version) {
+    const bool v4 = version == 4;
+    CardValues card = cd.values;
+    // a value longer than its field goes out whole in the field's place
+    data::OtherValues others;
+    for (const data::OtherValue& o : cd.others) {
+        if (o.kind == QLatin1String(data::kinds::field) && data::mustfirmadata().field(o.label) &&
+            !card.value(o.label).isEmpty() && o.value.startsWith(card.value(o.label).trimmed()))
+            card[o.label] = o.value;
+        else
+            others.push_back(o);
+    }
+    QByteArray out = foldLine(QStringLiteral("BEGIN:VCARD"));
+    out += foldLine(v4 ? QStringLiteral("VERSION:4.0") : QStringLiteral("VERSION:3.0"));
+    out += foldLine(QStringLiteral("PRODID:-//Tizgen//Tizgen//TR"));
+    const QByteArray standard = standardLines(card, v4);
+    out += standard;
+    // every field the standard properties do not give back goes out as our own property
+    const QList<VCard> back = readVCards("BEGIN:VCARD\r\n" + standard + "END:VCARD\r\n");
+    const CardValues again = back.isEmpty() ? CardValues() : cardDataFromVCard(back.first()).values;
+    for (const data::FieldDef& f : data::mustfirmadata().fields) {
+        const QString mine = card.value(f.name);
+        if (mine.isEmpty())
+            continue;
+        const QVariant a = stored(f, mine);
+        if (a == stored(f, again.value(f.name)))
+            continue;
+        // a value the empty field would get anyway need not be written
+        if (again.value(f.name).isEmpty() && f.defaultValue.isValid() && a == data::coerce(f, f.defaultValue))
+            continue;
+        out += foldLine(xPropertyOf(f.name) + QLatin1Char(':') + escapeValue(mine));
+    }
+    if (!cd.uid.isEmpty())
+        out += foldLine(QStringLiteral("UID:") + cd.uid);
+    if (!cd.rev.isEmpty()) {
+        const QString rev = data::normalRev(cd.rev);
+        // 4.0 writes a time stamp in the basic form
+        out += foldLine(QStringLiteral("REV:") +
+                        (v4 ? QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')) : rev));
+    }
+    int group = 0;
+    for (const data::OtherValue& o : others) {
+        const QString& k = o.kind;
+        if (k == QLatin1String(data::kinds::vcard)) {
+            out += foldLine(o.value);
+            continue;
+        }
+        const QString g = QStringLiteral("tizgen%1.").arg(++group);
+        QString line;
+        if (k == QLatin1String(data::kinds::tel) || k == QLatin1String(data::kinds::cell) ||
+            k == QLatin1String(data::kinds::fax)) {
+            const char* type = k == QLatin1String(data::kinds::cell) ? "CELL"
+                             : k == QLatin1String(data::kinds::fax)  ? "FAX"
+                                                                     : "VOICE";
+            line = QStringLiteral("TEL;TYPE=") + (v4 ? QString::fromLatin1(type).toLower() : QString::fromLatin1(type)) +
+                   QLatin1Char(':') + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::email)) {
+            line = (v4 ? QStringLiteral("EMAIL:") : QStringLiteral("EMAIL;TYPE=INTERNET:")) + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::url)) {
+            line = QStringLiteral("URL:") + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::adr)) {
+            // kept as the seven escaped parts of an address
+            QString v = o.value;
+            const int parts = v.count(QLatin1Char(';')) - v.count(QStringLiteral("\\;"));
+            for (int i = parts; i < 6; ++i) v += QLatin1Char(';');
+            line = QStringLiteral("ADR:") + v;
+        } else if (k == QLatin1String(data::kinds::nickname)) {
+            line = QStringLiteral("NICKNAME:") + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::department)) {
+            line = QStringLiteral("ORG:;") + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::anniversary)) {
+            line = (v4 ? QStringLiteral("ANNIVERSARY:") : QStringLiteral("X-ANNIVERSARY:")) + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::birthday)) {
+            line = QStringLiteral("X-TIZGEN-BDAY:") + escapeValue(o.value);
+        } else if (k == QLatin1String(data::kinds::field)) {
+            line = QStringLiteral("X-TIZGEN-FIELD:") + escapeValue(o.value);
+        } else {
+            line = QStringLiteral("X-TIZGEN-OTHER:") + escapeValue(o.value);
+        }
+        out += foldLine(g + line);
+        if (!o.label.isEmpty())
+            out += foldLine(g + QStringLiteral("X-ABLABEL:") + escapeValue(o.label));
+    }
+    out += foldLine(QStringLiteral("END:VCARD"));
+    return out;
+}
+
+QByteArray vcardFromCard(const CardValues& card, int version) {
+    CardData d;
+    d.values = card;
+    return vcardFromCard(d, version);
+}
+
+namespace {
+const QString kOther = QString::fromUtf8("Diğer %1 %2");
+}
+
+QStringList otherValueHeaders(int n) {
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << kOther.arg(i).arg(QString::fromUtf8("Tür")) << kOther.arg(i).arg(QStringLiteral("Etiket"))
+            << kOther.arg(i).arg(QString::fromUtf8("Değer"));
+    return out;
+}
+
+int extraColumnOf(const QString& header) {
+    const QString k = fieldNameKey(header);
+    if (k == QLatin1String("uid"))
+        return 1;
+    if (k == QLatin1String("rev"))
+        return 2;
+    static const QRegularExpression other(QStringLiteral("^diger(\\d+)(tur|etiket|deger)$"));
+    const auto m = other.match(k);
+    if (!m.hasMatch())
+        return 0;
+    const int n = m.captured(1).toInt();
+    if (n < 1 || n > 100000)
+        return 0;
+    const QString part = m.captured(2);
+    return 10 * n + (part == QLatin1String("tur") ? 0 : part == QLatin1String("etiket") ? 1 : 2);
 }
 
 // ---- CSV headers ----
@@ -306,7 +729,7 @@ struct HeaderName {
 
 }  // namespace
 
-CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFields) {
+CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFields) : header_(header) {
     // The headers of the common exports: the web-mail kind ("Given Name", "Phone 1 - Value")
     // and the desktop-mail kind ("First Name", "Business Phone"), in English and Turkish.
     static const HeaderName names[] = {
@@ -357,6 +780,42 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
         {"iş adresi il", int(Role::AddressPart), "region", false}, {"iş adresi posta kodu", int(Role::AddressPart), "code", false},
         {"ev adresi cadde", int(Role::AddressPart), "street", true}, {"ev adresi şehir", int(Role::AddressPart), "city", true},
         {"ev adresi il", int(Role::AddressPart), "region", true}, {"ev adresi posta kodu", int(Role::AddressPart), "code", true},
+        // the desktop-mail kind in full ("Primary Email", "Work Phone", "Mobile Number", ...)
+        {"primary email", int(Role::EmailValue), "", false}, {"secondary email", int(Role::EmailValue), "", false},
+        {"e-mail 3 address", int(Role::EmailValue), "", false},
+        {"work phone", int(Role::Field), "Telefon", false}, {"mobile number", int(Role::Field), "Telefon", false},
+        {"pager number", int(Role::Other), "TEL", false}, {"fax number", int(Role::Field), "Fax", false},
+        {"organization", int(Role::OrgName), "", false}, {"department", int(Role::Other), "DEPARTMENT", false},
+        {"nickname", int(Role::Other), "NICKNAME", false}, {"screen name", int(Role::Other), "CUSTOM", false},
+        {"web page 1", int(Role::WebValue), "", false}, {"web page 2", int(Role::WebValue), "", false},
+        {"birth year", int(Role::BirthPart), "y", false}, {"birth month", int(Role::BirthPart), "m", false},
+        {"birth day", int(Role::BirthPart), "d", false}, {"anniversary", int(Role::Other), "ANNIVERSARY", false},
+        {"work address", int(Role::AddressPart), "street", false}, {"work address 2", int(Role::AddressPart), "street", false},
+        {"work city", int(Role::AddressPart), "city", false}, {"work state", int(Role::AddressPart), "region", false},
+        {"work zipcode", int(Role::AddressPart), "code", false}, {"work country", int(Role::AddressPart), "country", false},
+        {"home address", int(Role::AddressPart), "street", true}, {"home address 2", int(Role::AddressPart), "street", true},
+        {"home zipcode", int(Role::AddressPart), "code", true}, {"home country", int(Role::AddressPart), "country", true},
+        {"business country/region", int(Role::AddressPart), "country", false},
+        {"home country/region", int(Role::AddressPart), "country", true},
+        {"custom 1", int(Role::Other), "CUSTOM", false}, {"custom 2", int(Role::Other), "CUSTOM", false},
+        {"custom 3", int(Role::Other), "CUSTOM", false}, {"custom 4", int(Role::Other), "CUSTOM", false},
+        // the Outlook kind's people and professions
+        {"spouse", int(Role::Field), "Esi", false}, {"children", int(Role::Field), "Cocuklari", false},
+        {"profession", int(Role::Field), "Meslek", false}, {"referred by", int(Role::Field), "Tanitan", false},
+        {"nick name", int(Role::Other), "NICKNAME", false},
+        // Turkish words as spreadsheets have them
+        {"il", int(Role::AddressPart), "city", false}, {"ilçe", int(Role::AddressPart), "ext", false},
+        {"cep", int(Role::Field), "Telefon", false}, {"cep tel", int(Role::Field), "Telefon", false},
+        {"cep tel.", int(Role::Field), "Telefon", false}, {"gsm", int(Role::Field), "Telefon", false},
+        {"telefon 2", int(Role::Field), "Telefon", false}, {"tel", int(Role::Field), "Telefon", false},
+        {"iş tel", int(Role::Field), "Telefon", false}, {"ev tel", int(Role::Field), "EvTelefon", true},
+        {"faks", int(Role::Field), "Fax", false}, {"not", int(Role::Field), "Istihbarat", false},
+        {"notlar", int(Role::Field), "Istihbarat", false}, {"açıklama", int(Role::Field), "Istihbarat", false},
+        {"e-posta 2", int(Role::EmailValue), "", false}, {"web", int(Role::WebValue), "", false},
+        {"eşi", int(Role::Field), "Esi", false}, {"çocukları", int(Role::Field), "Cocuklari", false},
+        {"meslek", int(Role::Field), "Meslek", false}, {"tanıtan", int(Role::Field), "Tanitan", false},
+        {"takma ad", int(Role::Other), "NICKNAME", false}, {"bölüm", int(Role::Other), "DEPARTMENT", false},
+        {"departman", int(Role::Other), "DEPARTMENT", false}, {"ülke", int(Role::AddressPart), "country", false},
     };
     // numbered columns of the web-mail kind: "Phone 2 - Value", "Telefon 2 - Değer"
     static const QRegularExpression numbered(
@@ -369,6 +828,8 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
             col.role = Role::Field;
             col.field = ownFields[own];
             col.own = own;
+        } else if ((col.extra = extraColumnOf(raw)) > 0) {
+            // the identity and other values of our own CSV
         } else {
             own_ = false;
             for (const HeaderName& n : names) {
@@ -401,7 +862,8 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
                         {QStringLiteral("region"), QStringLiteral("region")}, {QString::fromUtf8("bölge"), QStringLiteral("region")},
                         {QStringLiteral("postal code"), QStringLiteral("code")}, {QStringLiteral("posta kodu"), QStringLiteral("code")},
                         {QStringLiteral("extended address"), QStringLiteral("ext")}, {QString::fromUtf8("genişletilmiş adres"), QStringLiteral("ext")},
-                        {QStringLiteral("po box"), QStringLiteral("street")}};
+                        {QStringLiteral("po box"), QStringLiteral("street")},
+                        {QStringLiteral("country"), QStringLiteral("country")}, {QStringLiteral("ülke"), QStringLiteral("country")}};
                     if (parts.contains(part)) {
                         col.role = Role::AddressPart;
                         col.field = parts.value(part);
@@ -409,7 +871,10 @@ CsvHeaderMap::CsvHeaderMap(const QStringList& header, const QStringList& ownFiel
                 }
             }
         }
-        if (col.role == Role::None) {
+        if (col.extra > 0) {
+            ++mapped_;
+            understood_ << raw.trimmed();
+        } else if (col.role == Role::None) {
             ignored_ << raw.trimmed();
         } else {
             ++mapped_;
@@ -455,8 +920,17 @@ QVector<int> CsvHeaderMap::ownColumns() const {
     return out;
 }
 
-CardValues CsvHeaderMap::card(const QStringList& row) const {
-    CardValues c;
+QVector<int> CsvHeaderMap::extraColumns() const {
+    QVector<int> out;
+    out.reserve(columns_.size());
+    for (const Column& c : columns_) out << c.extra;
+    return out;
+}
+
+CardData CsvHeaderMap::cardData(const QStringList& row) const {
+    CardData d;
+    CardValues& c = d.values;
+    QString birth[3];  // year, month, day
     QString given, middle, family, full;
     QMap<int, QString> phoneType, phoneValue, addressType;
     QMap<int, Address> groups;  // numbered addresses
@@ -477,6 +951,8 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
                         for (const QString& n : v.split(QStringLiteral(":::"))) addLine(c, col.field, n);
                 } else if (col.field == QLatin1String("DogumT") && !own_) {
                     setFirst(c, col.field, readDate(v));
+                } else if (col.field == QLatin1String("Fax") && !own_) {
+                    setOrOther(d, col.field, v, data::kinds::fax);
                 } else if (own_) {
                     c[col.field] = row[i];
                 } else {
@@ -492,8 +968,28 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
             case Role::OrgTitle: setFirst(c, QStringLiteral("Kariyer"), v); break;
             case Role::PhoneType: phoneType[col.group] = v; break;
             case Role::PhoneValue: phoneValue[col.group] = v; break;
-            case Role::EmailValue: setFirst(c, QStringLiteral("EMail"), v.section(QStringLiteral(":::"), 0, 0)); break;
-            case Role::WebValue: setFirst(c, QStringLiteral("Genel"), webAddress(v.section(QStringLiteral(":::"), 0, 0))); break;
+            case Role::EmailValue:
+                for (const QString& m : v.split(QStringLiteral(":::"), Qt::SkipEmptyParts))
+                    setOrOther(d, QStringLiteral("EMail"), m, data::kinds::email);
+                break;
+            case Role::WebValue:
+                for (const QString& u : v.split(QStringLiteral(":::"), Qt::SkipEmptyParts)) {
+                    if (c.value(QStringLiteral("Genel")).isEmpty())
+                        c[QStringLiteral("Genel")] = webAddress(u);
+                    else
+                        d.others.push_back({QString::fromLatin1(data::kinds::url), QString(), u.trimmed()});
+                }
+                break;
+            case Role::Other:
+                d.others.push_back({col.field, col.field == QLatin1String(data::kinds::custom) ||
+                                                       col.field == QLatin1String(data::kinds::tel)
+                                                   ? header_.value(i).trimmed()
+                                                   : QString(),
+                                    v});
+                break;
+            case Role::BirthPart:
+                birth[col.field == QLatin1String("y") ? 0 : col.field == QLatin1String("m") ? 1 : 2] = v;
+                break;
             case Role::Categories: setCategory(c, v); break;
             case Role::AddressType: addressType[col.group] = v; break;
             case Role::AddressPart: {
@@ -502,6 +998,7 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
                               : col.field == QLatin1String("city")   ? &a.city
                               : col.field == QLatin1String("region") ? &a.region
                               : col.field == QLatin1String("code")   ? &a.code
+                              : col.field == QLatin1String("country") ? &a.country
                                                                      : &a.ext;
                 *part = part->isEmpty() ? v : *part + QLatin1Char(' ') + v;
                 break;
@@ -511,11 +1008,32 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
     for (auto it = phoneValue.cbegin(); it != phoneValue.cend(); ++it)
         for (const QString& n : it.value().split(QStringLiteral(":::")))
             addPhone(c, phoneType.value(it.key()), n);
-    business.into(c, false);
-    home.into(c, true);
+    // an address abroad, or one whose post code the field cannot hold, is kept whole
+    auto address = [&](const Address& a, bool home) {
+        if (a.empty())
+            return;
+        if (turkishCountry(a.country) && turkishPostCode(a.code) &&
+            c.value(home ? QStringLiteral("EvAdres") : QStringLiteral("Adres")).isEmpty())
+            a.into(c, home);
+        else
+            d.others.push_back({QString::fromLatin1(data::kinds::adr), QString(),
+                                structured({QString(), a.ext, a.street, a.city, a.region, a.code, a.country}, 7)});
+    };
+    address(business, false);
+    address(home, true);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         const QString k = fold(addressType.value(it.key()));
-        it.value().into(c, k.contains(QLatin1String("home")) || k.startsWith(QLatin1String("ev")));
+        address(it.value(), k.contains(QLatin1String("home")) || k.startsWith(QLatin1String("ev")));
+    }
+    // a birthday in three columns; without a year it is an other value
+    if (!birth[1].isEmpty() && !birth[2].isEmpty()) {
+        const int y = birth[0].toInt(), m = birth[1].toInt(), dd = birth[2].toInt();
+        const QDate date(y, m, dd);
+        if (y > 1800 && date.isValid())
+            setFirst(c, QStringLiteral("DogumT"), date.toString(QStringLiteral("yyyy-MM-dd")));
+        else if (QDate(2000, m, dd).isValid())
+            d.others.push_back({QString::fromLatin1(data::kinds::birthday), QString(),
+                                QStringLiteral("--%1%2").arg(m, 2, 10, QLatin1Char('0')).arg(dd, 2, 10, QLatin1Char('0'))});
     }
     if (!c.contains(QStringLiteral("Isim")))
         setFirst(c, QStringLiteral("Isim"), full.isEmpty() ? joinWords({given, middle, family}) : full);
@@ -524,7 +1042,9 @@ CardValues CsvHeaderMap::card(const QStringList& row) const {
         c[QStringLiteral("Isim")] = c.value(QStringLiteral("Firma"));
         c[QStringLiteral("KisiKurum")] = QStringLiteral("1");
     }
-    return c;
+    if (!own_)
+        nameFromEmail(c);
+    return d;
 }
 
 }  // namespace interchange

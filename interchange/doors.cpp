@@ -87,26 +87,59 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
         return 0;
     ImportOptions add;
     add.skipDuplicates = true;
-    int firstKod = 0, added = 0;
-    QStringList refused;
+    int firstKod = 0, added = 0, groups = 0, duplicates = 0;
+    QStringList refused, details, ignored;
+    int warnings = 0;
     for (const QString& f : files) {
+        const QString name = QFileInfo(f).fileName();
         const ImportResult r = importFile(cards, f, add);
         if (!r.fatal.isEmpty()) {
             dialogs::warn(caption(), QString::fromUtf8("%1 eklenemedi; bu dosyadan hiçbir kart "
                                                        "eklenmedi.\n%2")
-                                         .arg(QFileInfo(f).fileName(), r.fatal));
+                                         .arg(name, r.fatal));
             continue;
         }
         added += r.added;
         if (!firstKod)
             firstKod = r.firstKod;
         if (!r.refused.isEmpty())
-            refused << problems(QFileInfo(f).fileName(), r);
+            refused << problems(name, r);
+        groups += r.groups;
+        duplicates += r.duplicates.size();
+        warnings += r.warnings.size();
+        for (const ImportProblem& p : r.refused)
+            details << QString::fromUtf8("%1, %2. satır eklenmedi: %3").arg(name).arg(p.line).arg(p.reason);
+        for (const ImportProblem& p : r.warnings)
+            details << QString::fromUtf8("%1, %2. satır: %3").arg(name).arg(p.line).arg(p.reason);
+        for (const ImportDuplicate& d : r.duplicates)
+            details << QString::fromUtf8("%1, %2. satır eklenmedi: %3 kodlu kartla aynı görünüyor.")
+                           .arg(name)
+                           .arg(d.line)
+                           .arg(d.existingKod);
+        for (const QString& c : r.ignoredColumns) ignored << QString::fromUtf8("%1: «%2»").arg(name, c);
     }
+    // what the batch tool says: a summary, and the details under it
+    QStringList summary{QString::fromUtf8("%1 kart eklendi.").arg(added)};
     if (!refused.isEmpty())
-        dialogs::warn(caption(), QString::fromUtf8("%1 kart eklendi. Eklenmeyen satırlar:\n%2")
-                                     .arg(added)
-                                     .arg(refused.join(QLatin1Char('\n'))));
+        summary << QString::fromUtf8("%1 satır eklenmedi.").arg(details.size() - warnings - duplicates);
+    if (duplicates)
+        summary << QString::fromUtf8("%1 kart var olanlarla aynı göründüğü için eklenmedi.").arg(duplicates);
+    if (warnings)
+        summary << QString::fromUtf8("%1 uyarı (bir değerin tamamı kartın diğer bilgilerinde, "
+                                     "okunamayan bir satır atlandı, ...).")
+                       .arg(warnings);
+    if (groups)
+        summary << QString::fromUtf8("%1 grup kartı kişi olmadığı için alınmadı.").arg(groups);
+    if (!ignored.isEmpty())
+        summary << QString::fromUtf8("Alınmayan sütunlar: %1.").arg(ignored.join(QStringLiteral(", ")));
+    if (summary.size() > 1) {
+        dialogs::Message m;
+        m.caption = caption();
+        m.text = summary.join(QLatin1Char('\n'));
+        m.icon = refused.isEmpty() ? dialogs::Icon::Information : dialogs::Icon::Warning;
+        m.details = details.join(QLatin1Char('\n'));
+        dialogs::service().message(m);
+    }
     return firstKod;
 }
 

@@ -92,8 +92,8 @@ QSet<QString> foldNumbers(const QStringList& phoneTexts) {
 namespace {
 
 // The pairs of a name: with a number's hash, or with one of two marks.
-const quint64 kAnyCard = 0x51ED270B27A1C3D5ull;
-const quint64 kNoNumbers = 0x2545F4914F6CDD1Dull;
+const quint64 kMail = 0x51ED270B27A1C3D5ull;
+const quint64 kNoContact = 0x2545F4914F6CDD1Dull;
 
 quint64 pairOf(quint64 name, quint64 second) {
     quint64 h = name ^ (second * 0x9E3779B97F4A7C15ull);
@@ -161,7 +161,8 @@ void DuplicateIndex::insert(quint64 pair, quint32 order) {
     ++s.used;
 }
 
-DuplicateIndex::Key DuplicateIndex::keyOf(const QString& name, const QStringList& phones) {
+DuplicateIndex::Key DuplicateIndex::keyOf(const QString& name, const QStringList& phones,
+                                          const QStringList& mails) {
     Key k;
     k.name = foldedNameHash(name);
     if (!k.name)
@@ -171,6 +172,26 @@ DuplicateIndex::Key DuplicateIndex::keyOf(const QString& name, const QStringList
         for (char16_t c : d) h = fnv(h, c);
         k.numbers.push_back(h);
     });
+    for (const QString& text : mails) {
+        quint64 h = kFnvStart;
+        bool any = false;
+        auto end = [&] {
+            if (any)
+                k.mails.push_back(h ^ kMail);
+            h = kFnvStart;
+            any = false;
+        };
+        for (QChar c : text) {
+            if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+                end();
+                continue;
+            }
+            any = true;
+            h = fnv(h, c.unicode() < 0x80 && c.unicode() >= 'A' && c.unicode() <= 'Z' ? char16_t(c.unicode() + 32)
+                                                                                       : char16_t(c.unicode()));
+        }
+        end();
+    }
     return k;
 }
 
@@ -181,10 +202,11 @@ void DuplicateIndex::add(int kod, const Key& key) {
     const quint32 order = quint32(kods_.size());
     kods_.push_back(kod);
     nameCheck_.push_back(quint32(h));
+    hasMail_.push_back(!key.mails.empty());
     for (quint64 number : key.numbers) insert(pairOf(h, number), order);
-    insert(pairOf(h, kAnyCard), order);
-    if (key.numbers.empty())
-        insert(pairOf(h, kNoNumbers), order);
+    for (quint64 mail : key.mails) insert(pairOf(h, mail), order);
+    if (key.numbers.empty() && key.mails.empty())
+        insert(pairOf(h, kNoContact), order);
 }
 
 int DuplicateIndex::find(const Key& key) const {
@@ -192,11 +214,17 @@ int DuplicateIndex::find(const Key& key) const {
         return 0;
     const quint64 h = key.name;
     const quint32 check = quint32(h);
-    // the earliest card of the name that shares a number, or that has none; any card of the
-    // name when this one has none
+    // the earliest card of the name that shares an e-mail, or a number where not both have
+    // e-mails; of the cards without any, when this one has none
     quint32 best = kNone;
-    for (quint64 number : key.numbers) best = std::min(best, lookUp(pairOf(h, number), check));
-    best = std::min(best, lookUp(pairOf(h, key.numbers.empty() ? kAnyCard : kNoNumbers), check));
+    for (quint64 mail : key.mails) best = std::min(best, lookUp(pairOf(h, mail), check));
+    for (quint64 number : key.numbers) {
+        const quint32 o = lookUp(pairOf(h, number), check);
+        if (o != kNone && !(hasMail_[o] && !key.mails.empty()))
+            best = std::min(best, o);
+    }
+    if (key.numbers.empty() && key.mails.empty())
+        best = std::min(best, lookUp(pairOf(h, kNoContact), check));
     return best == kNone ? 0 : kods_[best];
 }
 

@@ -24,15 +24,19 @@ public:
     struct Key {
         quint64 name = 0;  ///< 0 for a card without a name, which matches nothing
         std::vector<quint64> numbers;
+        std::vector<quint64> mails;
     };
-    /// The key of a card's name (Isim, or Firma when Isim is empty) and phone texts.
-    static Key keyOf(const QString& name, const QStringList& phones);
+    /// The key of a card's name (Isim, or Firma when Isim is empty), phone texts and e-mail
+    /// addresses (one or more a text, split at blanks, commas and semicolons; any case).
+    static Key keyOf(const QString& name, const QStringList& phones, const QStringList& mails = {});
 
     /// Adds a card: its Kod, name (Isim, or Firma when Isim is empty) and phone texts.
     void add(int kod, const QString& name, const QStringList& phones) { add(kod, keyOf(name, phones)); }
     void add(int kod, const Key& key);
-    /// The Kod of a card that counts as the same, 0 for none: the same folded name and, where
-    /// both have numbers, at least one shared number.
+    /// The Kod of a card that counts as the same, 0 for none: the same folded name and a shared
+    /// e-mail, or a shared number unless both have e-mails (and share none: two colleagues
+    /// behind one switchboard number are two people); or the same folded name where neither
+    /// card has any number or e-mail.
     int find(const QString& name, const QStringList& phones) const { return find(keyOf(name, phones)); }
     int find(const Key& key) const;
 
@@ -54,6 +58,7 @@ private:
     std::vector<Shard> shards_ = std::vector<Shard>(kShards);
     std::vector<int> kods_;           ///< by the order cards were added
     std::vector<quint32> nameCheck_;  ///< 32 bits of the name's hash, by order
+    std::vector<bool> hasMail_;       ///< by order: the card has an e-mail
 };
 
 }  // namespace interchange

@@ -8,6 +8,7 @@
 #include "interchange/vcard.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -42,14 +43,20 @@ public:
             return;
         }
         if (own_columns_.isEmpty()) {
-            to_.add({rec.line, map_->card(rec.fields)});
+            CardData d = map_->cardData(rec.fields);
+            to_.add({rec.line, std::move(d.values), std::move(d.others), {}, {}});
             return;
         }
         // our own CSV: each column is a field of the card already
         row_.clear();
+        extra_ = CardExtra();
         for (int i = 0; i < rec.fields.size(); ++i) {
             const int field = own_columns_[i];
             const QString& v = rec.fields[i];
+            if (field < 0 && extra_columns_[i] > 0 && !isBlank(v)) {
+                extraValue(extra_columns_[i], v);
+                continue;
+            }
             if (field < 0 || isBlank(v))
                 continue;
             // a field named twice in the header: the later value wins
@@ -61,7 +68,12 @@ public:
                 row_.push_back({field, v});
             }
         }
-        to_.add(rec.line, row_);
+        // an other value without its kind is one of the user's own
+        for (data::OtherValue& o : extra_.others)
+            if (o.kind.isEmpty())
+                o.kind = QString::fromLatin1(data::kinds::custom);
+        extra_.others.removeIf([](const data::OtherValue& o) { return o.value.isEmpty() && o.label.isEmpty(); });
+        to_.add(rec.line, row_, extra_);
     }
 
     /// The reason nothing may be added, if any.
@@ -73,6 +85,20 @@ public:
     QStringList ignored() const { return map_ ? map_->ignored() : QStringList(); }
 
 private:
+    void extraValue(int what, const QString& v) {
+        if (what == 1) {
+            extra_.uid = v.trimmed();
+        } else if (what == 2) {
+            extra_.rev = data::normalRev(v);
+        } else {
+            const int n = what / 10;
+            if (extra_.others.size() < n)
+                extra_.others.resize(n);
+            data::OtherValue& o = extra_.others[n - 1];
+            (what % 10 == 0 ? o.kind : what % 10 == 1 ? o.label : o.value) = v;
+        }
+    }
+
     static bool isBlank(const QString& v) {
         for (QChar c : v)
             if (!c.isSpace())
@@ -83,6 +109,7 @@ private:
     void checkHeader() {
         if (map_->ownFormat()) {
             own_columns_ = map_->ownColumns();
+            extra_columns_ = map_->extraColumns();
             placeInRow_.fill(-1, own_.size());
         }
         if (!map_->usable()) {
@@ -97,17 +124,8 @@ private:
                          .arg(read.join(QStringLiteral(", ")));
             return;
         }
-        // a header of only our own field names but one is a typing error: nothing is added
-        if (map_->ignored().isEmpty())
-            return;
-        int own = 0;
-        for (const QString& h : header_.fields)
-            if (ownFieldOf(h, own_) >= 0)
-                ++own;
-        if (own == map_->understood().size())
-            fatal_ = QString::fromUtf8("%1. satır: '%2' adlı alan kart tablosunda yok.")
-                         .arg(header_.line)
-                         .arg(map_->ignored().first());
+        // a column that maps to nothing, beside our own field names too ("Sıra"), is passed
+        // over and listed: the cards come in without it
     }
 
     CardImporter& to_;
@@ -115,7 +133,9 @@ private:
     CsvRecord header_;
     std::optional<CsvHeaderMap> map_;
     QVector<int> own_columns_;  ///< field place by column, for our own CSV
+    QVector<int> extra_columns_;
     FieldTexts row_;
+    CardExtra extra_;
     QVector<int> placeInRow_;  ///< by field: where in row_ its value stands (checked, not cleared)
     QString fatal_;
 };
@@ -193,8 +213,8 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
     : cards_(cards), options_(options) {
     const data::TableDef& t = cards.table();
     kodField_ = t.fieldIndex(QStringLiteral("Kod"));
-    const char* match[5] = {"Isim", "Firma", "Telefon", "EvTelefon", "Fax"};
-    for (int i = 0; i < 5; ++i) matchFields_[i] = t.fieldIndex(QLatin1String(match[i]));
+    const char* match[6] = {"Isim", "Firma", "Telefon", "EvTelefon", "Fax", "EMail"};
+    for (int i = 0; i < 6; ++i) matchFields_[i] = t.fieldIndex(QLatin1String(match[i]));
     try {
         // the cards there are read inside the transaction, so no other program adds one
         // between the reading and the adding
@@ -229,8 +249,8 @@ CardImporter::~CardImporter() {
 
 void CardImporter::readExisting() {
     data::Statement st = cards_.database().connection().prepare(QStringLiteral(
-        "SELECT Kod, MF IS NULL OR MF NOT IN ('K','E','Y','H'), Isim, Firma, Telefon, EvTelefon, Fax "
-        "FROM Mustfirmadata"));
+        "SELECT Kod, MF IS NULL OR MF NOT IN ('K','E','Y','H'), Isim, Firma, Telefon, EvTelefon, Fax, "
+        "EMail FROM Mustfirmadata"));
     while (st.step()) {
         const int kod = int(st.int64(0));
         kods_.insert(kod);
@@ -238,13 +258,97 @@ void CardImporter::readExisting() {
             continue;  // the reserved rows are nobody's card
         const QString isim = st.text(2).trimmed();
         seen_.add(kod, DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
-                                                          {st.text(4), st.text(5), st.text(6)}));
+                                             {st.text(4), st.text(5), st.text(6)}, {st.text(7)}));
     }
 }
 
 void CardImporter::refuse(int line, const QString& reason) {
     if (r_.fatal.isEmpty())
         r_.refused.push_back({line, reason});
+}
+
+QString CardImporter::overflow(const data::FieldDef& f, const QString& v, int line,
+                               QVector<ImportProblem>& warnings) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    if (f.name == QLatin1String("Telefon") || f.name == QLatin1String("EvTelefon")) {
+        // the numbers that fit stay in the field, each other one is a phone of its own
+        QString kept;
+        int moved = 0;
+        for (const QString& n : v.split(lineBreak, Qt::SkipEmptyParts)) {
+            const QString joined = kept.isEmpty() ? n : kept + QStringLiteral("\r\n") + n;
+            if (joined.size() <= f.size && !moved) {
+                kept = joined;
+            } else {
+                overflow_.push_back({QString::fromLatin1(data::kinds::tel), QString(), n.trimmed()});
+                ++moved;
+            }
+        }
+        if (!kept.isEmpty()) {
+            warnings.push_back({line, QString::fromUtf8("%1 alanı %2 karakter alır; sığmayan %3 "
+                                                        "numara kartın diğer bilgilerine eklendi.")
+                                          .arg(f.name)
+                                          .arg(f.size)
+                                          .arg(moved)});
+            return kept;
+        }
+    }
+    overflow_.push_back({QString::fromLatin1(data::kinds::field), f.name, v});
+    warnings.push_back({line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 karakterlik değerin "
+                                                "tamamı kartın diğer bilgilerinde saklandı.")
+                                  .arg(f.name)
+                                  .arg(f.size)
+                                  .arg(v.size())});
+    return v.left(f.size);
+}
+
+void CardImporter::warn(int line, const QString& reason) {
+    if (r_.fatal.isEmpty())
+        r_.warnings.push_back({line, reason});
+}
+
+data::Statement& CardImporter::statement(std::unique_ptr<data::Statement>& st, const char* sql) {
+    if (!st)
+        st = std::make_unique<data::Statement>(
+            cards_.database().connection().prepare(QString::fromLatin1(sql)));
+    st->reset();
+    return *st;
+}
+
+void CardImporter::keepExtra(qint64 kod, int line, const CardExtra& extra,
+                             QVector<ImportProblem>& warnings) {
+    data::Connection& c = cards_.database().connection();
+    if (!extra.uid.isEmpty()) {
+        data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = ?");
+        find.bind(1, extra.uid);
+        const qint64 other = find.step() ? find.int64(0) : 0;
+        find.reset();
+        if (other && other != kod) {
+            warnings.push_back({line, QString::fromUtf8("UID %1 %2 kodlu kartta; kart yeni bir "
+                                                        "UID ile eklendi.")
+                                          .arg(extra.uid)
+                                          .arg(other)});
+        } else {
+            data::Statement& set = statement(setIdentity_,
+                                             "UPDATE KartKimlik SET UID = ?2, REV = coalesce(?3, REV) "
+                                             "WHERE Kod = ?1");
+            set.bind(1, kod).bind(2, extra.uid).bind(3, extra.rev.isEmpty() ? QVariant() : QVariant(extra.rev));
+            set.exec();
+        }
+    } else if (!extra.rev.isEmpty()) {
+        data::setCardIdentity(c, kod, data::cardIdentity(c, kod).uid, extra.rev);
+    }
+    if (extra.others.isEmpty() && overflow_.isEmpty())
+        return;
+    data::Statement& ins = statement(insertOther_,
+                                     "INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) "
+                                     "VALUES (?, ?, ?, ?, ?)");
+    int sira = 0;
+    for (const data::OtherValues* list : {&std::as_const(overflow_), &extra.others})
+        for (const data::OtherValue& o : *list) {
+            ins.reset();
+            ins.bind(1, kod).bind(2, ++sira).bind(3, o.kind).bind(4, o.label).bind(5, o.value);
+            ins.exec();
+        }
 }
 
 void CardImporter::add(const IncomingCard& in) {
@@ -256,22 +360,43 @@ void CardImporter::add(const IncomingCard& in) {
         if (field >= 0)
             byPlace_.push_back({field, it.value()});
     }
-    add(in.line, byPlace_);
+    extra_.others = in.others;
+    extra_.uid = in.uid;
+    extra_.rev = in.rev;
+    add(in.line, byPlace_, extra_);
 }
 
-void CardImporter::add(int line, const FieldTexts& values) {
+void CardImporter::add(int line, const FieldTexts& values, const CardExtra& extra) {
     if (!r_.fatal.isEmpty())
         return;
-    // the card is matched by its name (Isim, or Firma when Isim is blank) and numbers
-    QString match[5];
+    // the card is matched by its UID, or by its name (Isim, or Firma when Isim is blank),
+    // numbers and e-mail
+    QString match[6];
     for (const FieldText& v : values)
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i)
             if (v.field == matchFields_[i])
                 match[i] = v.text;
     const QString isim = match[0].trimmed();
     const DuplicateIndex::Key key = DuplicateIndex::keyOf(
-        isim.isEmpty() ? match[1] : isim, {match[2], match[3], match[4]});
-    const int same = seen_.find(key);
+        isim.isEmpty() ? match[1] : isim, {match[2], match[3], match[4]}, {match[5]});
+    int same = 0;
+    if (!extra.uid.isEmpty()) {
+        if (options_.dryRun) {
+            if (dryUids_.contains(extra.uid))
+                same = -1;
+            dryUids_.insert(extra.uid);
+        }
+        if (!same && all_) {
+            data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = ?");
+            find.bind(1, extra.uid);
+            same = find.step() ? int(find.int64(0)) : 0;
+            find.reset();
+        } else if (!same && options_.dryRun) {
+            same = int(data::kodOfUid(cards_.database().connection(), extra.uid));
+        }
+    }
+    if (!same)
+        same = seen_.find(key);
     if (same) {
         r_.duplicates.push_back({line, same});
         if (options_.skipDuplicates)
@@ -283,6 +408,7 @@ void CardImporter::add(int line, const FieldTexts& values) {
         return;
     }
     QVector<ImportProblem> cut;
+    overflow_.clear();
     try {
         cards_.append();
         bool kodGiven = false;
@@ -306,14 +432,11 @@ void CardImporter::add(int line, const FieldTexts& values) {
                 kodGiven = true;
             }
             const data::FieldDef& f = cards_.table().fields[field];
+            QString fitting;
             if (f.type == data::FieldType::Text && f.size > 0 && v.size() > f.size)
-                cut.push_back({line, QString::fromUtf8("%1 alanı %2 karakter alır; %3 "
-                                                       "karakterlik değer kısaltıldı.")
-                                         .arg(f.name)
-                                         .arg(f.size)
-                                         .arg(v.size())});
+                fitting = overflow(f, v, line, cut);
             try {
-                cards_.setValue(field, v);
+                cards_.setValue(field, fitting.isNull() ? v : fitting);
             } catch (const data::Error& e) {
                 throw data::Error(e.code(), QStringLiteral("%1: %2").arg(f.name, e.message()));
             }
@@ -325,6 +448,7 @@ void CardImporter::add(int line, const FieldTexts& values) {
             cards_.setValue(kodField_, kod);
         }
         cards_.post();
+        keepExtra(cards_.value(kodField_).toLongLong(), line, extra, cut);
         stored(key, cut);
     } catch (const data::Abort&) {
         if (!cards_.isEditing()) {  // refused after it was stored: it stays, and is said so
@@ -414,13 +538,22 @@ ImportResult importVCardStream(data::Cursor& cards, const ImportOptions& options
     VCardReader reader;
     int seen = 0;
     auto drain = [&] {
+        for (const VCardProblem& p : reader.takeProblems()) {
+            if (p.cardKept) {
+                to.warn(p.line, p.reason);
+            } else {
+                ++seen;
+                to.refuse(p.line, p.reason);
+            }
+        }
         for (const VCard& v : reader.takeCards()) {
             ++seen;
-            to.add({v.line, cardFromVCard(v)});
-        }
-        for (const VCardProblem& p : reader.takeProblems()) {
-            ++seen;
-            to.refuse(p.line, p.reason);
+            CardData d = cardDataFromVCard(v);
+            if (d.group) {
+                to.group();
+                continue;
+            }
+            to.add({v.line, std::move(d.values), std::move(d.others), d.uid, d.rev});
         }
     };
     QString failure;

@@ -3,6 +3,7 @@
 #include "interchange/cardmap.h"
 #include "interchange/duplicates.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <QVector>
 
 namespace data {
+struct FieldDef;
 class Cursor;
 class Transaction;
 class Statement;
@@ -34,21 +36,37 @@ struct ImportResult {
     int added = 0;
     int firstKod = 0;                     ///< Kod of the first card added, 0 if none
     QVector<ImportProblem> refused;       ///< lines that were not added, and why
-    QVector<ImportProblem> warnings;      ///< added lines with a value cut to its field's size
+    QVector<ImportProblem> warnings;      ///< added cards with a value kept among the other values, a
+                                          ///< part of a vCard passed over, ...
+    int groups = 0;                       ///< vCard groups (KIND:group), which are not contacts
     QVector<ImportDuplicate> duplicates;  ///< cards that look like cards already there
     QStringList ignoredColumns;           ///< CSV columns that map to no field of the card
+    bool cancelled = false;               ///< stopped by the progress callback: nothing was added
     QString fatal;                        ///< a file or store error: nothing was added
 };
 
 struct ImportOptions {
     bool skipDuplicates = false;  ///< leave out the cards that look like cards already there
     bool dryRun = false;          ///< only count: nothing is written
+    /// Called now and then with the bytes of the file read so far and its size; returning
+    /// false stops the import, which then adds nothing.
+    std::function<bool(qint64 done, qint64 total)> progress;
 };
 
 /// A card read from a file, as texts by field name, with the line it starts on.
 struct IncomingCard {
     int line = 0;
     CardValues values;
+    data::OtherValues others;
+    QString uid;
+    QString rev;
+};
+
+/// What a card brings beside its fields.
+struct CardExtra {
+    data::OtherValues others;
+    QString uid;
+    QString rev;
 };
 
 /// One value of a card: a field of the contact table by its place, and its text.
@@ -79,9 +97,13 @@ public:
     ~CardImporter();
     void add(const IncomingCard& card);
     /// A card whose values are already by field place (our own CSV): no name is looked up.
-    void add(int line, const FieldTexts& values);
+    void add(int line, const FieldTexts& values, const CardExtra& extra = {});
     /// A line of the file that is not a card, and why.
     void refuse(int line, const QString& reason);
+    /// A card that came in without a part of it, and why.
+    void warn(int line, const QString& reason);
+    /// A vCard group, left out.
+    void group() { ++r_.groups; }
     /// Commits (unless a store failure came first) and gives the result.
     ImportResult finish();
 
@@ -90,8 +112,17 @@ private:
     void stored(const DuplicateIndex::Key& key,
                 const QVector<ImportProblem>& warnings);
     void readExisting();
+    /// A text longer than its field: what the field keeps; the whole goes to the other values.
+    QString overflow(const data::FieldDef& f, const QString& v, int line,
+                     QVector<ImportProblem>& warnings);
+    void keepExtra(qint64 kod, int line, const CardExtra& extra, QVector<ImportProblem>& warnings);
+    data::Statement& statement(std::unique_ptr<data::Statement>& st, const char* sql);
     QHash<QString, int> fields_;  ///< field index by the names the file uses
     FieldTexts byPlace_;          ///< a card by name turned into one by field place
+    CardExtra extra_;             ///< its other values and identity
+    data::OtherValues overflow_;  ///< the values of the card being added that no field holds
+    QSet<QString> dryUids_;       ///< the UIDs a count has met
+    std::unique_ptr<data::Statement> insertOther_, setIdentity_, findUid_;
     data::Cursor& cards_;
     ImportOptions options_;
     ImportResult r_;
@@ -102,14 +133,16 @@ private:
     qint64 counter_ = 0;         ///< the table's counter as the import has moved it
     qint64 counterAtStart_ = 0;
     int cacheWas_ = 0;  ///< the page cache's size in KiB before the import, 0 when unchanged
-    /// the fields a card is matched by: Isim, Firma, Telefon, EvTelefon, Fax
-    int matchFields_[5] = {-1, -1, -1, -1, -1};
+    /// the fields a card is matched by: Isim, Firma, Telefon, EvTelefon, Fax, EMail
+    int matchFields_[6] = {-1, -1, -1, -1, -1, -1};
 };
 
 /// Appends the cards through the contact cursor, in one transaction: the record rules and
 /// field sizes apply, and new cards get new Kod values. A card that cannot be stored (a number
 /// that is not one or could be read two ways, a refused post) is reported and skipped; a text
-/// longer than its field is cut and reported as a warning of its line, the card being added;
+/// longer than its field is kept whole among the card's other values (the field shows its
+/// beginning; a phone that does not fit is an other value of its own) and reported as a
+/// warning of its line, the card being added; a card's UID is kept unless another card has it;
 /// a failure of the store adds nothing. Cards that look like cards already there (or like an
 /// earlier card of the same file) are reported, and left out with skipDuplicates.
 ImportResult importValues(data::Cursor& cards, const QVector<IncomingCard>& incoming,

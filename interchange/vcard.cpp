@@ -2,6 +2,8 @@
 
 #include "interchange/charset.h"
 
+#include <optional>
+
 namespace interchange {
 
 QList<VProperty> VCard::all(const char* name) const {
@@ -68,13 +70,57 @@ QStringList splitComponents(const QString& v, bool structured) {
     return parts;
 }
 
+// NFC: a letter and its combining mark as one letter ("ş" typed as s + U+0327)
+QString normalized(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x300)
+            return s.normalized(QString::NormalizationForm_C);
+    return s;
+}
+
 }  // namespace
 
 void VCardReader::feed(const QByteArray& bytes) {
-    buffer_ += bytes;
+    if (!started_) {
+        // UTF-16 is known by its byte-order mark, or by the zero bytes of "BEGIN"
+        const QByteArray head = buffer_ + bytes;
+        if (head.size() < 4 && !bytes.isEmpty()) {
+            buffer_ = head;
+            return;
+        }
+        started_ = true;
+        std::optional<QStringConverter::Encoding> e;
+        if (head.startsWith("\xFF\xFE") || (head.size() > 1 && head[0] != 0 && head[1] == 0))
+            e = QStringConverter::Utf16LE;
+        else if (head.startsWith("\xFE\xFF") || (head.size() > 1 && head[0] == 0 && head[1] != 0))
+            e = QStringConverter::Utf16BE;
+        if (e)
+            utf16_ = std::make_unique<QStringDecoder>(*e);
+        buffer_.clear();
+        if (utf16_)
+            buffer_ += utf16_->decode(head).operator QString().toUtf8();
+        else
+            buffer_ = head;
+    } else if (utf16_) {
+        buffer_ += utf16_->decode(bytes).operator QString().toUtf8();
+    } else {
+        buffer_ += bytes;
+    }
+    splitLines(false);
+}
+
+void VCardReader::splitLines(bool atEnd) {
     qsizetype start = 0;
     for (;;) {
-        const qsizetype nl = buffer_.indexOf('\n', start);
+        qsizetype nl = buffer_.indexOf(crOnly_ ? '\r' : '\n', start);
+        if (!crOnly_ && nl < 0) {
+            // a file whose lines end in CR alone: known by a CR followed by something else
+            const qsizetype cr = buffer_.indexOf('\r', start);
+            if (cr >= 0 && cr + 1 < buffer_.size() && buffer_[cr + 1] != '\n') {
+                crOnly_ = true;
+                nl = cr;
+            }
+        }
         if (nl < 0)
             break;
         QByteArray line = buffer_.mid(start, nl - start);
@@ -84,9 +130,12 @@ void VCardReader::feed(const QByteArray& bytes) {
         start = nl + 1;
     }
     buffer_.remove(0, start);
+    (void)atEnd;
 }
 
 void VCardReader::finish() {
+    started_ = true;  // fewer than four bytes in all: no card anyway
+    splitLines(true);
     if (!buffer_.isEmpty()) {
         QByteArray line = buffer_;
         buffer_.clear();
@@ -98,7 +147,11 @@ void VCardReader::finish() {
         logicalLine(pending_, pendingLine_);
     pending_.clear();
     if (inCard_) {
-        problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor.")});
+        // the last card of a file cut short comes in with what it has
+        problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor; "
+                                                           "okunan bilgileriyle eklendi."),
+                             true});
+        cards_ << card_;
         inCard_ = false;
     }
 }
@@ -146,7 +199,6 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         if (inCard_)
             problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor.")});
         inCard_ = true;
-        broken_ = false;
         card_ = VCard();
         card_.line = lineNo;
         return;
@@ -155,18 +207,16 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         return;  // text between cards is passed over
     if (upperHead == "END") {
         inCard_ = false;
-        if (broken_)
-            problems_.push_back({card_.line, brokenReason_});
-        else
-            cards_ << card_;
+        cards_ << card_;
         return;
     }
     if (colon < 0) {
-        if (!broken_) {
-            broken_ = true;
-            brokenReason_ =
-                QString::fromUtf8("%1. satır okunamadı (\":\" yok); kart eklenmedi.").arg(lineNo);
-        }
+        // one part that cannot be read (an unindented photo line) costs that part only
+        problems_.push_back({lineNo,
+                             QString::fromUtf8("%1. satır okunamadı (\":\" yok); bu satır atlandı, "
+                                               "kart eklendi.")
+                                 .arg(lineNo),
+                             true});
         return;
     }
     VProperty p;
@@ -195,6 +245,8 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         } else if (key == QLatin1String("TYPE")) {
             for (const QString& t : val.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 p.types << t.trimmed().toLower();
+        } else if (key == QLatin1String("PREF")) {
+            p.pref = val.trimmed() == QLatin1String("1");
         } else if (key == QLatin1String("CHARSET")) {
             p.charset = val;
         } else if (key == QLatin1String("ENCODING")) {
@@ -208,7 +260,10 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
     const QString text = decodeCharset(raw, p.charset, &ok);
     const bool structured = p.name == QLatin1String("N") || p.name == QLatin1String("ADR") ||
                             p.name == QLatin1String("ORG");
-    p.components = splitComponents(text, structured);
+    p.components = splitComponents(normalized(text), structured);
+    p.raw = QString::fromUtf8(line);
+    if (p.types.contains(QLatin1String("pref")))
+        p.pref = true;
     if (p.name == QLatin1String("VERSION"))
         card_.version = p.value().trimmed();
     card_.properties << p;

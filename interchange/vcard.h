@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringDecoder>
+
+#include <memory>
 
 namespace interchange {
 
@@ -16,6 +19,8 @@ struct VProperty {
     /// The value decoded (quoted-printable, character set) and split into its components at
     /// unescaped ";" (N and ADR have several), each component unescaped.
     QStringList components;
+    QString raw;        ///< the whole line as it was written (unfolded), to keep it verbatim
+    bool pref = false;  ///< the preferred one of its kind (PREF=1, TYPE=pref, 2.1's PREF)
     QString value() const { return components.value(0); }
     bool hasType(const char* t) const { return types.contains(QLatin1String(t)); }
 };
@@ -30,12 +35,15 @@ struct VCard {
 struct VCardProblem {
     int line = 0;
     QString reason;
+    bool cardKept = false;  ///< a warning: the card came in without the part that could not be read
 };
 
 /// Reads the vCards of a file's bytes, versions 2.1, 3.0 and 4.0, tolerantly: folded lines,
 /// quoted-printable values with soft line breaks, CHARSET= parameters, escapes, groups; unknown
-/// properties are kept for the caller to ignore. A card that cannot be read (a line without
-/// ":", a BEGIN without END) is reported by its line and left out; the others are read.
+/// properties are kept for the caller. A line that cannot be read (a line without ":", as an
+/// unindented photo line) is reported by its line and passed over, the card coming in without
+/// it; a last card without END:VCARD comes in with a warning. UTF-16 files and files whose lines
+/// end in CR alone are read; texts are normalised to NFC.
 class VCardReader {
 public:
     /// Feeds bytes (any amount; lines may be split across calls).
@@ -49,14 +57,16 @@ public:
 private:
     void physicalLine(QByteArray line);
     void logicalLine(const QByteArray& line, int lineNo);
+    void splitLines(bool atEnd);
     QByteArray buffer_;
+    std::unique_ptr<QStringDecoder> utf16_;  ///< set when the file is UTF-16
+    bool started_ = false;
+    bool crOnly_ = false;  ///< lines end in CR alone
     QByteArray pending_;  ///< the logical line being assembled
     int pendingLine_ = 0;
     int lineNo_ = 0;
     bool pendingQp_ = false;
     bool inCard_ = false;
-    bool broken_ = false;
-    QString brokenReason_;
     VCard card_;
     QList<VCard> cards_;
     QList<VCardProblem> problems_;

@@ -17,7 +17,8 @@ const QStringList& searchCaptions() {
         QStringLiteral("Ev Telefonları"), QStringLiteral("Eşi"),
         QStringLiteral("Çocukları"),      QStringLiteral("Tanıtan"),
         QStringLiteral("Doğum Yeri"),     QStringLiteral("Annesinin Kızlık Soyadı"),
-        QStringLiteral("Baba Adı"),       QStringLiteral("İstihbarat Bilgileri")};
+        QStringLiteral("Baba Adı"),       QStringLiteral("İstihbarat Bilgileri"),
+        QStringLiteral("Diğer Bilgiler")};
     return c;
 }
 
@@ -33,7 +34,8 @@ const QStringList& searchFields() {
                                   QStringLiteral("EvTelefon"), QStringLiteral("Esi"),
                                   QStringLiteral("Cocuklari"), QStringLiteral("Tanitan"),
                                   QStringLiteral("DogumYeri"), QStringLiteral("AnneKizlikSoyadi"),
-                                  QStringLiteral("BabaAdi"),   QStringLiteral("Istihbarat")};
+                                  QStringLiteral("BabaAdi"),   QStringLiteral("Istihbarat"),
+                                  otherValuesField()};
     return f;
 }
 
@@ -46,8 +48,21 @@ QString searchClosingLine() {
 }
 
 QString searchFieldLine(const QString& field) {
+    if (field == otherValuesField())
+        return otherValuesLine();
     // the text is a bound value: it never changes what the statement does
     return QStringLiteral("TR_CONTAINS(%1, ?1) ").arg(field);
+}
+
+// ---- the card's other values (second numbers, e-mails, addresses, labels of the user's) ----
+
+QString otherValuesField() {
+    return QStringLiteral("KartDiger");
+}
+
+QString otherValuesLine() {
+    return QStringLiteral("EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod = MustFirmaData.Kod AND "
+                          "(TR_CONTAINS(d.Deger, ?1) OR TR_CONTAINS(d.Etiket, ?1))) ");
 }
 
 SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text) {

@@ -7,7 +7,8 @@
 
 namespace search {
 
-/// The 24 captions of the searchable fields, in the order of the check list.
+/// The 25 captions of the searchable fields, in the order of the check list: the card's 24
+/// fields and its other values ("Diğer Bilgiler").
 const QStringList& searchCaptions();
 /// The field searched for each caption, by position ("Makam" searches Kariyer).
 const QStringList& searchFields();
@@ -26,6 +27,11 @@ QString searchOpeningLine();
 QString searchClosingLine();
 /// The line that searches one field for the text bound to ?1.
 QString searchFieldLine(const QString& field);
+
+/// The name searchFields() gives the card's other values, and the line that searches their
+/// values and labels.
+QString otherValuesField();
+QString otherValuesLine();
 
 /// Builds the statement for the ticked positions (ticks[i] for caption i) and the text: the
 /// opening line, one field line per tick joined by " OR " lines, the closing line that leaves

@@ -18,6 +18,8 @@ Button QtService::message(const Message& m) {
     box.setText(QString(m.text)
                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                     .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    if (!m.details.isEmpty())
+        box.setDetailedText(m.details);
     switch (m.icon) {
         case Icon::Information:
             box.setIcon(QMessageBox::Information);

@@ -1,3 +1,4 @@
+#include "data/cardextra.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
@@ -5,7 +6,12 @@
 #include "tests/support/tempdb.h"
 
 #include <QFile>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,8 +26,9 @@ private slots:
     void csvFilesAsPeopleHaveThem();
     void headerOfNothingRefused();
     void csvRoundTripKeepsEveryField();
-    void vcardRoundTripKeepsMappedFields_data();
-    void vcardRoundTripKeepsMappedFields();
+    void roundTripKeepsEverything_data();
+    void roundTripKeepsEverything();
+    void carddavServerTakesEveryCard();
     void secondImportSkipsDuplicates();
     void exportChoosesCards();
 
@@ -35,6 +42,9 @@ private:
     QString folder(const QString& name);
     static QList<QVariantList> rows(const QString& folder, const QString& sql);
     void fillEveryField(const QString& folder, int n);
+    /// Two people and a firm with second numbers, e-mails, an address abroad, labels, a value
+    /// longer than its field and a property only a phone knows, as other values.
+    void addPeopleWithMore(const QString& folder);
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
 };
@@ -124,22 +134,64 @@ void TestContacts::fillEveryField(const QString& folder, int n) {
     }
 }
 
+void TestContacts::addPeopleWithMore(const QString& folder) {
+    using data::OtherValue;
+    TDMKuvPro dm(folder);
+    data::Cursor& c = *dm.MustFirmaTanTbl;
+    c.open();
+    c.append();
+    c.setValue("Isim", "Türkiye İş Bankası");
+    c.setValue("Firma", "Türkiye İş Bankası");
+    c.setValue("KisiKurum", true);
+    c.setValue("MF", "B");
+    c.setValue("Telefon", "0850 724 0 724\r\n0532 444 55 66");
+    c.setValue("Fax", QString("+90 212 316 00 00 / 1234 (genel müdürlük santral faksı)").left(50));
+    c.post();
+    const qint64 bank = c.value("Kod").toLongLong();
+    c.append();
+    c.setValue("Isim", "Ayşe Kaya");
+    c.setValue("EMail", "ayse@ornek.com.tr");
+    c.post();
+    const qint64 ayse = c.value("Kod").toLongLong();
+    data::Connection& db = c.database().connection();
+    data::setOtherValues(db, bank, {
+        {"FIELD", "Fax", "+90 212 316 00 00 / 1234 (genel müdürlük santral faksı)"},
+        {"TEL", "Çağrı Merkezi", "444 0 333"},
+        {"CELL", "", "+90 533 111 22 33"},
+        {"FAX", "Faks", "0212 316 00 01"},
+        {"EMAIL", "", "bilgi@isbank.example"},
+        {"URL", "", "https://www.isbank.example/tr"},
+        {"DEPARTMENT", "", "Kurumsal Bankacılık"},
+    });
+    data::setOtherValues(db, ayse, {
+        {"EMAIL", "", "ayse.kaya@ikinci.example"},
+        {"ADR", "", ";;221B Baker Street;London;;NW1 6XE;United Kingdom"},
+        {"ADR", "İş Yeri 2", ";Kat 3\\, Daire 5;Büyükdere Cad. 1;Şişli;İstanbul;34394;"},
+        {"NICKNAME", "", "Ayşecik"},
+        {"BDAY", "", "--0412"},
+        {"ANNIVERSARY", "", "2010-06-12"},
+        {"CUSTOM", "Kan Grubu", "A Rh+"},
+        {"VCARD", "X-SOCIALPROFILE", "X-SOCIALPROFILE;TYPE=twitter:https://twitter.example/ayse"},
+    });
+    data::setCardIdentity(db, ayse, "urn:uuid:9b2e0f7e-6a53-4c61-9d0e-3c1b2a4f5e6d", "2025-11-30T08:15:00Z");
+}
+
 void TestContacts::vcardFilesOfEachVersion() {
     const QString to = folder("rehber");
     // a file of python3-vobject: three cards, UTF-8, folded lines, a group
     Run r = batch(to, {"import", fixture("vobject30.vcf")});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out.trimmed(), QString("3 kart eklendi, 0 satır eklenmedi."));
-    // a phone's 2.1 file: the card without ":" on a line is refused by its line, the others added
+    // a phone's 2.1 file: the line without ":" is reported and passed over, its card added
     r = batch(to, {"import", fixture("phone21.vcf")});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("20. satır eklenmedi: 23. satır okunamadı"), qPrintable(r.err));
-    QVERIFY(r.out.startsWith("3 kart eklendi, 1 satır eklenmedi"));
+    QVERIFY2(r.err.contains("23. satır eklendi, uyarı: 23. satır okunamadı"), qPrintable(r.err));
+    QVERIFY2(r.out.startsWith("4 kart eklendi, 0 satır eklenmedi, 1 uyarı"), qPrintable(r.out));
     r = batch(to, {"import", fixture("v40.vcf")});
     QCOMPARE(r.status, 0);
     const auto got = rows(to, "select Isim, Firma, Telefon, EvTelefon, Fax, Istihbarat, Ilce, MF, KisiKurum, "
                               "DogumT from Mustfirmadata where Kod > 5 order by Kod");
-    QCOMPARE(got.size(), 8);
+    QCOMPARE(got.size(), 9);
     QCOMPARE(got[0][0].toString(), QString("Şükrü Gökçe Işıkçı"));
     QCOMPARE(got[0][2].toString(), QString("+90 312 444 55 66\r\n0532 111 22 33"));
     QCOMPARE(got[0][5].toString(), QString("Toplantılar salı, öğleden sonra; şubatta "
@@ -151,10 +203,11 @@ void TestContacts::vcardFilesOfEachVersion() {
     QCOMPARE(got[3][6].toString(), QString("Altındağ"));
     QCOMPARE(got[4][0].toString(), QString("Gülşen Çağlar"));
     QCOMPARE(got[4][1].toString(), QString("Öz İnşaât"));
-    QCOMPARE(got[5][0].toString(), QString("İsmail Öz"));
-    QCOMPARE(got[5][9].toString(), QString("1985-03-15"));
-    QCOMPARE(got[6][0].toString(), QString("Çiğdem Ünal"));
-    QCOMPARE(got[7][8].toInt(), 1);
+    QCOMPARE(got[5][0].toString(), QString("Kart Bozuk"));
+    QCOMPARE(got[6][0].toString(), QString("İsmail Öz"));
+    QCOMPARE(got[6][9].toString(), QString("1985-03-15"));
+    QCOMPARE(got[7][0].toString(), QString("Çiğdem Ünal"));
+    QCOMPARE(got[8][8].toInt(), 1);
 }
 
 void TestContacts::csvFilesAsPeopleHaveThem_data() {
@@ -241,49 +294,122 @@ void TestContacts::csvRoundTripKeepsEveryField() {
     QCOMPARE(b, a);
 }
 
-void TestContacts::vcardRoundTripKeepsMappedFields_data() {
-    QTest::addColumn<QString>("version");
-    QTest::newRow("3.0") << "3.0";
-    QTest::newRow("4.0") << "4.0";
+void TestContacts::roundTripKeepsEverything_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("vCard 3.0") << "3.0";
+    QTest::newRow("vCard 4.0") << "4.0";
+    QTest::newRow("CSV") << "csv";
 }
 
-void TestContacts::vcardRoundTripKeepsMappedFields() {
-    QFETCH(QString, version);
+void TestContacts::roundTripKeepsEverything() {
+    // every one of the 63 fields, every other value, UID and REV go out and come back into an
+    // empty folder the same
+    QFETCH(QString, format);
     const QString from = folder("eski"), to = folder("yeni");
     fillEveryField(from, 3);
-    {
-        // a person with a county and a card of an institution
-        TDMKuvPro dm(from);
-        data::Cursor& c = *dm.MustFirmaTanTbl;
-        c.open();
-        c.append();
-        c.setValue("Isim", "Türkiye İş Bankası");
-        c.setValue("Firma", "Türkiye İş Bankası");
-        c.setValue("KisiKurum", true);
-        c.setValue("MF", "B");
-        c.setValue("Telefon", "0850 724 0 724");
-        c.post();
-    }
-    const QString file = dir_->filePath("hepsi.vcf");
-    QCOMPARE(batch(from, {"export", "--vcard", version, file}).status, 0);
+    addPeopleWithMore(from);
+    const bool csv = format == "csv";
+    const QString file = dir_->filePath(csv ? "hepsi.csv" : "hepsi.vcf");
+    const QStringList args = csv ? QStringList{"export", file} : QStringList{"export", "--vcard", format, file};
+    QCOMPARE(batch(from, args).status, 0);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    QCOMPARE(bytes.count("BEGIN:VCARD"), 5);
-    QVERIFY(bytes.contains("VERSION:" + version.toLatin1()));
-    for (const QByteArray& line : bytes.split('\n')) QVERIFY(line.size() <= 76);
+    if (!csv) {
+        QCOMPARE(bytes.count("BEGIN:VCARD"), 6);
+        QVERIFY(bytes.contains("VERSION:" + format.toLatin1()));
+        for (const QByteArray& line : bytes.split('\n')) QVERIFY(line.size() <= 76);
+        // every card has its UID, and the mobile numbers are CELL
+        QCOMPARE(bytes.count("\nUID:"), 6);
+        QVERIFY(bytes.contains(format == "4.0" ? "TEL;TYPE=work,cell:0532 444 55 66" : "TEL;TYPE=WORK,CELL:0532 444 55 66"));
+        // python3-vobject reads every card and finds the same UIDs
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                 "import sys, vobject\n"
+                 "n = 0\n"
+                 "for c in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read(), validate=True):\n"
+                 "    assert c.uid.value and c.fn.value, c\n"
+                 "    c.serialize()\n"
+                 "    n += 1\n"
+                 "print(n)\n",
+                 file});
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        QCOMPARE(py.readAllStandardOutput().trimmed(), QByteArray("6"));
+    }
     const Run r = batch(to, {"import", "--skip-duplicates", file});  // the producer's card is there
-    QVERIFY2(r.out.startsWith("4 kart eklendi"), qPrintable(r.out + r.err));
-    const QString mapped = "select Isim, MF, Firma, Adres, Semt, Ilce, PostaKodu, Ili, Telefon, EvAdres, EvSemt, "
-                           "EvIlce, EvPostaKodu, EvIl, EvTelefon, DogumT, KisiKurum, Fax, EMail, Istihbarat, "
-                           "Genel, Meslek, Kariyer, Hitap from Mustfirmadata where Kod > 5 order by Kod";
-    auto a = rows(from, mapped), b = rows(to, mapped);
-    QCOMPARE(b.size(), a.size());
-    for (int i = 0; i < a.size(); ++i) {
-        // a false KisiKurum is written as nothing and comes back empty
-        if (!a[i][16].toBool())
-            a[i][16] = QVariant();
-        QCOMPARE(b[i], a[i]);
+    QVERIFY2(r.out.startsWith("5 kart eklendi"), qPrintable(r.out + r.err));
+    QCOMPARE(rows(to, kUserCards), rows(from, kUserCards));
+    const QString others = "select * from KartDiger where Kod > 5 order by Kod, Sira";
+    QCOMPARE(rows(to, others), rows(from, others));
+    QVERIFY(rows(from, others).size() >= 15);
+    const QString ids = "select Kod, UID, REV from KartKimlik where Kod > 5 order by Kod";
+    QCOMPARE(rows(to, ids), rows(from, ids));
+}
+
+void TestContacts::carddavServerTakesEveryCard() {
+    // a CardDAV server (Radicale, on this machine only) accepts every card the export writes
+    const QString radicale = "/usr/bin/python3";
+    if (QProcess::execute(radicale, {"-c", "import radicale"}) != 0)
+        QSKIP("Radicale is not installed (scripts/deps installs it)");
+    const QString from = folder("eski");
+    fillEveryField(from, 3);
+    addPeopleWithMore(from);
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(radicale, {"-m", "radicale", "--server-hosts", QString("127.0.0.1:%1").arg(port),
+                            "--storage-filesystem-folder", dir_->filePath("radicale"),
+                            "--auth-type", "none", "--rights-type", "owner_only", "--logging-level", "warning"});
+    QVERIFY(server.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished();
+    });
+    QNetworkAccessManager net;
+    auto send = [&](const QByteArray& verb, const QString& path, const QByteArray& body, const QByteArray& type) {
+        QNetworkRequest req(QUrl(QString("http://127.0.0.1:%1%2").arg(port).arg(path)));
+        req.setRawHeader("Authorization", "Basic " + QByteArray("tizgen:x").toBase64());
+        req.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        std::unique_ptr<QNetworkReply> reply(net.sendCustomRequest(req, verb, body));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    // the server answers once it is up
+    QTRY_VERIFY_WITH_TIMEOUT(send("OPTIONS", "/", {}, "text/plain").first == 200, 20000);
+    for (const QString& version : {QString("3.0"), QString("4.0")}) {
+        // one address book for each version: a UID is one card in a book
+        const QString book = "/tizgen/rehber" + QString(version).remove('.') + "/";
+        const auto made = send("MKCOL", book,
+                               "<?xml version=\"1.0\"?><D:mkcol xmlns:D=\"DAV:\" "
+                               "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype>"
+                               "<D:collection/><C:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>",
+                               "application/xml");
+        QVERIFY2(made.first == 201, made.second.constData());
+        const QString file = dir_->filePath("hepsi" + version + ".vcf");
+        QCOMPARE(batch(from, {"export", "--vcard", version, file}).status, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        int sent = 0;
+        for (qsizetype at = all.indexOf("BEGIN:VCARD"); at >= 0; at = all.indexOf("BEGIN:VCARD", at + 1)) {
+            const qsizetype end = all.indexOf("END:VCARD", at) + 11;
+            const QByteArray card = all.mid(at, end - at);
+            const qsizetype u = card.indexOf("\nUID:");
+            const QByteArray uid = card.mid(u + 5, card.indexOf('\r', u) - u - 5);
+            const auto put = send("PUT", book + QString::fromLatin1(uid) + ".vcf", card, "text/vcard; charset=utf-8");
+            QVERIFY2(put.first == 201 || put.first == 204,
+                     QByteArray(QByteArray::number(put.first) + " " + put.second + "\n" + card)
+                         .replace('\r', "")
+                         .constData());
+            ++sent;
+        }
+        QCOMPARE(sent, 6);
     }
 }
 

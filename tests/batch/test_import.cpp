@@ -23,7 +23,7 @@ private slots:
     void unclosedQuoteRefused();
     void goodFileAddsCards();
     void badLinesReportedOthersAdded();
-    void unknownHeaderFieldAddsNothing();
+    void unknownColumnBesideOwnFieldsPassedOver();
     void storeFailureAddsNothing();
     void killedImportLeavesNothingHalfWritten();
     void exitStatus_data();
@@ -36,12 +36,15 @@ private slots:
     void cutFieldsWarnedPerLine();
     void kodsOfTheFileKeptWhileFree();
     void fileReaderKeepsOrderAndStops();
+    void vcardsAsProgramsWriteThem_data();
+    void vcardsAsProgramsWriteThem();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
     std::unique_ptr<TDMKuvPro> dm_;
     int count(const QString& sql);
+    QString text(const QString& sql);
 };
 
 void TestImport::init() {
@@ -61,6 +64,17 @@ int TestImport::count(const QString& sql) {
     data::Statement st = dm_->Tizgen().connection().prepare(sql);
     st.step();
     return int(st.int64(0));
+}
+
+QString TestImport::text(const QString& sql) {
+    data::Statement st = dm_->Tizgen().connection().prepare(sql);
+    QStringList out;
+    while (st.step()) {
+        QStringList row;
+        for (int i = 0; i < st.columnCount(); ++i) row << st.text(i);
+        out << row.join('/');
+    }
+    return out.join('|');
 }
 
 void TestImport::csv_data() {
@@ -159,12 +173,13 @@ void TestImport::badLinesReportedOthersAdded() {
     QCOMPARE(dlg_->captions(), QStringList{"Değiştirilemez"});
 }
 
-void TestImport::unknownHeaderFieldAddsNothing() {
-    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, "Isim,Sehir\nAli,Ankara\n");
-    QVERIFY(r.fatal.contains("Sehir"));
-    QVERIFY(r.fatal.startsWith("1. satır"));
-    QCOMPARE(r.added, 0);
-    QCOMPARE(count("select count(*) from Mustfirmadata"), 5);
+void TestImport::unknownColumnBesideOwnFieldsPassedOver() {
+    // a spreadsheet's row number beside our own field names does not refuse the file
+    const ImportResult r = importCards(*dm_->MustFirmaTanTbl, "Sıra,Isim,Telefon,Sehir\n1,Ali,0312 111 22 33,Ankara\n");
+    QVERIFY2(r.fatal.isEmpty(), qPrintable(r.fatal));
+    QCOMPARE(r.added, 1);
+    QCOMPARE(r.ignoredColumns, (QStringList{"Sıra", "Sehir"}));
+    QCOMPARE(text("select Isim, Telefon from Mustfirmadata where Kod > 5"), QString("Ali/0312 111 22 33"));
 }
 
 void TestImport::storeFailureAddsNothing() {
@@ -228,11 +243,15 @@ void TestImport::exitStatus_data() {
     QTest::addColumn<QStringList>("extraArgs");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("cards");
-    QTest::newRow("all added") << "Isim\nAli\nVeli\n" << QStringList{} << 0 << 7;
-    QTest::newRow("some refused") << "Isim,PostaKodu\nAli,1\nVeli,x\n" << QStringList{} << 1 << 6;
-    QTest::newRow("unknown field") << "Isim,Yok\nAli,1\n" << QStringList{} << 2 << 5;
-    QTest::newRow("missing file") << "" << QStringList{} << 2 << 5;
-    QTest::newRow("usage") << "Isim\nAli\n" << QStringList{"fazla"} << 2 << 5;
+    QTest::addColumn<QString>("said");  // on standard error
+    QTest::newRow("all added") << "Isim\nAli\nVeli\n" << QStringList{} << 0 << 7 << "";
+    QTest::newRow("some refused") << "Isim,PostaKodu\nAli,1\nVeli,x\n" << QStringList{} << 1 << 6
+                                  << "3. satır eklenmedi";
+    QTest::newRow("a column passed over") << "Isim,Yok\nAli,1\n" << QStringList{} << 1 << 6
+                                          << "Alınmayan sütunlar: Yok.";
+    QTest::newRow("a header of nothing") << "Renk,Boy\nmavi,1\n" << QStringList{} << 2 << 5 << "Hiçbir kart eklenmedi";
+    QTest::newRow("missing file") << "" << QStringList{} << 2 << 5 << "";
+    QTest::newRow("usage") << "Isim\nAli\n" << QStringList{"fazla"} << 2 << 5 << "";
 }
 
 void TestImport::exitStatus() {
@@ -240,6 +259,7 @@ void TestImport::exitStatus() {
     QFETCH(QStringList, extraArgs);
     QFETCH(int, status);
     QFETCH(int, cards);
+    QFETCH(QString, said);
     dm_.reset();
     const QString file = dir_->filePath("kartlar.csv");
     if (!csv.isEmpty()) {
@@ -253,8 +273,8 @@ void TestImport::exitStatus() {
     QCOMPARE(p.exitCode(), status);
     if (status == 0)
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains("2 kart eklendi"));
-    if (status == 1)
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("3. satır eklenmedi"));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(said), qPrintable(err));
     dm_ = std::make_unique<TDMKuvPro>(dir_->path());
     QCOMPARE(count("select count(*) from Mustfirmadata"), cards);
 }
@@ -450,6 +470,103 @@ void TestImport::cutFieldsWarnedPerLine() {
     QCOMPARE(status, 1);
     QVERIFY2(err.contains("3. satır eklendi, uyarı: Isim"), qPrintable(err));
     QVERIFY(QString::fromUtf8(out).contains("2 kart eklendi, 0 satır eklenmedi, 1 uyarı"));
+}
+
+void TestImport::vcardsAsProgramsWriteThem_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QByteArray v3 = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    const QByteArray end = "END:VCARD\r\n";
+    const QString others = "SELECT Tur, Etiket, Deger FROM KartDiger";
+    QTest::newRow("a value longer than its field kept whole")
+        << v3 + "FN:Ali Kaya\r\nTEL;TYPE=FAX:+90 216 333 44 55 / 1234 (muhasebe ve satış bölümü ortak faksı)\r\n" + end
+        << 1 << 0 << "Fax alanı 50 karakter alır"
+        << "SELECT Fax FROM Mustfirmadata WHERE Kod > 5 UNION ALL SELECT Tur || ':' || Etiket || ':' || Deger FROM KartDiger"
+        << "+90 216 333 44 55 / 1234 (muhasebe ve satış bölümü|FIELD:Fax:+90 216 333 44 55 / 1234 (muhasebe ve satış bölümü ortak faksı)";
+    QTest::newRow("second e-mail, fax, web, nickname, department, year-less birthday")
+        << v3 + "FN:Ayşe Kaya\r\nORG:Kaya Ltd.;Muhasebe\r\nEMAIL:ayse@kaya.example\r\nEMAIL:ayse@ev.example\r\n"
+                "TEL;TYPE=FAX:0212 111 22 33\r\nTEL;TYPE=FAX:0212 111 22 34\r\nURL:kaya.example\r\n"
+                "URL:https://ev.example\r\nNICKNAME:Ayşecik\r\nBDAY:--0412\r\n" + end
+        << 1 << 0 << "" << others
+        << "DEPARTMENT//Muhasebe|EMAIL//ayse@ev.example|FAX//0212 111 22 34|URL//https://ev.example|NICKNAME//Ayşecik|BDAY//--0412";
+    QTest::newRow("4.0: the preferred e-mail is the card's")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Can Er\r\nEMAIL:can@eski.example\r\n"
+                      "EMAIL;PREF=1:can@yeni.example\r\nEND:VCARD\r\n")
+        << 1 << 0 << "" << "SELECT EMail FROM Mustfirmadata WHERE Kod > 5 UNION ALL SELECT Deger FROM KartDiger"
+        << "can@yeni.example|can@eski.example";
+    QTest::newRow("an address abroad keeps its post code as written")
+        << v3 + "FN:John Smith\r\nADR;TYPE=WORK:;;10 Downing St;London;;SW1A 2AA;United Kingdom\r\n" + end << 1 << 0 << ""
+        << "SELECT coalesce(PostaKodu, '-'), coalesce(Ili, '-'), '' FROM Mustfirmadata WHERE Kod > 5 UNION ALL " + others
+        << "-/-/|ADR//;;10 Downing St;London;;SW1A 2AA;United Kingdom";
+    QTest::newRow("groups are no contacts")
+        << v3 + "FN:Ekip\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n" + end +
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Aile\r\nEND:VCARD\r\n" + v3 + "FN:Deniz\r\n" + end
+        << 1 << 2 << "" << "SELECT Isim FROM Mustfirmadata WHERE Kod > 5" << "Deniz";
+    QTest::newRow("an unindented photo line costs that line")
+        << v3 + "FN:Deniz Ak\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ\r\nAAAQABAAD/2wBDAAMCAgICAgMC\r\n"
+                "TEL;TYPE=CELL:0532 111 22 33\r\n" + end
+        << 1 << 0 << "5. satır okunamadı" << "SELECT Isim || '/' || Telefon FROM Mustfirmadata WHERE Kod > 5 UNION ALL SELECT Etiket FROM KartDiger"
+        << "Deniz Ak/0532 111 22 33|PHOTO";
+    QTest::newRow("a last card without END")
+        << v3 + "FN:Ece Su\r\n" + end + v3 + "FN:Yarım Kart\r\nTEL:0312 000 00 00" << 2 << 0 << "END:VCARD"
+        << "SELECT Isim FROM Mustfirmadata WHERE Kod > 5 ORDER BY Kod" << "Ece Su|Yarım Kart";
+    QByteArray utf16;
+    {
+        const QString t = QString::fromUtf8("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Işıl Güneş\r\nEND:VCARD\r\n");
+        utf16 = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    }
+    QTest::newRow("UTF-16 with its byte-order mark") << utf16 << 1 << 0 << ""
+                                                     << "SELECT Isim FROM Mustfirmadata WHERE Kod > 5" << "Işıl Güneş";
+    QTest::newRow("lines ending in CR alone")
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Oya Tan\rTEL:0312 555 66 77\rEND:VCARD\r") << 1 << 0 << ""
+        << "SELECT Isim || '/' || Telefon FROM Mustfirmadata WHERE Kod > 5" << "Oya Tan/0312 555 66 77";
+    QTest::newRow("letters with combining marks made whole (NFC)")
+        << v3 + "FN:S\xCC\xA7ule Go\xCC\x88k\r\n" + end << 1 << 0 << ""
+        << "SELECT Isim FROM Mustfirmadata WHERE Kod > 5" << "Şule Gök";
+    QTest::newRow("an e-mail alone names the card")
+        << v3 + "EMAIL:zeynep@ornek.example\r\n" + end + v3 + "EMAIL:\"Mert Can\" <mert@ornek.example>\r\n" + end
+        << 2 << 0 << "" << "SELECT Isim || '/' || EMail FROM Mustfirmadata WHERE Kod > 5 ORDER BY Kod"
+        << "zeynep@ornek.example/zeynep@ornek.example|Mert Can/mert@ornek.example";
+    QTest::newRow("the UID of the file kept")
+        << v3 + "FN:Efe\r\nUID:urn:uuid:0c3e6d0a-1b2c-4d5e-8f90-a1b2c3d4e5f6\r\nREV:20251130T081500Z\r\n" + end
+        << 1 << 0 << "" << "SELECT UID || ' ' || REV FROM KartKimlik WHERE Kod > 5"
+        << "urn:uuid:0c3e6d0a-1b2c-4d5e-8f90-a1b2c3d4e5f6 2025-11-30T08:15:00Z";
+    QTest::newRow("three people of one name, each with an e-mail, are three")
+        << v3 + "FN:Mehmet Yılmaz\r\nEMAIL:m1@ornek.example\r\n" + end + v3 +
+               "FN:Mehmet Yılmaz\r\nEMAIL:m2@ornek.example\r\n" + end + v3 +
+               "FN:MEHMET YILMAZ\r\nEMAIL:m3@ornek.example\r\n" + end + v3 +
+               "FN:Mehmet Yılmaz\r\nEMAIL:M1@ornek.example\r\n" + end
+        << 3 << 0 << "" << "SELECT count(*) FROM Mustfirmadata WHERE Kod > 5" << "3";
+}
+
+void TestImport::vcardsAsProgramsWriteThem() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, added);
+    QFETCH(int, groups);
+    QFETCH(QString, warning);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    ImportOptions skip;
+    skip.skipDuplicates = true;
+    const ImportResult r = importVCards(*dm_->MustFirmaTanTbl, bytes, skip);
+    QVERIFY2(r.fatal.isEmpty(), qPrintable(r.fatal));
+    QVERIFY(r.refused.isEmpty());
+    QCOMPARE(r.added, added);
+    QCOMPARE(r.groups, groups);
+    QStringList warnings;
+    for (const ImportProblem& p : r.warnings) warnings << p.reason;
+    if (warning.isEmpty())
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    else
+        QVERIFY2(warnings.join('\n').contains(warning), qPrintable(warnings.join('\n')));
+    QCOMPARE(text(sql), expected);
+    // read again, every card is one already there: by its UID, e-mail or name
+    const ImportResult again = importVCards(*dm_->MustFirmaTanTbl, bytes, skip);
+    QCOMPARE(again.added, 0);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

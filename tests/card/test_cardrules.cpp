@@ -148,6 +148,9 @@ void TestCardRules::keys_data() {
     KeyInput changing = in('+', Focus::DataEdit, "0212", true);
     changing.ekleEnabled = false;
     QTest::newRow("plus typed during a change") << changing << KeyResult{KeyAction::Give, '+'};
+    KeyInput number = in('+', Focus::DataEdit, "", true);
+    number.numberField = true;
+    QTest::newRow("plus in a number field while adding") << number << KeyResult{KeyAction::Give, '+'};
     QTest::newRow("minus deletes")
         << in('-', Focus::DataEdit, "", false) << KeyResult{KeyAction::Delete, {}};
     KeyInput minus = in('-', Focus::DataEdit, "", true);

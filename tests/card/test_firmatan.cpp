@@ -1,3 +1,4 @@
+#include "data/cardextra.h"
 #include "card/doors.h"
 #include "card/firmatan.h"
 #include "controls/dbedit.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +50,8 @@ private slots:
     void firmListFollowsAndShows();
     void pickListOffersSavedValue();
     void nameListPositionsAtFirstOfSameName();
+    void plusIsWrittenInNumberFields();
+    void otherValuesPage();
     void keyFilterTyping_data();
     void keyFilterTyping();
     void memoDoubleSpaceAndEnter();
@@ -216,6 +220,76 @@ void TestFirmaTan::addWithoutNameIsDropped() {
     QCOMPARE(count(), before);
     QCOMPARE(shown("FirmaEDT"), data::Producer::firm());  // back on the card shown before
     QCOMPARE(dm_->MustFirmaTanTbl->filter(), TFirmaTan::modeFilter(0));
+}
+
+void TestFirmaTan::plusIsWrittenInNumberFields() {
+    // "+90 ..." typed into Fax during an add is a number, not the save of half a card
+    open(0);
+    const int before = count();
+    key('+');
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    type("faks deneme");
+    c("Fax")->setFocus();
+    type("+90 216 555 44 33");
+    QCOMPARE(w_->state(), card::CardState::Adding);
+    QCOMPARE(shown("Fax"), QString("+90 216 555 44 33"));
+    c("IsimEDT")->setFocus();
+    key('+');  // outside a number field "+" still saves
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count(), before + 1);
+    data::Statement st = dm_->Tizgen().connection().prepare("SELECT Fax FROM Mustfirmadata WHERE Isim=?");
+    st.bind(1, QString("Faks Deneme"));
+    QVERIFY(st.step());
+    QCOMPARE(st.text(0), QString("+90 216 555 44 33"));
+}
+
+void TestFirmaTan::otherValuesPage() {
+    // the fourth page lists the card's other values; they are added, changed and deleted while
+    // the card is edited, and written with it
+    const int kod = addCard({{"Isim", "Deniz Ak"}, {"MF", "M"}});
+    data::setOtherValues(dm_->Tizgen().connection(), kod,
+                         {{data::kinds::email, "", "deniz@ikinci.example"},
+                          {data::kinds::adr, "", ";;10 Downing St;London;;SW1A 2AA;United Kingdom"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kod));
+    auto* tabs = c<QTabWidget>("TabbedNotebook1");
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->tabText(3), QString("Diğer Bilgiler"));
+    tabs->setCurrentIndex(3);
+    auto* list = c<QTableWidget>("DigerListe");
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->item(0, 0)->text(), QString("E-posta"));
+    QCOMPARE(list->item(1, 2)->text(), QString("10 Downing St, London, SW1A 2AA, United Kingdom"));
+    QVERIFY(!c("DigerEkle")->isEnabled());  // only while the card is edited
+    for (const char* name : {"DigerTur", "DigerEtiket", "DigerDeger"})
+        QVERIFY(!c(name)->accessibleName().isEmpty());
+    const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    // change: one value added with a label of the user's, the e-mail deleted
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    QVERIFY(c("DigerEkle")->isEnabled());
+    auto* kind = c<QComboBox>("DigerTur");
+    kind->setCurrentIndex(kind->findData(QString(data::kinds::tel)));
+    c("DigerEtiket")->setFocus();
+    QTest::keyClicks(c("DigerEtiket"), "Santral");
+    QTest::keyClicks(c("DigerDeger"), "+90 212 444 00 00");
+    QTest::mouseClick(c<QPushButton>("DigerEkle"), Qt::LeftButton);
+    QCOMPARE(list->rowCount(), 3);
+    list->selectRow(0);
+    QTest::mouseClick(c<QPushButton>("DigerSil"), Qt::LeftButton);
+    QCOMPARE(list->rowCount(), 2);
+    if (!shots.isEmpty())
+        w_->grab().save(shots + "/diger.png");
+    QTest::mouseClick(c<QPushButton>("Degis"), Qt::LeftButton);  // save
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    const data::OtherValues saved = data::otherValues(dm_->Tizgen().connection(), kod);
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved[1].label, QString("Santral"));
+    QCOMPARE(saved[1].value, QString("+90 212 444 00 00"));
+    QCOMPARE(saved[0].kind, QString(data::kinds::adr));
+    // another card shows its own (none)
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", 5));
+    QCOMPARE(list->rowCount(), 0);
 }
 
 void TestFirmaTan::changeAndSave() {

@@ -49,9 +49,13 @@ QString openAndRead(const QString& folder) {
     try {
         Database db(folder);
         db.checkTable(QStringLiteral("Mustfirmadata"));
-        Statement st = db.connection().prepare(
-            QStringLiteral("SELECT Isim FROM Mustfirmadata ORDER BY Isim COLLATE TURKISH"));
-        while (st.step()) {
+        // the cards and their identities, by their tables and their indexes
+        for (const char* sql : {"SELECT Isim FROM Mustfirmadata ORDER BY Isim COLLATE TURKISH",
+                                "SELECT UID, REV FROM KartKimlik ORDER BY Kod",
+                                "SELECT UID FROM KartKimlik ORDER BY UID"}) {
+            Statement st = db.connection().prepare(QString::fromLatin1(sql));
+            while (st.step()) {
+            }
         }
         return QString();
     } catch (const Error& e) {

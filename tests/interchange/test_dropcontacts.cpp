@@ -90,8 +90,13 @@ void TestDropContacts::answeredBothWays() {
                                                "Ömer,Çelik,+90 532 111 2233\r\nCan,Ak,\r\n");
     dlg_->answers = {dialogs::Yes};
     const int next = card::doors().dropFiles(ctx, {vcf, more, dir_->path() + "/resim.png"});
+    // after the question, what came of it: a summary, and the cards left out in its details
     QCOMPARE(dlg_->texts_shown(),
-             QStringList{"1 kart eklensin mi?\n3 kart var olan kartlarla aynı görünüyor; onlar eklenmeyecek."});
+             (QStringList{"1 kart eklensin mi?\n3 kart var olan kartlarla aynı görünüyor; onlar eklenmeyecek.",
+                          "1 kart eklendi.\n3 kart var olanlarla aynı göründüğü için eklenmedi."}));
+    QVERIFY2(dlg_->messages[1].details.contains("rehber.vcf, 1. satır eklenmedi: ") &&
+                 dlg_->messages[1].details.contains("daha.csv, 2. satır eklenmedi: "),
+             qPrintable(dlg_->messages[1].details));
     QCOMPARE(cards(), before + 3);
     data::Statement st = dm_->Tizgen().connection().prepare("select Isim from Mustfirmadata where Kod=?");
     st.bind(1, next);

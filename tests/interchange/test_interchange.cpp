@@ -112,8 +112,8 @@ void TestInterchange::vcardFiles_data() {
         << "phone21.vcf" << 0 << 1
         << CardValues{{"Isim", "Gülşen Çağlar"}, {"Firma", "Öz İnşaât"}, {"EvTelefon", "0216 333 22 11"},
                       {"MF", "P"}};
-    QTest::newRow("2.1 quoted-printable UTF-8, photo and unknown lines passed over")
-        << "phone21.vcf" << 0 << 2
+    QTest::newRow("2.1 quoted-printable UTF-8, photo and unknown lines kept")
+        << "phone21.vcf" << 0 << 3
         << CardValues{{"Isim", "İsmail Öz"}, {"Telefon", "0 532 765 43 21"}, {"DogumT", "1985-03-15"}};
     QTest::newRow("4.0 tel: addresses, quoted types, plural category")
         << "v40.vcf" << 3 << 0
@@ -151,22 +151,27 @@ void TestInterchange::vcardFiles() {
 }
 
 void TestInterchange::brokenCardReportedByLine() {
-    // the third card of the phone file has a line without ":"; the good ones around it are read,
-    // and a card left open at the end is reported by its BEGIN line too
+    // the third card of the phone file has a line without ":": that line is reported and passed
+    // over, the card comes in; a card left open at the end comes in with a warning
     for (int piece : {0, 1, 5}) {
         QList<VCardProblem> problems;
         // with a byte-order mark in front, as some programs write
         const QByteArray bytes =
             "\xEF\xBB\xBF" + fixture("phone21.vcf") + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yarım\r\n";
         const QList<VCard> cards = readInPieces(bytes, piece, &problems);
-        QCOMPARE(cards.size(), 3);
+        QCOMPARE(cards.size(), 5);
         QCOMPARE(cards[0].line, 1);
         QCOMPARE(cards[1].line, 13);
-        QCOMPARE(cards[2].line, 25);
+        QCOMPARE(cards[2].line, 20);
+        QCOMPARE(cardFromVCard(cards[2]).value("Isim"), QString("Kart Bozuk"));
+        QCOMPARE(cards[3].line, 25);
+        QCOMPARE(cardFromVCard(cards[4]).value("Isim"), QString("Yarım"));
         QCOMPARE(problems.size(), 2);
-        QCOMPARE(problems[0].line, 20);
+        QCOMPARE(problems[0].line, 23);
+        QVERIFY(problems[0].cardKept);
         QVERIFY(problems[0].reason.contains("23. satır"));
         QCOMPARE(problems[1].line, 35);
+        QVERIFY(problems[1].cardKept);
         QVERIFY(problems[1].reason.contains("END:VCARD"));
     }
 }
@@ -249,44 +254,66 @@ void TestInterchange::charsets() {
 void TestInterchange::duplicates_data() {
     QTest::addColumn<QString>("nameThere");
     QTest::addColumn<QStringList>("phonesThere");
+    QTest::addColumn<QString>("mailThere");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("phones");
+    QTest::addColumn<QString>("mail");
     QTest::addColumn<bool>("same");
     const QStringList none;
-    QTest::newRow("Turkish case: İ/i and I/ı") << "İSMAİL IŞIK" << none << "ismail ışık" << none << true;
-    QTest::newRow("dotless and dotted i differ") << "Ismail" << none << "İsmail" << none << false;
-    QTest::newRow("blanks folded") << "  Ayşe   Öztürk " << none << "Ayşe Öztürk" << none << true;
-    QTest::newRow("other name") << "Ayşe Öztürk" << none << "Ayşe Öztürkoğlu" << none << false;
-    QTest::newRow("+90 and 0 and blanks") << "Ali Kaya" << QStringList{"+90 532 111 22 33"}
-                                          << "ali kaya" << QStringList{"0 (532) 111-22-33"} << true;
-    QTest::newRow("0090 prefix") << "Ali Kaya" << QStringList{"0090 532 1112233"} << "Ali Kaya"
-                                 << QStringList{"5321112233"} << true;
+    const QString noMail;
+    QTest::newRow("Turkish case: İ/i and I/ı") << "İSMAİL IŞIK" << none << noMail << "ismail ışık" << none << noMail << true;
+    QTest::newRow("dotless and dotted i differ") << "Ismail" << none << noMail << "İsmail" << none << noMail << false;
+    QTest::newRow("blanks folded") << "  Ayşe   Öztürk " << none << noMail << "Ayşe Öztürk" << none << noMail << true;
+    QTest::newRow("other name") << "Ayşe Öztürk" << none << noMail << "Ayşe Öztürkoğlu" << none << noMail << false;
+    QTest::newRow("+90 and 0 and blanks") << "Ali Kaya" << QStringList{"+90 532 111 22 33"} << noMail
+                                          << "ali kaya" << QStringList{"0 (532) 111-22-33"} << noMail << true;
+    QTest::newRow("0090 prefix") << "Ali Kaya" << QStringList{"0090 532 1112233"} << noMail << "Ali Kaya"
+                                 << QStringList{"5321112233"} << noMail << true;
     QTest::newRow("one shared number among several lines")
-        << "Ali Kaya" << QStringList{"0312 111 22 33\r\n0532 111 22 33"} << "Ali Kaya"
-        << QStringList{"", "", "+90.532.111.22.33"} << true;
-    QTest::newRow("numbers differ") << "Ali Kaya" << QStringList{"0532 111 22 33"} << "Ali Kaya"
-                                    << QStringList{"0532 111 22 34"} << false;
-    QTest::newRow("number only on one side") << "Ali Kaya" << none << "Ali Kaya"
-                                             << QStringList{"0532 111 22 33"} << true;
+        << "Ali Kaya" << QStringList{"0312 111 22 33\r\n0532 111 22 33"} << noMail << "Ali Kaya"
+        << QStringList{"", "", "+90.532.111.22.33"} << noMail << true;
+    QTest::newRow("numbers differ") << "Ali Kaya" << QStringList{"0532 111 22 33"} << noMail << "Ali Kaya"
+                                    << QStringList{"0532 111 22 34"} << noMail << false;
+    QTest::newRow("number only on one side") << "Ali Kaya" << none << noMail << "Ali Kaya"
+                                             << QStringList{"0532 111 22 33"} << noMail << false;
     QTest::newRow("extension after / is not the number")
-        << "Ali Kaya" << QStringList{"0312 111 22 33 / 145"} << "Ali Kaya"
-        << QStringList{"03121112233"} << true;
-    QTest::newRow("short numbers are no numbers") << "Ali Kaya" << QStringList{"112"} << "Ali Kaya"
-                                                  << QStringList{"0532 111 22 33"} << true;
-    QTest::newRow("same number, other name") << "Ali Kaya" << QStringList{"0532 111 22 33"}
-                                             << "Veli Kaya" << QStringList{"0532 111 22 33"} << false;
-    QTest::newRow("empty name never matches") << "" << none << " " << none << false;
+        << "Ali Kaya" << QStringList{"0312 111 22 33 / 145"} << noMail << "Ali Kaya"
+        << QStringList{"03121112233"} << noMail << true;
+    QTest::newRow("short numbers are no numbers") << "Ali Kaya" << QStringList{"112"} << noMail << "Ali Kaya"
+                                                  << QStringList{"112 "} << noMail << true;
+    QTest::newRow("same number, other name") << "Ali Kaya" << QStringList{"0532 111 22 33"} << noMail
+                                             << "Veli Kaya" << QStringList{"0532 111 22 33"} << noMail << false;
+    QTest::newRow("empty name never matches") << "" << none << noMail << " " << none << noMail << false;
+    QTest::newRow("one name, other e-mails: other people")
+        << "Mehmet Yılmaz" << none << "mehmet@birinci.com.tr" << "Mehmet Yılmaz" << none
+        << "myilmaz@ikinci.com.tr" << false;
+    QTest::newRow("shared e-mail, any case")
+        << "Mehmet Yılmaz" << none << "Mehmet@Birinci.com.tr" << "MEHMET YILMAZ"
+        << QStringList{"0532 111 22 33"} << "mehmet@birinci.com.tr" << true;
+    QTest::newRow("one switchboard, two colleagues with e-mails")
+        << "Mehmet Yılmaz" << QStringList{"0212 444 00 00"} << "mehmet@firma.com.tr" << "Mehmet Yılmaz"
+        << QStringList{"0212 444 00 00"} << "m.yilmaz@firma.com.tr" << false;
+    QTest::newRow("shared number, e-mail on one side")
+        << "Mehmet Yılmaz" << QStringList{"0212 444 00 00"} << noMail << "Mehmet Yılmaz"
+        << QStringList{"0212 444 00 00"} << "mehmet@firma.com.tr" << true;
+    QTest::newRow("e-mail on one side, nothing on the other")
+        << "Mehmet Yılmaz" << none << "mehmet@firma.com.tr" << "Mehmet Yılmaz" << none << noMail << false;
+    QTest::newRow("an e-mail-only card named by its address")
+        << "ayse@ornek.com.tr" << none << "ayse@ornek.com.tr" << "ayse@ornek.com.tr" << none
+        << "AYSE@ornek.com.tr" << true;
 }
 
 void TestInterchange::duplicates() {
     QFETCH(QString, nameThere);
     QFETCH(QStringList, phonesThere);
+    QFETCH(QString, mailThere);
     QFETCH(QString, name);
     QFETCH(QStringList, phones);
+    QFETCH(QString, mail);
     QFETCH(bool, same);
     DuplicateIndex index;
-    index.add(42, nameThere, phonesThere);
-    QCOMPARE(index.find(name, phones), same ? 42 : 0);
+    index.add(42, DuplicateIndex::keyOf(nameThere, phonesThere, {mailThere}));
+    QCOMPARE(index.find(DuplicateIndex::keyOf(name, phones, {mail})), same ? 42 : 0);
 }
 
 void TestInterchange::duplicateIndexEarliestCard() {
@@ -295,9 +322,10 @@ void TestInterchange::duplicateIndexEarliestCard() {
     index.add(11, "Ali Kaya", {"0532 999 99 99"});
     index.add(12, "Ali Kaya", {});
     index.add(13, "Ali Kaya", {"0532 999 99 99"});
+    index.add(14, "Ali Kaya", {});
     QCOMPARE(index.find("ALİ KAYA", {"0532 999 99 99"}), 11);
-    QCOMPARE(index.find("Ali Kaya", {"0532 000 00 00"}), 12);  // the card without numbers
-    QCOMPARE(index.find("Ali Kaya", {}), 10);
+    QCOMPARE(index.find("Ali Kaya", {"0532 000 00 00"}), 0);
+    QCOMPARE(index.find("Ali Kaya", {}), 12);  // the earliest card without numbers
     QCOMPARE(foldNumbers({"+90 (532) 111 22 33\n0 312 444 55 66", "12"}),
              (QSet<QString>{"5321112233", "3124445566"}));
 }
@@ -325,7 +353,7 @@ void TestInterchange::csvHeaders_data() {
                       {"Fax", "0312 111 22 35"}, {"EvAdres", "Lale Sok. 3"}, {"EvIlce", "Çankaya"},
                       {"EvIl", "Ankara"}, {"EvPostaKodu", "06690"}, {"Firma", "Çınar Ltd."},
                       {"Kariyer", "Müdür"}, {"Genel", "www.cinar.com.tr"}}
-        << QStringList{"E-mail 1 - Type", "Nickname"};
+        << QStringList{"E-mail 1 - Type"};
     QTest::newRow("web-mail, Turkish")
         << QStringList{"Ad", "Soyadı", "Telefon 1 - Tür", "Telefon 1 - Değer", "E-posta 1 - Değer",
                        "Kuruluş 1 - Adı", "Adres 1 - Tür", "Adres 1 - Sokak", "Adres 1 - Şehir"}
@@ -348,8 +376,29 @@ void TestInterchange::csvHeaders_data() {
                       {"Ili", "İstanbul"}, {"PostaKodu", "34430"},
                       {"Telefon", "0212 111 22 33\r\n0533 111 22 33"}, {"Fax", "0212 111 22 34"},
                       {"EvTelefon", "0212 999 88 77"}, {"EMail", "mehmet@ogut.com.tr"},
-                      {"DogumT", "1980-05-03"}, {"MF", "P"}, {"Genel", "ogut.com.tr"}}
-        << QStringList{"Spouse"};
+                      {"DogumT", "1980-05-03"}, {"MF", "P"}, {"Genel", "ogut.com.tr"}, {"Esi", "Zeynep"}}
+        << QStringList{};
+    QTest::newRow("desktop-mail address book in full")
+        << QStringList{"First Name", "Last Name", "Display Name", "Nickname", "Primary Email", "Secondary Email",
+                       "Work Phone", "Home Phone", "Fax Number", "Mobile Number", "Work Address", "Work City",
+                       "Work State", "Work ZipCode", "Work Country", "Job Title", "Department", "Organization",
+                       "Web Page 1", "Birth Year", "Birth Month", "Birth Day", "Notes", "Custom 1"}
+        << QStringList{"Elif", "Şahin", "Elif Şahin", "Eli", "elif@sahin.example", "elif@ev.example",
+                       "0232 444 55 66", "", "0232 444 55 67", "0532 444 55 66", "Kordon 1", "Konak", "İzmir",
+                       "35210", "Türkiye", "Avukat", "Hukuk", "Şahin Hukuk", "sahin.example", "1981", "4", "12",
+                       "", "Kan grubu A"}
+        << CardValues{{"Isim", "Elif Şahin"}, {"EMail", "elif@sahin.example"},
+                      {"Telefon", "0232 444 55 66\r\n0532 444 55 66"}, {"Fax", "0232 444 55 67"},
+                      {"Adres", "Kordon 1"}, {"Ilce", "Konak"}, {"Ili", "İzmir"}, {"PostaKodu", "35210"},
+                      {"Kariyer", "Avukat"}, {"Firma", "Şahin Hukuk"}, {"Genel", "sahin.example"},
+                      {"DogumT", "1981-04-12"}}
+        << QStringList{};
+    QTest::newRow("a Turkish spreadsheet's words")
+        << QStringList{"Sıra", "Adı", "Soyadı", "Cep Tel", "Telefon 2", "İl", "E-posta", "Notlar"}
+        << QStringList{"1", "Kemal", "Arı", "0533 222 11 00", "0312 222 11 00", "Ankara", "kemal@ari.example", "Eski müşteri"}
+        << CardValues{{"Isim", "Kemal Arı"}, {"Telefon", "0533 222 11 00\r\n0312 222 11 00"}, {"Ili", "Ankara"},
+                      {"EMail", "kemal@ari.example"}, {"Istihbarat", "Eski müşteri"}}
+        << QStringList{"Sıra"};
     QTest::newRow("desktop-mail, Turkish: firm only is an institution")
         << QStringList{"Ad", "İkinci Ad", "Soyadı", "Şirket", "İş Telefonu", "Ev Telefonu", "İş Faksı",
                        "Cep Telefonu", "E-posta Adresi", "Doğum Günü", "Notlar", "Kategoriler"}

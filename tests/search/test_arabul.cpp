@@ -1,5 +1,6 @@
 // The search window as a user works it: typing, Enter, the caption, picking a hit, the
 // "Hepsi"/"İsimler" pair, and the state kept between openings through the card's door.
+#include "data/cardextra.h"
 #include "calc/calculator.h"
 #include "card/doors.h"
 #include "controls/dbgrid.h"
@@ -25,6 +26,7 @@ private slots:
     void reservedRowsNeverListed();
     void hepsiAndIsimler();
     void nothingTicked();
+    void otherValuesSearchedWhenTicked();
     void doorKeepsTheStateBetweenOpenings();
 
 private:
@@ -154,13 +156,13 @@ void TestAraBul::hepsiAndIsimler() {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     auto* hepsi = child<QPushButton>(&w, "BitBtn2");
     auto* isimler = child<QPushButton>(&w, "BitBtn3");
-    QVector<bool> names(24, false);
+    QVector<bool> names(25, false);
     names[0] = names[3] = true;
     QCOMPARE(w.ticks(), names);
     QVERIFY(hepsi->isVisible());
     QVERIFY(!isimler->isVisible());
     QTest::mouseClick(hepsi, Qt::LeftButton);
-    QCOMPARE(w.ticks(), QVector<bool>(24, true));
+    QCOMPARE(w.ticks(), QVector<bool>(25, true));
     QVERIFY(!hepsi->isVisible());
     QVERIFY(isimler->isVisible());
     // a tick changed by hand does not swap the buttons
@@ -172,20 +174,41 @@ void TestAraBul::hepsiAndIsimler() {
     QVERIFY(hepsi->isVisible());
     // Ctrl+H is "Hepsi"
     QTest::keyClick(child<QLineEdit>(&w, "Edit1"), Qt::Key_H, Qt::ControlModifier);
-    QCOMPARE(w.ticks(), QVector<bool>(24, true));
+    QCOMPARE(w.ticks(), QVector<bool>(25, true));
     QVERIFY(isimler->isVisible());
-    // the check list has the 24 captions in three columns of twelve rows
-    QCOMPARE(list->count(), 24);
+    // the check list has the 25 captions in three columns of twelve rows
+    QCOMPARE(list->count(), 25);
     QCOMPARE(list->item(0)->text(), QStringLiteral("İsim"));
     QCOMPARE(list->visualItemRect(list->item(12)).top(), list->visualItemRect(list->item(0)).top());
     QVERIFY(list->visualItemRect(list->item(12)).left() >
             list->visualItemRect(list->item(11)).left());
     QVERIFY(list->visualItemRect(list->item(23)).bottom() <= list->viewport()->height());
+    QCOMPARE(list->item(24)->text(), QStringLiteral("Diğer Bilgiler"));
+    QCOMPARE(list->visualItemRect(list->item(24)).top(), list->visualItemRect(list->item(0)).top());
     // ticking with the keyboard
     list->setFocus();
     list->setCurrentRow(9);
     QTest::keyClick(list, Qt::Key_Space);
     QCOMPARE(list->item(9)->checkState(), Qt::Unchecked);
+}
+
+void TestAraBul::otherValuesSearchedWhenTicked() {
+    // a second e-mail and a label of the user's are found under "Diğer Bilgiler" only
+    data::setOtherValues(tmp_->db().connection(), kod_["Ahmet Çalı"],
+                         {{data::kinds::email, QString(), QStringLiteral("ahmet@ikinci.example")},
+                          {data::kinds::custom, QStringLiteral("İŞ YERİ 2"), QStringLiteral("Kızılay")}});
+    search::TAraBul w(dm_.get());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    search(&w, QStringLiteral("ikinci.example"));
+    QCOMPARE(hitNames(&w), QStringList());
+    auto* list = child<QListWidget>(&w, "Bakilan");
+    list->item(24)->setCheckState(Qt::Checked);
+    search(&w, QStringLiteral("ikinci.example"));
+    QCOMPARE(hitNames(&w), QStringList{"Ahmet Çalı"});
+    search(&w, QStringLiteral("iş yeri"));  // labels too, by Turkish case rules
+    QCOMPARE(hitNames(&w), QStringList{"Ahmet Çalı"});
 }
 
 void TestAraBul::nothingTicked() {

@@ -30,7 +30,7 @@ private slots:
 };
 
 static QVector<bool> only(std::initializer_list<int> positions) {
-    QVector<bool> t(24, false);
+    QVector<bool> t(25, false);
     for (int p : positions) t[p] = true;
     return t;
 }
@@ -52,8 +52,8 @@ void TestSearchCore::statementForAliWithNameAndFirm() {
 }
 
 void TestSearchCore::statementWithAllTicked() {
-    const SearchStatement s = searchStatement(QVector<bool>(24, true), QStringLiteral("x'; DROP"));
-    QCOMPARE(s.lines.size(), 49);
+    const SearchStatement s = searchStatement(QVector<bool>(25, true), QStringLiteral("x'; DROP"));
+    QCOMPARE(s.lines.size(), 51);
     QCOMPARE(s.lines.first(), searchOpeningLine());
     QCOMPARE(s.lines.last(), searchClosingLine());
     const QStringList fields = {"Isim",      "Meslek",
@@ -70,11 +70,12 @@ void TestSearchCore::statementWithAllTicked() {
                                 "BabaAdi",   "Istihbarat"};
     for (int i = 0; i < 24; ++i) {
         QCOMPARE(s.lines[1 + 2 * i], QStringLiteral("TR_CONTAINS(%1, ?1) ").arg(fields[i]));
-        if (i < 23)
-            QCOMPARE(s.lines[2 + 2 * i], QStringLiteral(" OR "));
+        QCOMPARE(s.lines[2 + 2 * i], QStringLiteral(" OR "));
     }
+    QCOMPARE(s.lines[49], otherValuesLine());
     QVERIFY(!s.sql().contains(QLatin1String("DROP")));
-    QCOMPARE(searchCaptions().size(), 24);
+    QCOMPARE(searchCaptions().size(), 25);
+    QCOMPARE(searchCaptions()[24], QStringLiteral("Diğer Bilgiler"));
     QCOMPARE(searchCaptions()[2], QStringLiteral("Makam"));
     QCOMPARE(searchCaptions()[23], QStringLiteral("İstihbarat Bilgileri"));
 }
@@ -97,7 +98,7 @@ void TestSearchCore::statementOneField() {
 }
 
 void TestSearchCore::nothingTickedBuildsNothing() {
-    const SearchStatement s = searchStatement(QVector<bool>(24, false), QStringLiteral("ali"));
+    const SearchStatement s = searchStatement(QVector<bool>(25, false), QStringLiteral("ali"));
     QVERIFY(s.isEmpty());
     QVERIFY(s.params.isEmpty());
 }

@@ -1,0 +1,170 @@
+#include "data/cardextra.h"
+#include "data/cursor.h"
+#include "data/errors.h"
+#include "data/fileformat.h"
+#include "data/sqlite.h"
+#include "tests/support/tempdb.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace data;
+
+namespace {
+
+QList<QVariantList> rows(Connection& c, const QString& sql) {
+    Statement st = c.prepare(sql);
+    QList<QVariantList> out;
+    while (st.step()) {
+        QVariantList r;
+        for (int i = 0; i < st.columnCount(); ++i) r << st.value(i);
+        out << r;
+    }
+    return out;
+}
+
+void rawExec(const QString& file, const char* sql) {
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &err);
+    QVERIFY2(rc == SQLITE_OK, err);
+    sqlite3_close(h);
+}
+
+const QRegularExpression kUid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression kRev(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
+
+}  // namespace
+
+// The other values and identity of cards: kept by the contact table's own triggers on every
+// write, and given to the cards of an older file when it is brought up.
+class TestCardExtra : public QObject {
+    Q_OBJECT
+private slots:
+    void olderFileGetsWideFieldsAndIdentities();
+    void everyWriteKeepsIdentityAndOtherValues();
+    void uidIsOneCardsOnly();
+    void revTexts_data();
+    void revTexts();
+};
+
+void TestCardExtra::olderFileGetsWideFieldsAndIdentities() {
+    testsupport::TempDb t;
+    const QString file = QDir(t.folder()).filePath(Database::fileName());
+    {
+        Cursor c(t.db(), "Mustfirmadata");
+        c.open();
+        for (const char* n : {"Ali Kaya", "Ayşe Öztürk"}) {
+            c.append();
+            c.setValue("Isim", QString::fromUtf8(n));
+            c.setValue("Fax", "0312 444 55 67");
+            c.post();
+        }
+    }
+    // the file as the program wrote it before: narrow fields, no identities, version 1
+    t.reopen();
+    rawExec(file,
+            "DROP TRIGGER Mustfirmadata_KartEkle; DROP TRIGGER Mustfirmadata_KartDegis;"
+            "DROP TRIGGER Mustfirmadata_KartSil; DROP TABLE KartDiger; DROP TABLE KartKimlik;"
+            "PRAGMA writable_schema=ON;"
+            "UPDATE sqlite_master SET sql=replace(replace(sql, '\"Fax\" VARCHAR(50)', '\"Fax\" VARCHAR(15)'),"
+            " '\"EMail\" VARCHAR(254)', '\"EMail\" VARCHAR(40)') WHERE name='Mustfirmadata';"
+            "PRAGMA writable_schema=OFF;"
+            "UPDATE VeriBilgisi SET Deger='1' WHERE Ad='BicimSurumu'");
+    QString told;
+    setNoticeHandler([&](const QString& text) { told = text; });
+    t.reopen();
+    setNoticeHandler({});
+    Connection& c = t.db().connection();
+    QVERIFY2(told.contains("biçim 1 → 2") && told.contains("yedekler"), qPrintable(told));
+    QCOMPARE(t.db().fileFormat(), currentFileFormat());
+    QVERIFY(!QDir(t.folder() + "/yedekler").entryList(QDir::Files).isEmpty());
+    const auto types = rows(c, "SELECT type FROM pragma_table_info('Mustfirmadata') WHERE name IN ('Fax','EMail') ORDER BY name");
+    QCOMPARE(types.size(), 2);
+    QVERIFY2(types[0][0].toString().startsWith("VARCHAR(254)"), qPrintable(types[0][0].toString()));
+    QVERIFY2(types[1][0].toString().startsWith("VARCHAR(50)"), qPrintable(types[1][0].toString()));
+    // every row kept, every card with its own UID and a change time
+    const auto cards = rows(c, "SELECT m.Isim, m.Fax, k.UID, k.REV FROM Mustfirmadata m LEFT JOIN KartKimlik k "
+                               "ON k.Kod = m.Kod WHERE m.Kod > 5 ORDER BY m.Kod");
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(cards[1][0].toString(), QString::fromUtf8("Ayşe Öztürk"));
+    QCOMPARE(cards[1][1].toString(), QString("0312 444 55 67"));
+    QSet<QString> uids;
+    for (const QVariantList& r : rows(c, "SELECT m.Kod, k.UID, k.REV FROM Mustfirmadata m LEFT JOIN KartKimlik k ON k.Kod = m.Kod")) {
+        QVERIFY2(kUid.match(r[1].toString()).hasMatch(), qPrintable(r[1].toString()));
+        QVERIFY2(kRev.match(r[2].toString()).hasMatch(), qPrintable(r[2].toString()));
+        uids.insert(r[1].toString());
+    }
+    QCOMPARE(uids.size(), rows(c, "SELECT Kod FROM Mustfirmadata").size());
+    // and the triggers are there for the next card
+    c.exec("INSERT INTO Mustfirmadata (Isim) VALUES ('Yeni')");
+    QCOMPARE(rows(c, "SELECT count(*) FROM KartKimlik k JOIN Mustfirmadata m ON m.Kod = k.Kod WHERE m.Isim = 'Yeni'")[0][0].toInt(), 1);
+}
+
+void TestCardExtra::everyWriteKeepsIdentityAndOtherValues() {
+    testsupport::TempDb t;
+    Connection& db = t.db().connection();
+    Cursor c(t.db(), "Mustfirmadata");
+    c.open();
+    c.append();
+    c.setValue("Isim", "Ali Kaya");
+    c.post();
+    const qint64 kod = c.value("Kod").toLongLong();
+    const CardIdentity made = cardIdentity(db, kod);
+    QVERIFY(kUid.match(made.uid).hasMatch());
+    QVERIFY(kRev.match(made.rev).hasMatch());
+    // a change moves the change time on and keeps the UID
+    setCardIdentity(db, kod, made.uid, "2001-01-01T00:00:00Z");
+    const OtherValues more = {{kinds::email, "", "ali@ikinci.example"},
+                              {kinds::custom, QString::fromUtf8("İş Yeri 2"), QString::fromUtf8("Kızılay")}};
+    setOtherValues(db, kod, more);
+    c.edit();
+    c.setValue("Telefon", "0312 111 22 33");
+    c.post();
+    const CardIdentity changed = cardIdentity(db, kod);
+    QCOMPARE(changed.uid, made.uid);
+    QVERIFY2(changed.rev > QString("2001-01-01T00:00:00Z"), qPrintable(changed.rev));
+    QCOMPARE(otherValues(db, kod), more);
+    addOtherValues(db, kod, {{kinds::nickname, "", "Alicik"}});
+    QCOMPARE(otherValues(db, kod).size(), 3);
+    QCOMPARE(otherValues(db, kod).last().value, QString("Alicik"));
+    // deleting the card takes its identity and other values with it
+    c.remove();
+    QCOMPARE(cardIdentity(db, kod).uid, QString());
+    QVERIFY(otherValues(db, kod).isEmpty());
+    QCOMPARE(rows(db, "SELECT count(*) FROM KartDiger")[0][0].toInt(), 0);
+}
+
+void TestCardExtra::uidIsOneCardsOnly() {
+    testsupport::TempDb t;
+    Connection& db = t.db().connection();
+    db.exec("INSERT INTO Mustfirmadata (Kod, Isim) VALUES (100, 'Bir'), (101, 'İki')");
+    setCardIdentity(db, 100, "urn:uuid:aynı");
+    QCOMPARE(kodOfUid(db, "urn:uuid:aynı"), qint64(100));
+    QVERIFY_THROWS_EXCEPTION(Error, setCardIdentity(db, 101, "urn:uuid:aynı"));
+    QCOMPARE(kodOfUid(db, "yok"), qint64(0));
+}
+
+void TestCardExtra::revTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rev");
+    QTest::newRow("ours") << "2026-12-12T10:10:10Z" << "2026-12-12T10:10:10Z";
+    QTest::newRow("basic form") << "20261212T101010Z" << "2026-12-12T10:10:10Z";
+    QTest::newRow("an offset") << "2026-12-12T13:10:10+03:00" << "2026-12-12T10:10:10Z";
+    QTest::newRow("a day only") << "20261212" << "2026-12-12T00:00:00Z";
+    QTest::newRow("not a time") << "dün" << "";
+}
+
+void TestCardExtra::revTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, rev);
+    QCOMPARE(normalRev(text), rev);
+}
+
+QTEST_GUILESS_MAIN(TestCardExtra)
+#include "test_cardextra.moc"
