@@ -385,7 +385,13 @@ void TFirmaTan::buildMenu() {
                        [this] { report::TEPostaAyar::edit(this); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu::exec({Esitle1, EsitlemeAyar1, EPostaAyar1}, mapToGlobal(at), nullptr, this);
+        // the sync's items where the program has the sync
+        QList<QAction*> items;
+        for (QAction* a : {Esitle1, EsitlemeAyar1})
+            if (a->isEnabled())
+                items << a;
+        items << EPostaAyar1;
+        QMenu::exec(items, mapToGlobal(at), nullptr, this);
     });
 }
 

@@ -1,8 +1,10 @@
 #include "sync/engine.h"
 
+#include "data/cardextra.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/schema.h"
 #include "interchange/cardexport.h"
 #include "sync/davclient.h"
 #include "sync/mapping.h"
@@ -148,6 +150,27 @@ QString describe(const Response& r, const QString& url) {
     }
 }
 
+/// Whether two cards' values are the same once written: a field the one leaves out is the
+/// field's default value (the vCard does not carry a zero total or a false truth value).
+bool sameValues(const interchange::CardValues& a, const interchange::CardValues& b) {
+    if (a == b)
+        return true;
+    const data::TableDef& t = data::mustfirmadata();
+    for (const data::FieldDef& f : t.fields) {
+        if (f.name == QLatin1String("Kod"))
+            continue;
+        const QString def = interchange::exportText(f.defaultValue);
+        QString x = a.value(f.name), y = b.value(f.name);
+        if (x.isEmpty())
+            x = def;
+        if (y.isEmpty())
+            y = def;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 class Syncer {
 public:
     Syncer(data::Database& db, const Settings& s, const SyncOptions& o)
@@ -177,11 +200,14 @@ private:
     QHash<int, qint64> scanLocal();
     std::optional<qint64> checkOf(int kod);
     interchange::CardValues valuesOf(int kod);
+    /// The whole card: its fields and its other values.
+    CardDoc docOf(int kod);
     QString nameOf(int kod);
-    int writeCard(int kod, const interchange::CardValues& v, bool recreate = false);
+    /// Writes a card (a new one for kod 0, or anew under kod when recreate) with its other
+    /// values; with identity its UID and REV are the document's.
+    int writeCard(int kod, const CardDoc& d, bool recreate = false, bool identity = true);
     void deleteCard(int kod);
     QString localUid(int kod);
-    void setLocalUid(int kod, const QString& uid);
     QDateTime localChangeTime(int kod);
 
     // ---- steps
@@ -221,7 +247,7 @@ private:
     bool kimlik_ = false;  ///< the data file keeps each card's UID and change time itself
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
-    data::Statement saveStmt_, dropStmt_, readStmt_;
+    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_;
     QStringList fieldNames_;
     int done_ = 0, total_ = 0;
 };
@@ -357,21 +383,29 @@ void Syncer::setSetting(const char* name, const QString& value) {
 
 QHash<int, qint64> Syncer::scanLocal() {
     QHash<int, qint64> out;
+    // the card's change time is part of its check: a change of its other values alone moves it
     data::Statement st = c_.prepare(
-        QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
+        kimlik_ ? QStringLiteral("SELECT m.Kod, k.REV, m.* FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
+                                 "WHERE %2")
+                      .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable).replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>")).replace(QLatin1String("MF"), QLatin1String("m.MF")))
+                : QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
     while (st.step()) out.insert(int(st.int64(0)), rowCheck(st.handle(), 1));
     return out;
 }
 
 std::optional<qint64> Syncer::checkOf(int kod) {
-    if (!readStmt_.valid())
-        readStmt_ = c_.prepare(QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
-    readStmt_.reset();
-    readStmt_.bind(1, kod);
+    if (!checkStmt_.valid())
+        checkStmt_ = c_.prepare(
+            kimlik_ ? QStringLiteral("SELECT k.REV, m.* FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
+                                     "WHERE m.Kod=?")
+                          .arg(QLatin1String(kCards))
+                    : QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
+    checkStmt_.reset();
+    checkStmt_.bind(1, kod);
     std::optional<qint64> out;
-    if (readStmt_.step())
-        out = rowCheck(readStmt_.handle(), 0);
-    readStmt_.reset();
+    if (checkStmt_.step())
+        out = rowCheck(checkStmt_.handle(), 0);
+    checkStmt_.reset();
     return out;
 }
 
@@ -392,6 +426,14 @@ interchange::CardValues Syncer::valuesOf(int kod) {
     return interchange::cardValues(fieldNames_, row);
 }
 
+CardDoc Syncer::docOf(int kod) {
+    CardDoc d;
+    d.values = valuesOf(kod);
+    if (kimlik_)
+        d.others = data::otherValues(c_, kod);
+    return d;
+}
+
 QString Syncer::nameOf(int kod) {
     const interchange::CardValues v = valuesOf(kod);
     const QString name = v.value(QStringLiteral("Isim")).trimmed();
@@ -400,7 +442,8 @@ QString Syncer::nameOf(int kod) {
         .arg(kod);
 }
 
-int Syncer::writeCard(int kod, const interchange::CardValues& v, bool recreate) {
+int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
+    const interchange::CardValues& v = d.values;
     begin();
     writtenHere_ = true;
     if (kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod)) {
@@ -428,7 +471,19 @@ int Syncer::writeCard(int kod, const interchange::CardValues& v, bool recreate) 
         }
     }
     cur_->post();
-    return cur_->value(kodField_).toInt();
+    const int written = cur_->value(kodField_).toInt();
+    if (kimlik_) {
+        data::setOtherValues(c_, written, d.others);
+        if (identity && !d.uid.isEmpty()) {
+            try {
+                // the card keeps the UID it has everywhere and the time of its last change
+                data::setCardIdentity(c_, written, d.uid, d.rev.isValid() ? formatRev(d.rev) : QString());
+            } catch (const data::Error&) {
+                // another card here has the UID: this one keeps its own, the state knows both
+            }
+        }
+    }
+    return written;
 }
 
 void Syncer::deleteCard(int kod) {
@@ -446,14 +501,6 @@ QString Syncer::localUid(int kod) {
             return st.text(0);
     }
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-void Syncer::setLocalUid(int kod, const QString& uid) {
-    if (!kimlik_ || uid.isEmpty())
-        return;
-    data::Statement st = c_.prepare(QStringLiteral("UPDATE KartKimlik SET UID=? WHERE Kod=?"));
-    st.bind(1, uid).bind(2, kod);
-    st.exec();
 }
 
 QDateTime Syncer::localChangeTime(int kod) {
@@ -495,6 +542,18 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     StateRow* row = rowByHref(href);
     if (!row)
         row = rowByUid(doc.uid);  // stored under another href, or sent before a break
+    if (!row && kimlik_ && !doc.uid.isEmpty()) {
+        // a card here with the same UID that was never synced (both desks read the same vCard
+        // file): it is this member, settled as a card changed on both sides
+        const int kod = int(data::kodOfUid(c_, doc.uid));
+        if (kod && local.contains(kod) && !light_.contains(kod)) {
+            StateRow adopt;
+            adopt.kod = kod;
+            adopt.uid = doc.uid;
+            saveRow(adopt);
+            row = &rows_[kod];
+        }
+    }
     if (doc.uid.isEmpty())
         doc.uid = row ? row->uid : QUuid::createUuid().toString(QUuid::WithoutBraces);
     StateRow next;
@@ -503,8 +562,7 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     next.uid = doc.uid;
     next.rev = doc.rev.isValid() ? formatRev(doc.rev) : QString();
     if (!row) {
-        next.kod = writeCard(0, doc.values);
-        setLocalUid(next.kod, doc.uid);
+        next.kod = writeCard(0, doc);
         next.check = checkOf(next.kod);
         saveRow(next);
         ++res_.down;
@@ -515,10 +573,9 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     if (here == local.cend()) {
         // deleted here, changed there: the change is kept, the card comes back
         const bool free = !checkOf(row->kod);
-        next.kod = writeCard(free ? row->kod : 0, doc.values, true);
+        next.kod = writeCard(free ? row->kod : 0, doc, true);
         if (next.kod != row->kod)
             dropRow(row->kod);
-        setLocalUid(next.kod, doc.uid);
         next.check = checkOf(next.kod);
         saveRow(next);
         ++res_.down;
@@ -536,8 +593,8 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     }
     const bool changedHere = !row->check || *row->check != *here;
     if (changedHere) {
-        const interchange::CardValues mine = valuesOf(row->kod);
-        if (mine == doc.values) {  // the same on both sides: only the state was behind
+        const CardDoc mine = docOf(row->kod);
+        if (sameValues(mine.values, doc.values) && mine.others == doc.others) {  // the same on both sides: only the state was behind
             next.check = *here;
             saveRow(next);
             return Taken::Same;
@@ -545,26 +602,25 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
         ++res_.conflicts;
         const QDateTime ours = localChangeTime(row->kod);
         const QDateTime theirs = doc.rev.isValid() ? doc.rev : now();
-        interchange::CardValues copy;
+        CardDoc copy;
         if (ours > theirs) {
             // ours wins: theirs is kept as a copy here, ours goes up over it (If-Match)
-            copy = doc.values;
+            copy = doc;
             next.check = row->check;  // still changed here, so it goes up
             if (!next.check)
                 next.check = *here + 1;
         } else {
             copy = mine;
-            writeCard(row->kod, doc.values);
+            writeCard(row->kod, doc);
             next.check = checkOf(row->kod);
             ++res_.down;
         }
-        copy[QStringLiteral("MF")] = conflictCategory();
-        writeCard(0, copy);
+        copy.values[QStringLiteral("MF")] = conflictCategory();
+        writeCard(0, copy, false, false);  // the copy is a card of its own, with a UID of its own
         saveRow(next);
         return ours > theirs ? Taken::OursWins : Taken::TheirsWins;
     }
-    writeCard(row->kod, doc.values);
-    setLocalUid(row->kod, doc.uid);
+    writeCard(row->kod, doc);
     next.check = checkOf(row->kod);
     saveRow(next);
     ++res_.down;
@@ -575,8 +631,7 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
 bool Syncer::upload(int kod, qint64 check) {
     ensureState();
     StateRow row = rows_.value(kod);
-    CardDoc doc;
-    doc.values = valuesOf(kod);
+    CardDoc doc = docOf(kod);
     doc.uid = row.uid;
     doc.rev = localChangeTime(kod);
     const QByteArray body = toVCard(doc);

@@ -4,23 +4,8 @@
 
 #include <QCryptographicHash>
 
+
 namespace cardsync {
-
-namespace {
-
-const char kExtra[] = "X-TIZGEN-ALAN";
-
-QString check(const QString& s) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
-}
-
-interchange::CardValues common(const QByteArray& vcard) {
-    const QList<interchange::VCard> cards = interchange::readVCards(vcard);
-    return cards.isEmpty() ? interchange::CardValues() : interchange::cardFromVCard(cards.first());
-}
-
-}  // namespace
 
 QDateTime parseRev(const QString& text) {
     QString t = text.trimmed();
@@ -56,69 +41,90 @@ QDateTime parseRev(const QString& text) {
 }
 
 QString formatRev(const QDateTime& utc) {
-    return utc.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
+namespace {
+
+// Beside each field that goes both as a common property and as its exact X-TIZGEN-<FIELD>
+// line, a check of what the common property gives: a phone that edits the common property
+// (and keeps the X- line it does not know) is seen, and its edit wins.
+const char kCheck[] = "X-TIZGEN-DENETIM";
+
+QString check(const QString& s) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
+}
+
+/// What the common properties alone give: the card without its exact X-TIZGEN lines.
+interchange::CardValues commonValues(interchange::VCard v) {
+    v.properties.removeIf([](const interchange::VProperty& p) {
+        return !interchange::fieldOfXProperty(p.name).isEmpty();
+    });
+    return interchange::cardFromVCard(v);
+}
+
+}  // namespace
+
 QByteArray toVCard(const CardDoc& card) {
-    interchange::CardValues values = card.values;
-    values.remove(QStringLiteral("Kod"));
-    QByteArray out = interchange::vcardFromCard(values, 3);
-    const interchange::CardValues back = common(out);
-    QByteArray extra;
-    // every field either side names: a value the common properties lose or change goes whole
-    QStringList fields = values.keys();
-    for (auto it = back.cbegin(); it != back.cend(); ++it)
-        if (!values.contains(it.key()))
-            fields << it.key();
-    for (const QString& f : fields) {
-        const QString mine = values.value(f), theirs = back.value(f);
-        if (mine == theirs)
-            continue;
-        // "field check value": the field's name and the check hold no blank
-        extra += interchange::foldLine(QString::fromLatin1(kExtra) + QLatin1Char(':') + f +
-                                       QLatin1Char(' ') + check(theirs) + QLatin1Char(' ') +
-                                       interchange::escapeValue(mine));
-    }
-    if (!card.uid.isEmpty())
-        extra += interchange::foldLine(QStringLiteral("UID:") + interchange::escapeValue(card.uid));
+    interchange::CardData d;
+    d.values = card.values;
+    d.values.remove(QStringLiteral("Kod"));
+    d.others = card.others;
+    d.uid = card.uid;
     if (card.rev.isValid())
-        extra += interchange::foldLine(QStringLiteral("REV:") + formatRev(card.rev));
+        d.rev = formatRev(card.rev);
+    QByteArray out = interchange::vcardFromCard(d, 3);
+    const QList<interchange::VCard> parsed = interchange::readVCards(out);
+    if (parsed.isEmpty())
+        return out;
+    const interchange::CardValues common = commonValues(parsed.first());
+    QByteArray checks;
+    for (const interchange::VProperty& p : parsed.first().properties) {
+        const QString field = interchange::fieldOfXProperty(p.name);
+        if (!field.isEmpty() && common.contains(field))
+            checks += interchange::foldLine(QString::fromLatin1(kCheck) + QLatin1Char(':') + field +
+                                            QLatin1Char(' ') + check(common.value(field)));
+    }
     const int end = out.lastIndexOf("END:VCARD");
-    out.insert(end < 0 ? out.size() : end, extra);
+    out.insert(end < 0 ? out.size() : end, checks);
     return out;
 }
 
 CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
     CardDoc d;
-    const QList<interchange::VCard> cards = interchange::readVCards(bytes);
+    QList<interchange::VCard> cards = interchange::readVCards(bytes);
     if (ok)
         *ok = !cards.isEmpty();
     if (cards.isEmpty())
         return d;
-    const interchange::VCard& v = cards.first();
-    d.values = interchange::cardFromVCard(v);
-    for (const interchange::VProperty& p : v.properties) {
-        if (p.name == QLatin1String("UID")) {
-            d.uid = p.value().trimmed();
-        } else if (p.name == QLatin1String("REV")) {
-            d.rev = parseRev(p.value());
-        } else if (p.name == QLatin1String(kExtra)) {
-            const QString text = p.components.join(QLatin1Char(';'));
-            const int a = text.indexOf(QLatin1Char(' ')), b = text.indexOf(QLatin1Char(' '), a + 1);
-            if (a <= 0 || b < 0)
-                continue;
-            const QString field = text.left(a);
-            if (field == QLatin1String("Kod"))
-                continue;
-            const QString value = text.mid(b + 1);
-            if (check(d.values.value(field)) != text.mid(a + 1, b - a - 1))
-                continue;  // changed elsewhere since: the common property's value stands
-            if (value.isEmpty())
-                d.values.remove(field);
+    interchange::VCard& v = cards.first();
+    QMap<QString, QString> checks;
+    v.properties.removeIf([&checks](const interchange::VProperty& p) {
+        if (p.name != QLatin1String(kCheck))
+            return false;
+        const QStringList w = p.value().split(QLatin1Char(' '));
+        if (w.size() == 2)
+            checks.insert(w[0], w[1]);
+        return true;
+    });
+    interchange::CardData c = interchange::cardDataFromVCard(v);
+    if (!checks.isEmpty()) {
+        const interchange::CardValues common = commonValues(v);
+        for (auto it = checks.cbegin(); it != checks.cend(); ++it) {
+            if (check(common.value(it.key())) == it.value())
+                continue;  // untouched elsewhere: the exact value stands
+            if (common.value(it.key()).isEmpty())
+                c.values.remove(it.key());
             else
-                d.values[field] = value;
+                c.values[it.key()] = common.value(it.key());
         }
     }
+    d.values = c.values;
+    d.values.remove(QStringLiteral("Kod"));
+    d.others = c.others;
+    d.uid = c.uid.trimmed();
+    d.rev = parseRev(c.rev);
     return d;
 }
 
