@@ -92,9 +92,13 @@ void TBekle::FormActivate() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    FirmaTan = new TFirmaTan(this);
+    // The card window is the program's one window on the desktop and in the task bar: the
+    // start-up window, empty behind it, would stand there as a second one. So it goes, and
+    // the card window is a window of its own rather than a dialog of a hidden one.
+    FirmaTan = new TFirmaTan(nullptr);
     FirmaTan->Tag = 0;
     setWindowTitle(QString::fromUtf8("Bizi seçtiğiniz için teşekkürler. Orvu Bilgisayar"));
+    hide();
     if (!files_.isEmpty()) {
         // once the card window is up and has shown its first card
         const QStringList files = files_;
@@ -104,6 +108,11 @@ void TBekle::FormActivate() {
     }
     FirmaTan->exec();
     QCoreApplication::exit(0);
+}
+
+TBekle::~TBekle() {
+    delete FirmaTan;
+    FirmaTan = nullptr;
 }
 
 void TBekle::keyPressEvent(QKeyEvent* e) {

@@ -12,6 +12,8 @@ class TBekle : public QWidget {
     Q_OBJECT
 public:
     explicit TBekle(QWidget* parent = nullptr);
+    /// Deletes the card window it opened.
+    ~TBekle() override;
 
     /// Runs once, at the first activation: stands the settings cursor on the row in use and
     /// shows the card window modally; ends the program when that window closes.

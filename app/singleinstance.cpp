@@ -30,6 +30,7 @@ bool SingleInstance::claim() {
     // a lock left by a killed program is taken over (QLockFile checks the holder is alive)
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(100)) {
+        problem_ = data::lockFileProblem(lock_->error(), folder_);
         lock_.reset();
         return false;
     }

@@ -19,6 +19,9 @@ public:
 
     /// True when this start holds the folder (and now listens for later starts).
     bool claim();
+    /// After a failed claim: why the folder could not be held when no running program holds
+    /// it (a full disk, a folder that may not be written); empty when another start holds it.
+    QString problem() const { return problem_; }
     /// Asks the start that holds the folder to come to the front and to open `files`; true
     /// when it answered.
     bool handOver(const QStringList& files = {}, int timeoutMs = 3000);
@@ -34,6 +37,7 @@ signals:
 
 private:
     QString folder_;
+    QString problem_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/bekle.h"
 #include "app/singleinstance.h"
 #include "calc/calculator.h"
+#include "controls/outsidewatch.h"
 #include "data/backup.h"
 #include "card/firmatan.h"
 #include "card/printdoors.h"
@@ -50,7 +51,19 @@ void installWindowDoors() {
     cardsync::installDoors();
 }
 
+// A restore cut off between its steps is finished or undone before the folder is opened.
+bool putRestoreRight(const QString& folder) {
+    const data::RestoreRecovery r = data::recoverInterruptedRestore(folder);
+    if (r.failed)
+        dialogs::warn(QString::fromUtf8("Geri yükleme"), r.message);
+    else if (!r.message.isEmpty())
+        dialogs::inform(QString::fromUtf8("Geri yükleme"), r.message);
+    return !r.failed;
+}
+
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
+    if (!putRestoreRight(folder))
+        return nullptr;
     for (;;) {
         try {
             return new TDMKuvPro(folder, owner);
@@ -167,6 +180,10 @@ int runTizgen(TizgenApplication& app) {
     // hands its files over
     SingleInstance instance(folder);
     if (!instance.claim()) {
+        if (!instance.problem().isEmpty()) {
+            dialogs::warn(QString::fromUtf8("Tizgen"), instance.problem());
+            return 1;
+        }
         if (instance.handOver(files))
             return 0;
         dialogs::warn(QString::fromUtf8("Tizgen"),
@@ -187,7 +204,13 @@ int runTizgen(TizgenApplication& app) {
         offerOldBook(QCoreApplication::applicationDirPath(), folder);
 
     // the day's first copy of the data file is taken before anything is written
-    std::unique_ptr<data::DailyBackup> dailyBackup = data::DailyBackup::startIfDue(folder);
+    if (!putRestoreRight(folder))
+        return 1;
+    QString backupSkipped;
+    std::unique_ptr<data::DailyBackup> dailyBackup =
+        data::DailyBackup::startIfDue(folder, QDate::currentDate(), &backupSkipped);
+    if (!backupSkipped.isEmpty())
+        dialogs::warn(QString::fromUtf8("Günlük yedek"), backupSkipped);
 
     Bekle = new TBekle;
     Bekle->openOnStart(files);
@@ -196,6 +219,8 @@ int runTizgen(TizgenApplication& app) {
     if (!dm)
         return 1;
     dm->showSponsorPicture = [](const QString& path) { Form1->showPicture(path); };
+    // cards another program adds, changes or deletes appear in the open windows
+    controls::watchOutsideChanges(dm->outsideChanges);
     calc::installCalculator();
     installWindowDoors();
     Bekle->show();

@@ -20,12 +20,19 @@ int runCheck(const CommandArgs& a) {
     }
     // the full check, with the Turkish collation registered so the indexes in Turkish order
     // are checked too
-    const QString problems = data::checkFile(file, true);
+    bool damaged = false;
+    const QString problems = data::checkFile(file, true, &damaged);
     if (problems.isEmpty()) {
         printLine(stdout, QString::fromUtf8("Veri dosyası “%1” sağlam (%2 kart).")
                               .arg(QDir::toNativeSeparators(file))
                               .arg(data::cardCount(file)));
         return 0;
+    }
+    if (!damaged) {
+        // the file could not be read (busy, no permission, a cut-off write it cannot undo
+        // read-only): nothing says it is damaged, so no restore is advised
+        printLine(stderr, problems);
+        return 2;
     }
     printLine(stdout, QString::fromUtf8("Veri dosyası “%1” bozuk. Bulunan sorunlar:")
                           .arg(QDir::toNativeSeparators(file)));

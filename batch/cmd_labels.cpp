@@ -1,4 +1,5 @@
 #include "batch/commands.h"
+#include "batch/printer.h"
 
 #include "data/cursor.h"
 #include "data/database.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace batch {
 
@@ -23,8 +25,9 @@ int refuse(const QString& text) {
 
 QString usageText() {
     return QString::fromUtf8(
-        "Kullanım: tizgen-batch labels [--start N] [--offset X,Y] ÇIKTI\n"
+        "Kullanım: tizgen-batch labels [--start N] [--offset X,Y] ÇIKTI | --printer[=AD]\n"
         "  ÇIKTI    .pdf, .htm, .html, .xls, .doc, .rtf, .csv veya .qrp uzantılı dosya\n"
+        "  --printer dosya yerine yazıcıya (CUPS kuyruğu AD; verilmezse varsayılan yazıcı)\n"
         "  --start  kâğıttaki ilk boş etiketin sırası (sütun sütun sayılır; 1 ilk etiket)\n"
         "  --offset yazıcı kayması, milimetre: sağa,aşağı (ör. 2,-1 veya 0.5,-1.5); verilmezse "
         "kayıtlı ayar");
@@ -55,6 +58,7 @@ int runLabels(const CommandArgs& a) {
     QPointF offset;
     bool offsetGiven = false;
     QString output;
+    PrinterChoice printer;
     for (int i = 0; i < a.args.size(); ++i) {
         const QString& arg = a.args[i];
         if (arg == QLatin1String("--start") || arg == QLatin1String("--offset")) {
@@ -77,6 +81,8 @@ int runLabels(const CommandArgs& a) {
                             .arg(value));
                 offsetGiven = true;
             }
+        } else if (readPrinterArg(arg, printer)) {
+            continue;
         } else if (arg.startsWith(QLatin1String("--"))) {
             return refuse(QString::fromUtf8("Bilinmeyen seçenek “%1”.\n").arg(arg) + usageText());
         } else if (output.isEmpty()) {
@@ -84,6 +90,17 @@ int runLabels(const CommandArgs& a) {
         } else {
             return refuse(QString::fromUtf8("Birden çok çıktı dosyası verildi.\n") + usageText());
         }
+    }
+    if (printer.wanted && !output.isEmpty())
+        return refuse(QString::fromUtf8("Ya bir çıktı dosyası ya --printer verin, ikisi birden "
+                                        "olmaz.\n") +
+                      usageText());
+    // to a printer: the labels go as a PDF, which the print system turns into the printer's own
+    QTemporaryDir spool;
+    if (printer.wanted) {
+        if (!spool.isValid())
+            return refuse(QString::fromUtf8("Geçici klasör açılamadı; etiketler basılmadı."));
+        output = spool.filePath(QStringLiteral("etiketler.pdf"));
     }
     if (output.isEmpty())
         return refuse(usageText());
@@ -126,8 +143,11 @@ int runLabels(const CommandArgs& a) {
         cards.open();
         const int count = cards.recordCount();
         if (count == 0) {
-            printLine(stderr,
-                      QString::fromUtf8("Koşullara uyan kart yok; “%1” yazılmadı.").arg(output));
+            printLine(stderr, printer.wanted
+                                  ? QString::fromUtf8("Koşullara uyan kart yok; hiçbir şey "
+                                                      "yazdırılmadı.")
+                                  : QString::fromUtf8("Koşullara uyan kart yok; “%1” yazılmadı.")
+                                        .arg(output));
             return 1;
         }
         labels::PrintOptions o;
@@ -137,6 +157,18 @@ int runLabels(const CommandArgs& a) {
         r.setUp(settings, its, &cards, o);
         const report::PreparedReport pages = r.report().prepare();
         report::exportTo(format, pages, output);
+        if (printer.wanted) {
+            QString sent;
+            const QString why =
+                sendToPrinter(output, printer, QStringLiteral("Tizgen etiketleri"), &sent);
+            if (!why.isEmpty())
+                return refuse(why + QString::fromUtf8("\nEtiketler basılmadı."));
+            printLine(stdout, QString::fromUtf8("%1 etiket, %2 sayfa %3.")
+                                  .arg(count)
+                                  .arg(pages.pageCount())
+                                  .arg(sent));
+            return 0;
+        }
         printLine(stdout, QString::fromUtf8("%1 etiket, %2 sayfa: %3")
                               .arg(count)
                               .arg(pages.pageCount())

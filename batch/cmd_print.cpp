@@ -1,4 +1,5 @@
 #include "batch/commands.h"
+#include "batch/printer.h"
 #include "card/cardprint.h"
 #include "data/datamodule.h"
 #include "report/error.h"
@@ -6,6 +7,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace batch {
 
@@ -13,8 +15,9 @@ namespace {
 
 const char* const kUsage =
     "Kullanım: tizgen-batch [--data KLASÖR] print [--form AD] "
-    "[--cards all|category:HARF|card:KOD] [--mode 0-4] ÇIKTI\n"
-    "ÇIKTI dosyasının uzantısı biçimi seçer: .pdf, .htm/.html, .xls, .doc/.rtf, .csv, .qrp";
+    "[--cards all|category:HARF|card:KOD] [--mode 0-4] ÇIKTI | --printer[=AD]\n"
+    "ÇIKTI dosyasının uzantısı biçimi seçer: .pdf, .htm/.html, .xls, .doc/.rtf, .csv, .qrp\n"
+    "--printer: dosya yerine yazıcıya (CUPS kuyruğu AD; verilmezse varsayılan yazıcı)";
 
 int usageError(const QString& why) {
     if (!why.isEmpty())
@@ -28,6 +31,7 @@ int usageError(const QString& why) {
 int runPrint(const CommandArgs& a) {
     card::PrintJob job;
     QString output;
+    PrinterChoice printer;
     const QStringList& args = a.args;
     for (int i = 0; i < args.size(); ++i) {
         const QString& w = args[i];
@@ -50,6 +54,8 @@ int runPrint(const CommandArgs& a) {
                 job.mode = m.toInt(&ok);
             if (!ok || job.mode < 0 || job.mode > 4)
                 return usageError(QString::fromUtf8("--mode 0 ile 4 arasında bir sayı ister."));
+        } else if (readPrinterArg(w, printer)) {
+            continue;
         } else if (w.startsWith(QLatin1String("--"))) {
             return usageError(QString::fromUtf8("“%1” seçeneği tanınmıyor.").arg(w));
         } else if (output.isEmpty()) {
@@ -58,8 +64,20 @@ int runPrint(const CommandArgs& a) {
             return usageError(QString::fromUtf8("Tek bir çıktı dosyası verin."));
         }
     }
-    if (output.isEmpty())
+    if (printer.wanted && !output.isEmpty())
+        return usageError(QString::fromUtf8("Ya bir çıktı dosyası ya --printer verin, ikisi "
+                                            "birden olmaz."));
+    if (output.isEmpty() && !printer.wanted)
         return usageError(QString::fromUtf8("Çıktı dosyası verilmedi."));
+    // to a printer: the pages go as a PDF, which the print system turns into the printer's own
+    QTemporaryDir spool;
+    if (printer.wanted) {
+        if (!spool.isValid()) {
+            printLine(stderr, QString::fromUtf8("Geçici klasör açılamadı; hiçbir şey yazdırılmadı."));
+            return 2;
+        }
+        output = spool.filePath(QStringLiteral("tizgen.pdf"));
+    }
 
     // progress only where someone watches it
     const bool terminal = isatty(fileno(stderr));
@@ -88,6 +106,17 @@ int runPrint(const CommandArgs& a) {
         TDMKuvPro dm(a.folder);
         const int pages = card::printToFile(dm, job, output, progress);
         endProgress();
+        if (printer.wanted) {
+            QString sent;
+            const QString why = sendToPrinter(output, printer, QStringLiteral("Tizgen"), &sent);
+            if (!why.isEmpty()) {
+                printLine(stderr, why);
+                printLine(stderr, QString::fromUtf8("Hiçbir şey yazdırılmadı."));
+                return 2;
+            }
+            printLine(stdout, QString::fromUtf8("%1 sayfa %2.").arg(pages).arg(sent));
+            return 0;
+        }
         printLine(stdout, QString::fromUtf8("%1 sayfa yazıldı: %2")
                               .arg(pages)
                               .arg(QFileInfo(output).absoluteFilePath()));

@@ -17,8 +17,11 @@ int runRestore(const CommandArgs& a) {
     QLockFile lock(data::programLockFile(a.folder));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        printLine(stderr, QString::fromUtf8("Tizgen programı bu veri klasöründe açık: önce "
-                                            "programı kapatın, sonra geri yükleyin."));
+        const QString problem = data::lockFileProblem(lock.error(), a.folder);
+        printLine(stderr, !problem.isEmpty()
+                              ? problem
+                              : QString::fromUtf8("Tizgen programı bu veri klasöründe açık: önce "
+                                                  "programı kapatın, sonra geri yükleyin."));
         return 2;
     }
     const QString failed = data::restoreBackup(a.folder, a.args[0]);

@@ -49,4 +49,8 @@ namespace batch {
 /// empty text when the file may be written, otherwise the message to print (exit 2).
 QString refuseDamaged(const QString& folder);
 
+/// Before any command: finishes or undoes a restore that was cut off in the folder, and says
+/// so on standard error. False when the folder could not be put right (exit 2).
+bool finishInterruptedRestore(const QString& folder);
+
 }  // namespace batch

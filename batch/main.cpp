@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
                                          .arg(QDir::toNativeSeparators(a.folder)));
             return 2;
         }
+        if (!batch::finishInterruptedRestore(a.folder))
+            return 2;
         a.args = args.mid(1);
         return c.run(a);
     }

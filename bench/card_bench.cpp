@@ -1,6 +1,7 @@
 // Speed of the card window on generated cards (offscreen, the real window on the real cursor),
 // against the same work done the plainest way on the same file through SQLite's C API.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "card/firmatan.h"
 #include "controls/lookuplist.h"
 #include "data/collation.h"
@@ -22,18 +23,13 @@
 namespace {
 
 void line(const char* name, int k, const char* suffix, double v) {
-    std::printf("%s_%dk_%s: %.4f\n", name, k, suffix, v);
-    std::fflush(stdout);
+    // through the one helper: a decimal point whatever the locale the window set
+    bench::printLine(
+        QStringLiteral("%1_%2k_%3").arg(QLatin1String(name)).arg(k).arg(QLatin1String(suffix)), v);
 }
 
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::ms;
 
 /// Answers every message with its default button, silently.
 class QuietDialogs : public dialogs::Service {

@@ -1,4 +1,5 @@
-// The data file's safety net at 1k, 10k and 100k cards: the online backup, the quick check, and
+// The data file's safety net at 1k, 10k and 100k cards: the file's size and the room its kept
+// copies take, the online backup, the quick check, and
 // the program's start (data file opened, first card of the address book read) with and without
 // the day's backup running beside it.
 #include "bench/gen.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +60,10 @@ void run(int n) {
         bench::generateCards(db, n);
     }
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ANA.db"));
+    // the room the backups take: every kept copy is the whole file, 7 daily and 4 weekly
+    const double mb = QFileInfo(file).size() / 1048576.0;
+    line("data_file", k, "mb", mb);
+    line("kept_copies", k, "mb", mb * 11);
     const int repeats = n >= 100000 ? 5 : 15;
 
     std::vector<double> backup, check;

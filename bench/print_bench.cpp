@@ -29,14 +29,7 @@
 namespace {
 
 void line(int k, const char* name, double v) {
-    std::printf("print_directory_%dk_%s: %.4f\n", k, name, v);
-    std::fflush(stdout);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    bench::printLine(QStringLiteral("print_directory_%1k_%2").arg(k).arg(QLatin1String(name)), v);
 }
 
 struct ProcessRun {
@@ -147,13 +140,13 @@ void run(int k, const QString& batch, int repeats) {
         directCpu.push_back(d.cpuMs);
     }
 
-    line(k, "pdf_ms", median(times));
-    line(k, "pdf_cpu_ms", median(cpu));
+    line(k, "pdf_ms", bench::median(times));
+    line(k, "pdf_cpu_ms", bench::median(cpu));
     line(k, "pages", pages.pageCount());
-    line(k, "qpdfwriter_ms", median(direct));
-    line(k, "qpdfwriter_cpu_ms", median(directCpu));
-    line(k, "vs_qpdfwriter", median(cpu) / median(directCpu));
-    line(k, "vs_qpdfwriter_wall", median(times) / median(direct));
+    line(k, "qpdfwriter_ms", bench::median(direct));
+    line(k, "qpdfwriter_cpu_ms", bench::median(directCpu));
+    line(k, "vs_qpdfwriter", bench::median(cpu) / bench::median(directCpu));
+    line(k, "vs_qpdfwriter_wall", bench::median(times) / bench::median(direct));
     line(k, "rss_mb", *std::max_element(rss.begin(), rss.end()));
     line(k, "pdf_mb", QFileInfo(pdf).size() / 1048576.0);
     // TIZGEN_BENCH_KEEP names a folder that keeps the PDF for a look at it

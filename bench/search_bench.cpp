@@ -2,6 +2,7 @@
 // scan: the same 24-field statement with SQLite's own ASCII-only LIKE, run through the SQLite
 // C API on the same connection in the same process.
 #include "bench/gen.h"
+#include "bench/stats.h"
 #include "data/database.h"
 #include "data/query.h"
 #include "search/searchcore.h"
@@ -21,15 +22,10 @@ namespace {
 const char* kText = "kisi12";
 
 void line(const QString& name, double v) {
-    // the decimal point whatever the locale
-    std::printf("%s: %s\n", name.toUtf8().constData(), QByteArray::number(v, 'f', 3).constData());
-    std::fflush(stdout);
+    bench::printLine(name, v);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 QString limitSql() {
     QStringList lines;
@@ -45,13 +41,17 @@ QString limitSql() {
     return lines.join(QLatin1Char('\n'));
 }
 
-// The plainest scan: prepare, step through every hit reading its four columns.
-int limitRun(sqlite3* db, const QByteArray& sql) {
+// The plainest scan: prepare, bind the closing line's letters of the reserved rows, step
+// through every hit reading its four columns.
+int limitRun(sqlite3* db, const QByteArray& sql, const std::vector<QByteArray>& letters) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         std::exit(1);
     }
+    for (size_t i = 0; i < letters.size(); ++i)
+        sqlite3_bind_text(st, int(i) + 1, letters[i].constData(), int(letters[i].size()),
+                          SQLITE_TRANSIENT);
     int n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         sqlite3_column_text(st, 0);
@@ -75,6 +75,8 @@ void run(int n, int repeats) {
     const search::SearchStatement st =
         search::searchStatement(QVector<bool>(24, true), QString::fromLatin1(kText));
     const QByteArray plain = limitSql().toUtf8();
+    std::vector<QByteArray> letters;  // the values after the searched text
+    for (int i = 1; i < st.params.size(); ++i) letters.push_back(st.params[i].toString().toUtf8());
 
     std::vector<double> ours, limit;
     int oursHits = 0, limitHits = 0;
@@ -89,7 +91,7 @@ void run(int n, int repeats) {
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
 
         t.restart();
-        limitHits = limitRun(db.connection().handle(), plain);
+        limitHits = limitRun(db.connection().handle(), plain, letters);
         limit.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     if (oursHits != limitHits) {
@@ -101,7 +103,7 @@ void run(int n, int repeats) {
     line(QStringLiteral("search24_%1k_ms").arg(k), m);
     line(QStringLiteral("search24_%1k_limit_ms").arg(k), l);
     line(QStringLiteral("search24_%1k_vs_limit").arg(k), m / l);
-    std::printf("search24_%dk_hits: %d\n", k, oursHits);
+    line(QStringLiteral("search24_%1k_hits").arg(k), oursHits);
 }
 
 }  // namespace

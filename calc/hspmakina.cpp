@@ -30,6 +30,15 @@ THspMakina::THspMakina(const TapeLocale& locale, QWidget* parent)
     tapeFont.setBold(true);
     tapeFont.setPointSize(9);
     l->setFont(tapeFont);
+    // a screen reader reads the tape as text, line by line, and the operation keys as words
+    l->setAccessibleName(QString::fromUtf8("Hesap şeridi"));
+    const struct {
+        QPushButton* button;
+        const char* word;
+    } words[] = {{ui_->Button1, "Topla"}, {ui_->Button2, "Çıkar"}, {ui_->Button5, "Sonuç"},
+                 {ui_->Button3, "Çarp"},  {ui_->Button4, "Böl"},   {ui_->Button6, "Temizle"},
+                 {ui_->Button7, "Aktar"}};
+    for (const auto& w : words) w.button->setAccessibleName(QString::fromUtf8(w.word));
     l->onCharacter = [this](QChar c) { EkranKeyPress(c); };
     l->onInsert = [this] { ListeKeyDown(Qt::Key_Insert); };
 
@@ -92,7 +101,8 @@ void THspMakina::run(const std::function<Tape::After()>& op) {
     try {
         after = op();
     } catch (const std::exception& e) {
-        // The tape engine changed nothing; the window shows the tape it had.
+        // a refused key changed nothing; an operation that could not be done dropped itself
+        ui_->Liste->showLines(tape_.lines(), tape_.currentLine());
         ui_->Liste->setFocus();
         dialogs::showException(e);
         return;
@@ -100,7 +110,7 @@ void THspMakina::run(const std::function<Tape::After()>& op) {
     ui_->Liste->showLines(tape_.lines(), tape_.currentLine());
     ui_->Liste->setFocus();
     if (after == Tape::After::Refused)
-        QApplication::beep();
+        dialogs::service().beep();
     if (after == Tape::After::Close)
         close();
 }

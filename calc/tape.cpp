@@ -259,8 +259,7 @@ void Tape::applyOperator(Op k) {
                 break;
             case Op::Divide:
                 if (v == 0)
-                    throw data::Error(data::Error::Code::Range,
-                                      QStringLiteral("Sıfıra bölme hatası."));
+                    dropPending(QStringLiteral("Sıfıra bölme hatası."));
                 t = t / v;
                 break;
             case Op::None:
@@ -270,8 +269,7 @@ void Tape::applyOperator(Op k) {
         }
         // a whole part of more than 15 digits could only be shown with changed digits
         if (!std::isfinite(t) || std::fabs(t) >= 1e15)
-            throw data::Error(data::Error::Code::Range,
-                              QStringLiteral("Sayı taşması: sonuç 15 basamağı aşıyor."));
+            dropPending(QStringLiteral("Sayı taşması: sonuç 15 basamağı aşıyor."));
 
         QStringList lines = lines_;
         const QString entry =
@@ -310,6 +308,17 @@ void Tape::applyOperator(Op k) {
         pending_ = Op::None;
         lastKey_ = Op::None;
     }
+}
+
+void Tape::dropPending(const QString& message) {
+    // The operation cannot be done: it goes, with the number typed for it, so what is typed
+    // next starts a calculation of its own (10 - 0,1 = after 5 / 0 = gives 9,9, not 5 / 10).
+    // The running total and the lines above stay.
+    pending_ = Op::None;
+    lastKey_ = Op::None;
+    if (!lines_.isEmpty() && current_ == int(lines_.size()) - 1)
+        lines_[current_] = kInputMark;
+    throw data::Error(data::Error::Code::Range, message);
 }
 
 void Tape::clear() {

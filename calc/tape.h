@@ -46,7 +46,9 @@ struct TapeNumber {
 
 /// The adding machine behind the calculator window: a list of tape lines with a current line,
 /// the running total and the pending operator. Every operation either completes or throws
-/// data::Error and leaves the whole state as it was.
+/// data::Error: a refused conversion leaves the whole state as it was; an operation that
+/// cannot be done (division by zero, overflow) drops the pending operator and the number typed
+/// for it, and keeps the running total and the lines above.
 class Tape {
 public:
     explicit Tape(TapeLocale locale = tapeLocale());
@@ -84,7 +86,7 @@ public:
     /// Adds "000" to the current line's number; refused (false) beyond kMaxDigits digits.
     bool insertThousands();
     /// An operator key. Throws data::Error on division by zero or on a result whose whole
-    /// part needs more than kMaxDigits digits.
+    /// part needs more than kMaxDigits digits, after dropping the pending operation.
     void applyOperator(Op k);
     /// "Temizle": empties the tape and forgets the total and the pending operator.
     void clear();
@@ -109,6 +111,7 @@ public:
 
 private:
     void setCurrentText(const QString& text);
+    [[noreturn]] void dropPending(const QString& message);
     TapeNumber plainNumber(double t) const;
 
     TapeLocale loc_;

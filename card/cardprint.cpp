@@ -235,6 +235,10 @@ void CardReport::QuickRep1BeforePrint() {
         const int top = layouts::unitsToPixelsY(it.top);
         const int height = layouts::unitsToPixelsY(it.height);
         l.caption = it.caption;
+        // the heading of the item's column in a spreadsheet or CSV export of the printout; the
+        // two column markers print nothing and make no column
+        if (n <= 16)
+            t.column = it.caption.isEmpty() ? QString::fromUtf8(kHeadings[n - 1]) : it.caption;
         l.geometry.moveLeft(left);
         l.fontFamily = it.fontName;
         t.fontFamily = it.fontName;

@@ -248,4 +248,12 @@ const std::vector<Category>& categories() {
     return list;
 }
 
+QChar categoryCode(QChar c) {
+    const QChar up = turkishUpperChar(c);
+    for (const Category& cat : categories())
+        if (cat.code.at(0) == up)
+            return up;
+    return QChar();
+}
+
 }  // namespace card

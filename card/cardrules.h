@@ -141,4 +141,9 @@ struct Category {
 };
 const std::vector<Category>& categories();
 
+/// The category a key typed into the category field gives: the code of an item of the list
+/// "Kategoriler" (a small letter gives its capital: "m" is "M"), or a null QChar for any other
+/// character, which the field refuses.
+QChar categoryCode(QChar c);
+
 }  // namespace card

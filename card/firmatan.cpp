@@ -69,8 +69,9 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     ui->BitBtn6->setFocusPolicy(Qt::NoFocus);
     ui->BitBtn6->setToolTip(
         QString::fromUtf8("Yazdırılan belgenin nasıl yazdırılacağını ayarlamak içindir."));
-    ui->DBEdit6->setToolTip(
-        QString::fromUtf8("Faks çekilecekse, imza olarak konulacak resmi belirler."));
+    ui->DBEdit6->setToolTip(QString::fromUtf8(
+        "Yazdır düğmesinin kullandığı baskı formu: rehber ve kart formları ya da adres "
+        "etiketleri için Etiket Formu. Yandaki listeden seçilir; Form düğmesi onu düzenler."));
     ui->Ucret->setAlignment(Qt::AlignRight);
     ui->iskonto->setAlignment(Qt::AlignRight);
 
@@ -101,7 +102,6 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     ui->DBRadioGroup1->setAccessibleName(QString::fromUtf8("Kişi veya Kurum"));
     ui->RadioGroup1->setAccessibleName(QString::fromUtf8("Yazılacak olanlar"));
     ui->MV->setAccessibleName(QString::fromUtf8("Ücret dönemi"));
-    ui->SC->setAccessibleName(QString::fromUtf8("Sigorta"));
     ui->CheckBox1->setAccessibleName(QString::fromUtf8("İthalatçı"));
 
     // every field takes its caption (the buddy label) as its accessible name
@@ -123,6 +123,13 @@ TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFirmaTan::BitBtn6Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFirmaTan::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFirmaTan::BitBtn2Click);
+    // another program wrote to the file: the buttons follow the new card count (the fields
+    // and lists follow their data sets by themselves)
+    if (DMKuvPro)
+        connect(DMKuvPro->outsideChanges, &data::OutsideChanges::refreshed, this, [this] {
+            if (state_ == card::CardState::Browse && !printFlag_)
+                ButtonRule(true);
+        });
     connect(ui->NavPrior, &QToolButton::clicked, this, [this] { navigate(-1); });
     connect(ui->NavNext, &QToolButton::clicked, this, [this] { navigate(1); });
     connect(ui->CheckBox1, &QCheckBox::clicked, this, &TFirmaTan::CheckBox1Click);
@@ -285,9 +292,15 @@ void TFirmaTan::buildLists() {
         });
         return q;
     };
-    HitapQ = makeQuery("HitapQ", "Select distinct Hitap from mustfirmadata");
-    MakamQ = makeQuery("MakamQ", "Select distinct kariyer from mustfirmadata");
-    MeslekQ = makeQuery("MeslekQ", "Select Distinct Meslek From MustFirmaData");
+    // an empty value and a NULL one are one empty item
+    HitapQ = makeQuery(
+        "HitapQ", "Select distinct coalesce(Hitap,'') COLLATE TURKISH AS Hitap from mustfirmadata");
+    MakamQ = makeQuery(
+        "MakamQ",
+        "Select distinct coalesce(kariyer,'') COLLATE TURKISH AS kariyer from mustfirmadata");
+    MeslekQ = makeQuery(
+        "MeslekQ",
+        "Select Distinct coalesce(Meslek,'') COLLATE TURKISH AS Meslek From MustFirmaData");
     firmaisimleriQ = new data::Cursor(db, QStringLiteral("Mustfirmadata"), this);
     firmaisimleriQ->setObjectName(QStringLiteral("firmaisimleriQ"));
     firmaisimleriQ->setIndexName(QStringLiteral("IndFirma"));
@@ -336,7 +349,7 @@ void TFirmaTan::buildLists() {
         connect(list, &controls::LookupList::aboutToDropDown, this,
                 [=] { pickDropDown(list, q, field, edit); });
         connect(list, &controls::LookupList::closedUp, this,
-                [=] { pickCloseUp(list, field, edit); });
+                [=](int, bool chosen) { pickCloseUp(list, field, edit, chosen); });
     }
     connect(ui->TekSec, &controls::LookupList::aboutToDropDown, this, &TFirmaTan::TekSecDropDown);
     connect(ui->TekSec, &controls::LookupList::closedUp, this,
@@ -411,9 +424,21 @@ void TFirmaTan::setTabOrders() {
           << ui->RadioGroup1_2 << ui->Ekle << ui->Degis << ui->Cikart << ui->Yazdir << ui->BitBtn1
           << ui->BitBtn2 << ui->NavPrior << ui->NavNext;
     for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    tabOrder_ = order;
     ui->TabbedNotebook1->setFocusPolicy(Qt::NoFocus);
     ui->TabbedNotebook1->tabBar()->setFocusPolicy(Qt::NoFocus);
     ui->DBEdit6->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFirmaTan::turnPage(int by) {
+    QTabWidget* nb = ui->TabbedNotebook1;
+    nb->setCurrentIndex((nb->currentIndex() + by + nb->count()) % nb->count());
+    for (QWidget* w : tabOrder_)
+        if (nb->currentWidget()->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- activation and display
@@ -636,6 +661,9 @@ void TFirmaTan::EkleClick() {
                 CheckBox1Click();
                 ui->TabbedNotebook1->setCurrentIndex(0);
             }
+            // the page shown proposes person or institution; the user may choose otherwise
+            cursor_->setValue(QStringLiteral("KisiKurum"),
+                              ui->TabbedNotebook1->currentIndex() != 1);
             return;
         }
         // saving the new card, or dropping it when it has no name
@@ -649,8 +677,10 @@ void TFirmaTan::EkleClick() {
                 if (!mf.isEmpty())
                     cursor_->setValue(QStringLiteral("MF"), mf);
             }
-            cursor_->setValue(QStringLiteral("KisiKurum"),
-                              ui->TabbedNotebook1->currentIndex() != 1);
+            // what the "Kişi"/"Kurum" choice shows is saved; the page only where none is shown
+            if (cursor_->value(QStringLiteral("KisiKurum")).isNull())
+                cursor_->setValue(QStringLiteral("KisiKurum"),
+                                  ui->TabbedNotebook1->currentIndex() != 1);
             try {
                 cursor_->post();
             } catch (const data::Abort&) {
@@ -1023,8 +1053,11 @@ void TFirmaTan::pickDropDown(controls::LookupList* list, data::Query* q, const Q
     }
 }
 
-void TFirmaTan::pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit) {
-    if (cursor_->isEditing() && list->currentRow() >= 0) {
+void TFirmaTan::pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit,
+                            bool chosen) {
+    // closed without a choice (Esc, a click elsewhere): what was typed stays; the row the list
+    // stood on may be the one of an earlier drop-down that the typed text did not find
+    if (chosen && cursor_->isEditing() && list->currentRow() >= 0) {
         try {
             cursor_->setValue(field, list->displayedText());
         } catch (const std::exception& ex) {
@@ -1303,6 +1336,25 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
             return true;
         }
     }
+    // Ctrl+Tab (Ctrl+Page Down) shows the next page of the notebook from any field, Ctrl+Shift+
+    // Tab (Ctrl+Page Up) the one before: the fields above the notebook are no part of a page,
+    // so the notebook itself would not hear these keys there
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    if (ctrl && !(k->modifiers() & Qt::AltModifier) &&
+        (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
+         ((k->key() == Qt::Key_PageDown || k->key() == Qt::Key_PageUp) &&
+          !(k->modifiers() & Qt::ShiftModifier)))) {
+        const bool back = k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp ||
+                          (k->modifiers() & Qt::ShiftModifier);
+        turnPage(back ? -1 : 1);
+        return true;
+    }
+    // Page Down / Page Up turn the cards over while browsing
+    if ((k->key() == Qt::Key_PageDown || k->key() == Qt::Key_PageUp) &&
+        k->modifiers() == Qt::NoModifier && browsing) {
+        navigate(k->key() == Qt::Key_PageDown ? 1 : -1);
+        return true;
+    }
     if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_F4) && o == ui->DBEdit2 && !browsing) {
         openCategoryList();
         return true;
@@ -1363,6 +1415,19 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
             return true;
         case card::KeyAction::Give:
             break;
+    }
+    if (o == ui->DBEdit2 && edit) {
+        if (edit->isReadOnly())
+            return true;
+        // one letter of the category list, or nothing (Backspace, Delete)
+        const QChar code = card::categoryCode(c);
+        if (code.isNull()) {
+            dialogs::service().beep();
+            return true;
+        }
+        edit->selectAll();
+        edit->insert(QString(code));
+        return true;
     }
     QChar out = r.c;
     if (edit && (o == ui->Ili || o == ui->EvIli))

@@ -85,6 +85,8 @@ private:
     void buildLists();
     void buildMenu();
     void setTabOrders();
+    /// Shows the notebook page `by` pages on (wrapping) and puts the cursor in its first field.
+    void turnPage(int by);
     void applyStates(bool v = true);
     void ButtonRule(bool v) { applyStates(v); }
     void CardRefresh();
@@ -114,7 +116,7 @@ private:
     void firmaisimleriQAfterScroll(int row);
     void pickDropDown(controls::LookupList* list, data::Query* q, const QString& field,
                       QWidget* edit);
-    void pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit);
+    void pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit, bool chosen);
     void TekSecDropDown();
     void TekSecCloseUp(bool chosen);
 
@@ -167,6 +169,7 @@ private:
     bool refreshing_ = false;
     QPointer<QWidget> lastField_;
     QList<QWidget*> fields_;
+    QList<QWidget*> tabOrder_;  ///< the controls in the order Enter and Tab walk them
 };
 
 /// The program-wide reference to the card window (null until it is created).

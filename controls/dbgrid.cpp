@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -178,8 +180,13 @@ void TmyCustomDbGrid::setColumns(const QVector<Column>& columns) {
 
 void TmyCustomDbGrid::applyColumns() {
     const QVector<Column>& cols = model_->columns();
+    // a title is shown whole: a column is at least as wide as its title needs
+    const QFontMetrics fm(horizontalHeader()->font());
+    const int margins =
+        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
     for (int i = 0; i < cols.size(); ++i) {
-        setColumnWidth(i, cols[i].width);
+        const QString title = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        setColumnWidth(i, std::max(cols[i].width, fm.horizontalAdvance(title) + margins));
         setColumnHidden(i, !cols[i].visible);
     }
 }
@@ -231,6 +238,10 @@ QWidget* TmyCustomDbGrid::cellEditor() const {
 }
 
 void TmyCustomDbGrid::syncToDataSet() {
+    // the record being left is written (a reset of the rows may follow): the grid does not go
+    // back to it, which would scroll it into view; the move syncs to the record gone to
+    if (leaving_)
+        return;
     const int row = model_->currentRow();
     if (row < 0 || row >= model_->rowCount() || !selectionModel())
         return;
@@ -276,7 +287,12 @@ bool TmyCustomDbGrid::moveToRow(int row) {
     data::DataSet* set = dataSet();
     if (!set || !set->isOpen())
         return false;
-    if (!checkBrowseMode()) {
+    bool left = false;
+    {
+        const QScopedValueRollback<bool> keep(leaving_, true);
+        left = checkBrowseMode();
+    }
+    if (!left) {
         syncToDataSet();
         return false;
     }

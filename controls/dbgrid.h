@@ -107,8 +107,9 @@ protected:
     Options options_;
     bool readOnly_ = false;
     bool syncing_ = false;
-    int userInput_ = 0;    ///< inside a key or mouse event of the user
-    int lastColumn_ = -1;  ///< the current column, kept over a reset of the model
+    int userInput_ = 0;     ///< inside a key or mouse event of the user
+    int lastColumn_ = -1;   ///< the current column, kept over a reset of the model
+    bool leaving_ = false;  ///< the record being left is written: no scrolling back to it
     QPointer<data::DataSource> source_;
 };
 

@@ -1,6 +1,8 @@
 #include "data/backup.h"
 
 #include "data/database.h"
+#include "data/errors.h"
+#include "data/fileformat.h"
 #include "data/storefile.h"
 
 #include <sqlite3.h>
@@ -8,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace data {
 
@@ -82,17 +87,31 @@ QString backupFile(const QString& source, const QString& target) {
     return backupTo(src.db, target);
 }
 
-QString checkFile(const QString& path, bool full) {
-    if (!QFileInfo::exists(path))
-        return QString::fromUtf8("Dosya “%1” yok.").arg(QDir::toNativeSeparators(path));
-    ReadOnlyFile c(path);
-    if (c.rc != SQLITE_OK)
-        return failureMessage(c.db, c.rc, path);
-    try {
-        return runCheck(c.db, full);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+QString checkFile(const QString& path, bool full, bool* damaged) {
+    bool bad = false;
+    QString problems;
+    if (!QFileInfo::exists(path)) {
+        problems = QString::fromUtf8("Dosya “%1” yok.").arg(QDir::toNativeSeparators(path));
+    } else {
+        ReadOnlyFile c(path);
+        if (c.rc != SQLITE_OK) {
+            bad = (c.rc & 0xff) == SQLITE_NOTADB || (c.rc & 0xff) == SQLITE_CORRUPT;
+            problems = failureMessage(c.db, c.rc, path);
+        } else {
+            try {
+                problems = runCheck(c.db, full);
+                bad = !problems.isEmpty();
+            } catch (const Error& e) {
+                bad = e.code() == Error::Code::Damaged;
+                problems = e.message();
+            } catch (const std::exception& e) {
+                problems = QString::fromUtf8(e.what());
+            }
+        }
     }
+    if (damaged)
+        *damaged = bad;
+    return problems;
 }
 
 int cardCount(const QString& path) {
@@ -107,6 +126,45 @@ int cardCount(const QString& path) {
         n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     return n;
+}
+
+QString backupProblem(const QString& path) {
+    const QString name = QDir::toNativeSeparators(path);
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return QString::fromUtf8("Yedek “%1” yok.").arg(name);
+    if (!fi.isFile() || fi.size() == 0)
+        return QString::fromUtf8("Yedek “%1” boş bir dosya; bir Tizgen veri dosyası değil.").arg(name);
+    const QString problems = checkFile(path);
+    if (!problems.isEmpty())
+        return QString::fromUtf8("Yedek “%1” kullanılamıyor:\n%2").arg(name, problems);
+    ReadOnlyFile c(path);
+    // ours: the contact table, and the information tables every file of ours carries
+    auto number = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (c.rc == SQLITE_OK && sqlite3_prepare_v2(c.db, sql, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    const int ours = number(
+        "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Mustfirmadata' "
+        "COLLATE NOCASE) + (SELECT count(*) > 0 FROM sqlite_master WHERE type='table' AND name "
+        "IN ('TabloBilgisi', 'VeriBilgisi') COLLATE NOCASE)");
+    if (ours != 2)
+        return QString::fromUtf8("Yedek “%1” bir Tizgen veri dosyası değil: kart tablosu "
+                                 "(Mustfirmadata) yok.")
+            .arg(name);
+    // a copy of a newer program would not open here
+    const int version = number("SELECT coalesce((SELECT CAST(Deger AS INTEGER) FROM VeriBilgisi "
+                               "WHERE Ad='BicimSurumu'), 1)");
+    if (version > currentFileFormat())
+        return newerFormatMessage(path, version);
+    if (cardCount(path) < 0)
+        return QString::fromUtf8("Yedek “%1” kullanılamıyor: kart tablosu okunamadı.").arg(name);
+    return QString();
 }
 
 QString backupFolder(const QString& dataFolder) {
@@ -156,45 +214,222 @@ FoundBackup newestGoodBackup(const QString& dataFolder) {
     std::sort(days.begin(), days.end(), std::greater<QDate>());
     for (const QDate& d : days) {
         const QString path = dir.filePath(dailyBackupName(d));
-        if (checkFile(path).isEmpty())
+        if (backupProblem(path).isEmpty())
             return FoundBackup{path, d, cardCount(path)};
     }
     return FoundBackup{};
 }
 
+namespace {
+
+QString incomingFile(const QString& target) {
+    return target + QStringLiteral(".geliyor");
+}
+
+// The note of a restore under way: the name the data file was moved aside to.
+QString restoreNote(const QString& target) {
+    return target + QStringLiteral(".geri-yukleniyor");
+}
+
+bool syncPath(const QString& path, bool folder) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies a file in pieces and puts it on the disk before saying it is whole.
+bool copyWhole(const QString& from, const QString& to) {
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool first = true;
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(1 << 16);
+        if (piece.isEmpty() && in.error() != QFileDevice::NoError)
+            return false;
+        if (out.write(piece) != piece.size())
+            return false;
+        if (first) {
+            out.flush();
+            failurePoint("restore:copying");
+            first = false;
+        }
+    }
+    return out.flush() && ::fsync(out.handle()) == 0;
+}
+
+bool writeNote(const QString& note, const QString& asideName) {
+    const QString tmp = note + QStringLiteral(".yaziliyor");
+    {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray text = asideName.toUtf8() + '\n';
+        if (f.write(text) != text.size() || !f.flush() || ::fsync(f.handle()) != 0) {
+            f.close();
+            QFile::remove(tmp);
+            return false;
+        }
+    }
+    QFile::remove(note);
+    if (!QFile::rename(tmp, note)) {
+        QFile::remove(tmp);
+        return false;
+    }
+    syncPath(QFileInfo(note).absolutePath(), true);
+    return true;
+}
+
+// Moves a file and the journal beside it (a hot journal belongs to its file, never to the
+// one put in its place).
+bool moveWithJournal(const QString& from, const QString& to) {
+    if (!QFile::rename(from, to))
+        return false;
+    const QString journal = from + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, to + QStringLiteral("-journal"));
+    return true;
+}
+
+}  // namespace
+
 QString restoreBackup(const QString& dataFolder, const QString& backup, const QString& suffix) {
-    const QString problem = checkFile(backup);
+    const QString problem = backupProblem(backup);
     if (!problem.isEmpty())
-        return QString::fromUtf8("Yedek “%1” kullanılamıyor:\n%2")
-            .arg(QDir::toNativeSeparators(backup), problem);
+        return problem;
     const QString target = QDir(dataFolder).filePath(Database::fileName());
-    const QString incoming = target + QStringLiteral(".geliyor");
+    const QString incoming = incomingFile(target);
+    const QString note = restoreNote(target);
     QFile::remove(incoming);
     // the copy is made beside the data file first, so a failure leaves the data file as it was
-    if (!QFile::copy(backup, incoming)) {
+    if (!copyWhole(backup, incoming)) {
         QFile::remove(incoming);
+        if (diskFull(dataFolder))
+            return QString::fromUtf8("Disk dolu: yedek “%1” veri klasörü “%2” içine "
+                                     "kopyalanamadı; hiçbir şey değiştirilmedi.")
+                .arg(QDir::toNativeSeparators(backup), QDir::toNativeSeparators(dataFolder));
         return QString::fromUtf8("Yedek “%1” klasöre kopyalanamadı (disk dolu ya da klasör "
                                  "yazılamıyor).")
             .arg(QDir::toNativeSeparators(backup));
     }
-    if (QFileInfo::exists(target)) {
-        const QString aside =
-            target + QLatin1Char('.') + suffix + QLatin1Char('-') +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const bool hadFile = QFileInfo::exists(target);
+    const QString aside =
+        hadFile ? target + QLatin1Char('.') + suffix + QLatin1Char('-') +
+                      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                : QString();
+    if (!writeNote(note, QFileInfo(aside).fileName())) {
+        QFile::remove(incoming);
+        return QString::fromUtf8("Veri klasörü “%1” yazılamıyor; hiçbir şey değiştirilmedi.")
+            .arg(QDir::toNativeSeparators(dataFolder));
+    }
+    failurePoint("restore:noted");
+    if (hadFile) {
         if (!QFile::rename(target, aside)) {
             QFile::remove(incoming);
+            QFile::remove(note);
             return QString::fromUtf8("Veri dosyası “%1” kenara alınamadı; hiçbir şey "
                                      "değiştirilmedi.")
                 .arg(QDir::toNativeSeparators(target));
         }
-        // a hot journal of the old file belongs to it, never to the restored one
+        failurePoint("restore:aside");
         const QString journal = target + QStringLiteral("-journal");
         if (QFileInfo::exists(journal))
             QFile::rename(journal, aside + QStringLiteral("-journal"));
+        failurePoint("restore:journal");
     }
-    if (!QFile::rename(incoming, target))
-        return QString::fromUtf8("Yedek yerine konamadı.");
+    if (!QFile::rename(incoming, target)) {
+        if (hadFile)
+            moveWithJournal(aside, target);
+        QFile::remove(incoming);
+        QFile::remove(note);
+        return QString::fromUtf8("Yedek yerine konamadı; veri dosyası olduğu gibi duruyor.");
+    }
+    syncPath(dataFolder, true);
+    failurePoint("restore:placed");
+    QFile::remove(note);
+    syncPath(dataFolder, true);
     return QString();
+}
+
+RestoreRecovery recoverInterruptedRestore(const QString& dataFolder) {
+    const QString target = QDir(dataFolder).filePath(Database::fileName());
+    const QString incoming = incomingFile(target);
+    const QString note = restoreNote(target);
+    const QString file = QDir::toNativeSeparators(target);
+    RestoreRecovery r;
+    if (!QFileInfo::exists(note)) {
+        // cut off while the backup was being copied: the data file was never touched
+        if (QFileInfo::exists(incoming)) {
+            QFile::remove(incoming);
+            r.message = QString::fromUtf8("Yarım kalmış bir geri yükleme geri alındı: veri "
+                                          "dosyası “%1” olduğu gibi duruyor.")
+                            .arg(file);
+        }
+        return r;
+    }
+    QString asideName;
+    {
+        QFile f(note);
+        if (f.open(QIODevice::ReadOnly))
+            asideName = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    // only a name beside the data file is taken from the note
+    if (!asideName.startsWith(Database::fileName() + QLatin1Char('.')) ||
+        asideName.contains(QLatin1Char('/')))
+        asideName.clear();
+    const QString aside = asideName.isEmpty() ? QString() : QDir(dataFolder).filePath(asideName);
+    if (QFileInfo::exists(target)) {
+        if (QFileInfo::exists(incoming)) {
+            // cut off before the data file was moved aside
+            QFile::remove(incoming);
+            r.message = QString::fromUtf8("Yarım kalmış bir geri yükleme geri alındı: veri "
+                                          "dosyası “%1” olduğu gibi duruyor.")
+                            .arg(file);
+        } else {
+            r.message = QString::fromUtf8("Yarım kalmış bir geri yükleme tamamlandı: yedek "
+                                          "“%1” olarak yerine konmuştu.")
+                            .arg(file);
+        }
+        QFile::remove(note);
+        return r;
+    }
+    // the data file is gone: its journal, if one was left, belongs to the file moved aside
+    const QString journal = target + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) && !aside.isEmpty())
+        QFile::rename(journal, aside + QStringLiteral("-journal"));
+    if (QFileInfo::exists(incoming) && backupProblem(incoming).isEmpty() &&
+        QFile::rename(incoming, target)) {
+        syncPath(dataFolder, true);
+        QFile::remove(note);
+        r.message = aside.isEmpty()
+                        ? QString::fromUtf8("Yarım kalmış bir geri yükleme tamamlandı: yedek "
+                                            "“%1” olarak yerine kondu.")
+                              .arg(file)
+                        : QString::fromUtf8("Yarım kalmış bir geri yükleme tamamlandı: yedek "
+                                            "“%1” olarak yerine kondu; önceki veri dosyası "
+                                            "“%2” adıyla klasörde duruyor.")
+                              .arg(file, asideName);
+        return r;
+    }
+    if (!aside.isEmpty() && QFileInfo::exists(aside) && moveWithJournal(aside, target)) {
+        syncPath(dataFolder, true);
+        QFile::remove(incoming);
+        QFile::remove(note);
+        r.message = QString::fromUtf8("Yarım kalmış bir geri yükleme geri alındı: önceki veri "
+                                      "dosyası “%1” yeniden yerine kondu.")
+                        .arg(file);
+        return r;
+    }
+    r.failed = true;
+    r.message = QString::fromUtf8("Yarım kalmış bir geri yükleme bulundu, ama ne tamamlanabildi "
+                                  "ne geri alınabildi: veri dosyası “%1” yok. Klasördeki "
+                                  "“ANA.db.*” dosyalarına dokunmadan bir yedeği geri yükleyin "
+                                  "(tizgen-batch restore).")
+                    .arg(file);
+    return r;
 }
 
 struct DailyBackup::Impl {
@@ -206,11 +441,38 @@ struct DailyBackup::Impl {
     std::thread worker;
 };
 
-std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, const QDate& today) {
+qint64 DailyBackup::roomNeeded(qint64 fileSize) {
+    // the copy, and room after it for the program's own writes and their journal
+    return fileSize + std::max<qint64>(fileSize / 10, qint64(16) << 20);
+}
+
+std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, const QDate& today,
+                                                     QString* skipped) {
     const QString file = QDir(dataFolder).filePath(Database::fileName());
     const QString target = QDir(backupFolder(dataFolder)).filePath(dailyBackupName(today));
     if (!QFileInfo::exists(file) || QFileInfo::exists(target))
         return nullptr;
+    const qint64 needed = roomNeeded(QFileInfo(file).size());
+    QStorageInfo disk(dataFolder);
+    if (disk.isValid() && disk.bytesAvailable() < needed) {
+        // one message a day: the day's mark says it was given
+        QDir().mkpath(backupFolder(dataFolder));
+        QDir dir(backupFolder(dataFolder));
+        const QString mark = QFileInfo(target).completeBaseName() + QStringLiteral(".yer-yok");
+        if (!dir.exists(mark)) {
+            for (const QString& old : dir.entryList({QStringLiteral("ANA-*.yer-yok")}, QDir::Files))
+                dir.remove(old);
+            QFile(dir.filePath(mark)).open(QIODevice::WriteOnly);
+            if (skipped)
+                *skipped = QString::fromUtf8("Günlük yedek alınmadı: veri klasörü “%1” olan diskte "
+                                             "yer az (%2 MB boş; yedek için %3 MB gerekir). "
+                                             "Diskte yer açın; yedek, yer olduğunda alınır.")
+                               .arg(QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath()))
+                               .arg(disk.bytesAvailable() >> 20)
+                               .arg((needed + (1 << 20) - 1) >> 20);
+        }
+        return nullptr;
+    }
     auto src = std::make_unique<ReadOnlyFile>(file);
     // the read snapshot is taken here, before the program writes anything today
     if (src->rc != SQLITE_OK || exec(src->db, "BEGIN") != SQLITE_OK ||

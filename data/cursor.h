@@ -28,6 +28,7 @@ public:
 
     const TableDef& table() const { return *def_; }
     Database& database() { return db_; }
+    Database* store() const override { return &db_; }
 
     /// The filter text ("MF<>'K' And MF<>'E'"); empty shows every row. On an open cursor a
     /// pending edit is ended first (posted when modified, else cancelled) and the cursor moves

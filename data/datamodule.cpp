@@ -30,6 +30,7 @@ TDMKuvPro::TDMKuvPro(const QString& folder, QObject* parent)
     MustFirmaTanS = new data::DataSource(MustFirmaTanTbl, this);
     AyarS = new data::DataSource(AyarTbl, this);
     FormS = new data::DataSource(FormT, this);
+    outsideChanges = new data::OutsideChanges(*db_, this);
 
     for (data::Cursor* c : {MustFirmaTanTbl, AyarTbl, CariBagimsiz, FormT})
         c->on(data::Event::BeforeOpen, [this](data::DataSet& s) { MustFirmaTanTblBeforeOpen(s); });

@@ -3,6 +3,7 @@
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/locale.h"
+#include "data/outsidechanges.h"
 #include "data/query.h"
 
 #include <QObject>
@@ -54,6 +55,8 @@ public:
     data::DataSource* MustFirmaTanS;
     data::DataSource* AyarS;
     data::DataSource* FormS;
+    /// What other programs write to the file, read anew into the open data sets.
+    data::OutsideChanges* outsideChanges;
 
     /// The currency's decimal digits and decimal separator, read at creation.
     data::LocaleValues localeValues;

@@ -1,8 +1,34 @@
 #include "data/dataset.h"
 
+#include <QMutex>
 #include <algorithm>
 
 namespace data {
+
+namespace {
+// data sets are made and ended on the window thread, but an import's reader may make one on
+// its own thread: the list is guarded
+QMutex setsLock;
+QVector<DataSet*>& liveSets() {
+    static QVector<DataSet*> sets;
+    return sets;
+}
+}  // namespace
+
+DataSet::DataSet(QObject* parent) : QObject(parent) {
+    const QMutexLocker lock(&setsLock);
+    liveSets().append(this);
+}
+
+DataSet::~DataSet() {
+    const QMutexLocker lock(&setsLock);
+    liveSets().removeOne(this);
+}
+
+QVector<DataSet*> DataSet::all() {
+    const QMutexLocker lock(&setsLock);
+    return liveSets();
+}
 
 void DataSet::next() {
     moveBy(1);

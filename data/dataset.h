@@ -13,6 +13,8 @@
 
 namespace data {
 
+class Database;
+
 enum class State { Inactive, Browse, Edit, Insert };
 
 /// Events of a data set. A Before handler may throw Abort (or any error) to stop the
@@ -47,8 +49,14 @@ class DataSet : public QObject {
 public:
     using Handler = std::function<void(DataSet&)>;
 
-    explicit DataSet(QObject* parent = nullptr) : QObject(parent) {}
-    ~DataSet() override = default;
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    /// Every data set that exists now, in the order made (for refreshing them all after
+    /// another program wrote to the file).
+    static QVector<DataSet*> all();
+    /// The database the data set reads, or null for one of values held in memory.
+    virtual Database* store() const { return nullptr; }
 
     virtual void open() = 0;
     virtual void close() = 0;

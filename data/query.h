@@ -14,6 +14,8 @@ class Query : public DataSet {
 public:
     explicit Query(Database& db, QObject* parent = nullptr);
 
+    Database* store() const override { return &db_; }
+
     void setSql(const QString& sql) { sql_ = sql; }
     QString sql() const { return sql_; }
     /// Values for the ? places of the SQL, in order.

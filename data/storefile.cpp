@@ -7,12 +7,18 @@
 #include <unicode/ucol.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace data {
 
 FileProblem classifyFailure(int code, bool fileWritable, bool folderWritable) {
+    // a read-only open of a file whose last write was cut off: the file is sound
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return FileProblem::NeedsWriter;
     switch (code & 0xff) {
         case SQLITE_OK:
         case SQLITE_ROW:
@@ -81,6 +87,15 @@ QString problemMessage(FileProblem p, const QString& path, const QString& words)
                                       "izni yok.")
                         .arg(file);
             break;
+        case FileProblem::NeedsWriter:
+            first = QString::fromUtf8("Veri dosyası “%1” yarım kalmış bir yazmanın günlüğünü "
+                                      "(“%1-journal”) taşıyor. Dosya bozuk değil: bir kez "
+                                      "yazılabilir açılınca (Tizgen ya da yazan bir "
+                                      "tizgen-batch komutu) yarım yazma geri alınır. Bunun için "
+                                      "dosyanın ve klasörü “%2” yazma iznini açın; yedek geri "
+                                      "yüklemeyin.")
+                        .arg(file, folder);
+            break;
         case FileProblem::Other:
             first = QString::fromUtf8("Veri dosyası “%1” okunurken ya da yazılırken bir hata "
                                       "oldu.")
@@ -105,7 +120,65 @@ QString programLockFile(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("tizgen.kilit"));
 }
 
+QString lockFileProblem(QLockFile::LockError error, const QString& dataFolder) {
+    if (error == QLockFile::LockFailedError)
+        return QString();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath());
+    if (diskFull(dataFolder))
+        return QString::fromUtf8("Disk dolu: veri klasörü “%1” olan diskte yer kalmadı, Tizgen "
+                                 "kilit dosyasını (tizgen.kilit) yazamadı. Diskte yer açıp "
+                                 "yeniden deneyin.")
+            .arg(folder);
+    if (error == QLockFile::PermissionError)
+        return QString::fromUtf8("Veri klasörü “%1” yazılamıyor: Tizgen kilit dosyasını "
+                                 "(tizgen.kilit) oluşturamadı. Klasörün yazma iznini açın.")
+            .arg(folder);
+    return QString::fromUtf8("Veri klasörü “%1” içinde kilit dosyası (tizgen.kilit) "
+                             "yazılamadı.")
+        .arg(folder);
+}
+
+bool diskFull(const QString& folder) {
+    QStorageInfo disk(folder);
+    if (!disk.isValid())
+        return false;
+    disk.refresh();
+    // less than a few pages: not even a lock file or a journal's header fits
+    return disk.bytesAvailable() < 16 * 1024;
+}
+
+void rollBackHotJournal(const QString& path) {
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!journal.exists() || journal.size() == 0)
+        return;
+    sqlite3* db = nullptr;
+    // no CREATE: a missing file stays missing; SQLite rolls a hot journal back when it first
+    // reads the file, and leaves a journal that a running writer holds alone
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyWaitMs);
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+}
+
+bool failureWanted(const char* step) {
+    const QByteArray wanted = qgetenv("TIZGEN_FAIL_AT");
+    return !wanted.isEmpty() && wanted == step;
+}
+
+void failNow() {
+    std::fflush(nullptr);
+    ::_exit(86);
+}
+
+void failurePoint(const char* step) {
+    if (failureWanted(step))
+        failNow();
+}
+
 ReadOnlyFile::ReadOnlyFile(const QString& path) {
+    rollBackHotJournal(path);
     rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLockFile>
 #include <QString>
 
 struct sqlite3;
@@ -15,6 +16,7 @@ enum class FileProblem {
     DiskFull,
     Busy,            ///< another program holds the file
     CannotOpen,      ///< missing folder, no permission to read
+    NeedsWriter,     ///< a write was cut off: the next writing open puts the file right
     Other
 };
 
@@ -32,8 +34,30 @@ QString failureMessage(sqlite3* db, int sqliteCode, const QString& path);
 /// The lock file by which the running program holds a data folder.
 QString programLockFile(const QString& dataFolder);
 
+/// Why the folder's lock file could not be taken when that is not because a running program
+/// holds it: the disk is full, or the folder may not be written (both name the folder).
+/// Empty for a lock held by a running program.
+QString lockFileProblem(QLockFile::LockError error, const QString& dataFolder);
+
+/// True when the disk holding a folder has no room left for a small file.
+bool diskFull(const QString& folder);
+
+/// Puts right a file whose write was cut off (a crash, a kill) by opening it once for
+/// writing: SQLite then rolls back the journal left beside it. Nothing is done when no such
+/// journal is there, or when the file cannot be opened for writing (a read-only open then
+/// says so, see FileProblem::NeedsWriter).
+void rollBackHotJournal(const QString& path);
+
+/// For tests: when the environment variable TIZGEN_FAIL_AT names this step, the process ends
+/// at once, as if it were killed there (no clean-up, no destructors).
+void failurePoint(const char* step);
+/// True when TIZGEN_FAIL_AT names this step (for a step that must do something first).
+bool failureWanted(const char* step);
+[[noreturn]] void failNow();
+
 /// A data file opened read-only, with the Turkish collation and functions registered, closed
-/// when it goes. rc is SQLite's result of the open.
+/// when it goes. rc is SQLite's result of the open. A journal left by a cut-off write is
+/// rolled back first (rollBackHotJournal), so a sound file is read as it was last saved.
 struct ReadOnlyFile {
     explicit ReadOnlyFile(const QString& path);
     ~ReadOnlyFile();

@@ -93,6 +93,8 @@ public:
         (void)r;
         return false;
     }
+    /// Tells the user that a key was refused: the desktop's bell. (Without a desktop: nothing.)
+    virtual void beep() {}
 };
 
 /// The service in use. Before any was installed, a console one that prints to stderr and

@@ -197,8 +197,15 @@ QChar separatorOf(const QString& head) {
 
 void CsvStream::feed(QStringView text) {
     if (!started_) {
+        // only the new text is searched for the line's end, so a long line costs its length
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        if (head_.size() + (end < 0 ? text.size() : end) > kMaxHeaderChars)
+            throw data::ConversionError(
+                QString::fromUtf8("1. satır (başlık) %1 karakterden uzun; bu bir kişi listesinin "
+                                  "başlığı değil.")
+                    .arg(kMaxHeaderChars));
         head_ += text;
-        if (!head_.contains(QLatin1Char('\n')))
+        if (end < 0)
             return;
         started_ = true;
         if (head_.startsWith(QChar(0xFEFF)))

@@ -18,6 +18,12 @@ namespace interchange {
 /// How much of a file is read at a time.
 inline constexpr qint64 kReadPieceBytes = 1 << 16;
 
+/// The longest header line read, in characters: the headers of the common contact exports
+/// are some thousands long; a longer first line is refused before it is split or mapped.
+inline constexpr int kMaxHeaderChars = 1 << 16;
+/// The most columns a header may have (the common exports have under a hundred).
+inline constexpr int kMaxHeaderColumns = 1000;
+
 /// One record of a CSV text and the line it starts on (1-based).
 struct CsvRecord {
     int line = 0;
@@ -76,6 +82,7 @@ class CsvStream {
 public:
     using Sink = std::function<void(CsvRecord&&)>;
     explicit CsvStream(Sink sink) : sink_(std::move(sink)) {}
+    /// Throws data::ConversionError for a header line longer than kMaxHeaderChars.
     void feed(QStringView text);
     /// Ends the text; throws data::ConversionError for a quote that is never closed.
     void finish();

@@ -5,7 +5,10 @@
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/storefile.h"
 #include "interchange/vcard.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -31,6 +34,14 @@ public:
         if (!fatal_.isEmpty())
             return;
         if (!map_) {
+            if (rec.fields.size() > kMaxHeaderColumns) {
+                fatal_ = QString::fromUtf8("%1. satır: başlıkta %2 sütun var; en çok %3 sütun "
+                                           "okunur.")
+                             .arg(rec.line)
+                             .arg(rec.fields.size())
+                             .arg(kMaxHeaderColumns);
+                return;
+            }
             header_ = rec;
             map_.emplace(rec.fields, own_);
             checkHeader();
@@ -496,6 +507,11 @@ int CardImporter::fieldOf(const QString& name) {
 
 ImportResult CardImporter::finish() {
     if (r_.fatal.isEmpty() && all_) {
+        if (data::failureWanted("import:writing")) {
+            // as a kill in the middle of the write: the pages written, the journal hot
+            sqlite3_db_cacheflush(cards_.database().connection().handle());
+            data::failNow();
+        }
         try {
             // the counter moves past the Kods given, in the same transaction
             if (counter_ > counterAtStart_)

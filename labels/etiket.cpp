@@ -14,8 +14,10 @@
 #include "ui_etiket.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 
 namespace labels {
 
@@ -41,6 +43,14 @@ QFont sampleFont(int points) {
     return report::reportFont(QStringLiteral("MS Sans Serif"), points > 0 ? points : 12);
 }
 
+// Of two buttons in one place ("Değiş" and "Kaydet"), only the one in front is shown, so that
+// Tab and a screen reader meet only the button the user sees.
+void frontButton(QPushButton* front, QPushButton* behind) {
+    front->show();
+    front->raise();
+    behind->hide();
+}
+
 }  // namespace
 
 TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFrmEtiket>()) {
@@ -48,6 +58,11 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
         throw data::Error(data::Error::Code::State,
                           QString::fromUtf8("Veri modülü açılmadan etiket penceresi açılamaz."));
     ui_->setupUi(this);
+    // Alt+D starts changing, Alt+K saves: the way out of a grid whose Tab goes from cell to cell
+    for (QPushButton* b : {ui_->BitBtn1, ui_->BitBtn2})
+        b->setText(QStringLiteral("&Kaydet"));
+    for (QPushButton* b : {ui_->BitBtn3, ui_->BitBtn4})
+        b->setText(QString::fromUtf8("&Değiş"));
     setFixedSize(604, 469);
 
     cards_ = etiketCursor(QStringLiteral("Mustfirmadata"), QString(), this);
@@ -71,12 +86,22 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     };
     TmyCustomDbGrid* g1 = ui_->DBISAMDBGrid1;
     g1->setDataSet(cards_);
-    // the card list's titles are written as Turkish writes them, not as the fields are named
-    g1->setColumns({col("Isim", 143, {}, "İsim"), col("Adres", 202), col("Telefon", 117),
-                    col("Ilce", 32, {}, "İlçe"), col("Ili", 54, {}, "İl")});
     g1->setOptions(TmyCustomDbGrid::dgTitles | TmyCustomDbGrid::dgIndicator |
                    TmyCustomDbGrid::dgColumnResize | TmyCustomDbGrid::dgColLines |
                    TmyCustomDbGrid::dgRowLines | TmyCustomDbGrid::dgTabs);
+    // The titles are written as Turkish writes them, not as the fields are named. The county
+    // and the province are shown whole in the desktop's font (the longest names,
+    // "Küçükçekmece" and "KAHRAMANMARAŞ"); the address takes the room left beside the scroll
+    // bar, so the five columns fit the list.
+    const QFontMetrics cells(g1->font());
+    const int ilce = cells.horizontalAdvance(QString::fromUtf8("Küçükçekmece")) + 12;
+    const int il = cells.horizontalAdvance(QString::fromUtf8("KAHRAMANMARAŞ")) + 12;
+    const int room = g1->width() - 2 * g1->frameWidth() - g1->verticalHeader()->sizeHint().width() -
+                     g1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g1) - 2;
+    const int isim = 135, telefon = 105;
+    const int adres = std::max(100, room - isim - telefon - ilce - il);
+    g1->setColumns({col("Isim", isim, {}, "İsim"), col("Adres", adres), col("Telefon", telefon),
+                    col("Ilce", ilce, {}, "İlçe"), col("Ili", il, {}, "İl")});
     // the list is for choosing; cards are changed in the card window
     g1->setReadOnly(true);
     connect(g1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -88,8 +113,10 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
     TmyCustomDbGrid* g2 = ui_->DBISAMDBGrid2;
     g2->setDataSet(items_);
+    // the headings "Satır (mm)" and "Sütun (mm)" are shown whole (the grid widens a column to
+    // its heading); the condition column gives them the room
     g2->setColumns({col("Data", 107), col("Satır (mm)", 53), col("Sütun (mm)", 56),
-                    col("Eleme", 275, {QString(), notEmptyCondition()}),
+                    col("Eleme", 225, {QString(), notEmptyCondition()}),
                     col("Başlık", 69, {QStringLiteral("Yok"), QStringLiteral("Var")})});
     setItemGridEditing(false);
     items_->on(data::Event::AfterPost, [this](data::DataSet&) { layOutItems(); });
@@ -122,8 +149,8 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     QWidget::setTabOrder(ui_->KaymaY, ui_->AyarSayfasi);
 
     // "Değiş" lies in front of "Kaydet" on both tabs
-    ui_->BitBtn3->raise();
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn3, ui_->BitBtn1);
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui_->BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -160,8 +187,8 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
             (k ? sampleTexts_ : sampleHeadings_) << l;
         }
     }
-    ui_->BitBtn2->raise();
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn2, ui_->BitBtn4);
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
 
     const QPointF offset = printerOffset();
     ui_->KaymaX->setValue(offset.x());
@@ -225,8 +252,8 @@ void TFrmEtiket::FormActivate() {
 void TFrmEtiket::FormClose() {
     setItemGridEditing(false);
     setSheetEditable(false, false);
-    ui_->BitBtn3->raise();
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn3, ui_->BitBtn1);
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
     cards_->close();
     items_->close();
     sheet_->close();
@@ -324,9 +351,10 @@ void TFrmEtiket::setSheetEditable(bool on, bool fontOnly) {
 
 void TFrmEtiket::setItemGridEditing(bool on) {
     using G = controls::TmyCustomDbGrid;
-    G::Options o = G::dgTitles | G::dgColLines | G::dgRowLines | G::dgTabs | G::dgCancelOnExit;
+    G::Options o = G::dgTitles | G::dgColLines | G::dgRowLines | G::dgCancelOnExit;
+    // Tab goes from cell to cell while the items are edited; otherwise on to the next control
     if (on)
-        o |= G::dgEditing;
+        o |= G::dgEditing | G::dgTabs;
     ui_->DBISAMDBGrid2->setOptions(o);
     ui_->DBISAMDBGrid2->setReadOnly(!on);
 }
@@ -366,7 +394,7 @@ void TFrmEtiket::BitBtn3Click() {
         return;
     }
     setSheetEditable(true, false);
-    ui_->BitBtn1->raise();
+    frontButton(ui_->BitBtn1, ui_->BitBtn3);
     ui_->DBEdit3->setFocus();
 }
 
@@ -374,7 +402,7 @@ void TFrmEtiket::BitBtn1Click() {
     if (!postSheet())
         return;
     setSheetEditable(false, false);
-    ui_->BitBtn3->raise();
+    frontButton(ui_->BitBtn3, ui_->BitBtn1);
 }
 
 void TFrmEtiket::BitBtn4Click() {
@@ -386,7 +414,7 @@ void TFrmEtiket::BitBtn4Click() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    ui_->BitBtn2->raise();
+    frontButton(ui_->BitBtn2, ui_->BitBtn4);
     ui_->DBEdit8->setFieldReadOnly(false);
     ui_->DBISAMDBGrid2->setFocus();
 }
@@ -405,7 +433,7 @@ void TFrmEtiket::BitBtn2Click() {
         dialogs::showException(ex);
         return;
     }
-    ui_->BitBtn4->raise();
+    frontButton(ui_->BitBtn4, ui_->BitBtn2);
     if (!postSheet())
         return;
     ui_->DBEdit8->setFieldReadOnly(true);

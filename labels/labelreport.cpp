@@ -139,6 +139,8 @@ void LabelReport::setUp(const SheetSettings& sheet, const QVector<LabelItem>& it
                 ? report::Control::label(dataName(n), layout_.data[n].geometry, layout_.salutation)
                 : report::Control::field(dataName(n), layout_.data[n].geometry, sl->field);
         style(d);
+        // the column of the slot in a spreadsheet or CSV export: one row per label
+        d.column = n == 1 ? QStringLiteral("Hitap") : sl->heading;
         d.enabled = layout_.data[n].visible;
         if (n == 1)
             d.onPrint = blankOut;

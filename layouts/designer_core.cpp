@@ -3,6 +3,7 @@
 #include "data/errors.h"
 #include "layouts/itemstring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -119,6 +120,19 @@ QRect dragTo(const Drag& d, const QRect& current, const QPoint& m, Over over) {
             break;
     }
     return QRect(left, top, width, height);
+}
+
+QRect nudged(const QRect& item, int dx, int dy, bool resize, const QRect& page) {
+    QRect r = item;
+    if (resize) {
+        r.setWidth(std::clamp(r.width() + dx, 1, std::max(1, page.right() - r.left() + 1)));
+        r.setHeight(std::clamp(r.height() + dy, 1, std::max(1, page.bottom() - r.top() + 1)));
+        return r;
+    }
+    const int left = std::clamp(r.left() + dx, page.left(), std::max(page.left(), page.right() - r.width() + 1));
+    const int top = std::clamp(r.top() + dy, page.top(), std::max(page.top(), page.bottom() - r.height() + 1));
+    r.moveTo(left, top);
+    return r;
 }
 
 QVector<QRect> aligned(const QVector<QRect>& sel, Align how) {

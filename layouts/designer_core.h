@@ -78,6 +78,11 @@ enum class Align { Left, Top, Right, Bottom };
 /// The geometries of the selected items after aligning them.
 QVector<QRect> aligned(const QVector<QRect>& selected, Align how);
 
+/// An item moved or resized from the keyboard: moved by (dx, dy), or, when resizing, its width
+/// and height changed by them. It stays on the page (a move stops at the page's edges, a size
+/// stays between one pixel and the page's edge).
+QRect nudged(const QRect& item, int dx, int dy, bool resize, const QRect& page);
+
 /// The steps of an item sliding home: each of top, left and width moves by 5 pixels towards
 /// its target while any is more than 5 pixels away; the last step is the home geometry.
 QVector<QRect> slideHomePath(const QRect& from, int n);

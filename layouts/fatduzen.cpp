@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -64,6 +65,22 @@ protected:
                 emit closeEditor(w, QAbstractItemDelegate::RevertModelCache);
             window_->reject();
             return true;
+        }
+        // Left at a cell's beginning and Right at its end go on to the cell beside it, as in a
+        // spreadsheet: the arrows alone walk the table
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            auto* edit = qobject_cast<QLineEdit*>(o);
+            const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (edit && plain && !edit->hasSelectedText() &&
+                ((k->key() == Qt::Key_Left && edit->cursorPosition() == 0) ||
+                 (k->key() == Qt::Key_Right && edit->cursorPosition() == edit->text().size()))) {
+                emit commitData(edit);
+                emit closeEditor(edit, k->key() == Qt::Key_Left
+                                           ? QAbstractItemDelegate::EditPreviousItem
+                                           : QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(o, e);
     }

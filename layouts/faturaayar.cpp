@@ -120,7 +120,8 @@ void TFaturaAyar::buildWindow() {
         e->setFrame(false);
         e->setCursor(Qt::ArrowCursor);
         e->setToolTip(u(kItemHint));
-        e->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the items on the page: Space marks them, the arrows move them
+        e->setFocusPolicy(Qt::TabFocus);
         e->setContextMenuPolicy(Qt::PreventContextMenu);
         e->setMouseTracking(true);
         e->setTextMargins(1, 0, 1, 0);
@@ -278,6 +279,7 @@ void TFaturaAyar::applyItem(int n) {
     e->setCursorPosition(0);  // a caption wider than its item shows its beginning
     st->setText(it.present ? it.caption : QString());
     e->setAccessibleName(it.caption);
+    e->setAccessibleDescription(selected_[n - 1] ? u("işaretli") : QString());
     e->setFont(itemFont(it.fontName, it.fontSize));
     const QRect& g = it.geometry;
     e->setGeometry(g.left(), g.top(), std::max(0, g.width()), std::max(0, g.height()));
@@ -361,6 +363,11 @@ bool TFaturaAyar::eventFilter(QObject* o, QEvent* e) {
             return true;
         case QEvent::MouseButtonDblClick:
             return true;
+        case QEvent::KeyPress: {
+            bool used = false;
+            guarded([&] { used = itemKey(n, static_cast<QKeyEvent*>(e)); });
+            return used || QDialog::eventFilter(o, e);
+        }
         default:
             return QDialog::eventFilter(o, e);
     }
@@ -379,12 +386,54 @@ void TFaturaAyar::itemPress(int n, QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton)
         return;
+    edits_[n - 1]->setFocus(Qt::MouseFocusReason);
     pressed_ = n;
     dragging_ = false;
     pressGlobal_ = e->globalPosition().toPoint();
     beforeDrag_ = screen_;
     drag_ = beginDrag(screen_[n - 1].geometry, p);
     edits_[n - 1]->raise();
+}
+
+bool TFaturaAyar::itemKey(int n, QKeyEvent* k) {
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if (k->key() == Qt::Key_Space && mods == Qt::NoModifier) {
+        selected_[n - 1] = !selected_[n - 1];
+        applyItem(n);
+        return true;
+    }
+    int dx = 0, dy = 0;
+    switch (k->key()) {
+        case Qt::Key_Left: dx = -1; break;
+        case Qt::Key_Right: dx = 1; break;
+        case Qt::Key_Up: dy = -1; break;
+        case Qt::Key_Down: dy = 1; break;
+        default: return false;
+    }
+    if (mods & ~(Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    const int step = (mods & Qt::ShiftModifier) ? 10 : 1;
+    const bool resize = mods & Qt::ControlModifier;
+    auto onPage = [this](int i) { return screen_[i - 1].present && !screen_[i - 1].atHome(); };
+    QVector<int> which;
+    for (int i = 1; i <= designerItems; ++i)
+        if (selected_[i - 1] && onPage(i))
+            which << i;
+    if (which.isEmpty() && onPage(n))
+        which << n;
+    if (which.isEmpty())
+        return true;
+    openFormT();
+    const Screen before = screen_;
+    const QRect page(pageLeft + 1, 0, width() - pageLeft - 1, height());
+    for (int i : which) {
+        screen_[i - 1].geometry = nudged(screen_[i - 1].geometry, dx * step, dy * step, resize, page);
+        applyItem(i);
+    }
+    if (screen_ != before)
+        undo_.push(before, screen_);
+    showPosition(screen_[which.first() - 1].geometry.topLeft());
+    return true;
 }
 
 void TFaturaAyar::itemMove(int n, QMouseEvent* e) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -87,6 +88,9 @@ private:
     int itemIndex(QObject* o) const;
     Over overAt(const QPoint& windowPoint, int dragged) const;
     void itemPress(int n, QMouseEvent* e);
+    /// A key on item n: Space marks it or takes its mark; the arrows move the marked items
+    /// (item n itself when none is marked) one pixel, ten with Shift, and resize them with Ctrl.
+    bool itemKey(int n, QKeyEvent* k);
     void itemMove(int n, QMouseEvent* e);
     void itemRelease(int n, QMouseEvent* e);
     void openFormT();

@@ -18,7 +18,7 @@ struct LayoutItem {
 
     /// Placed items are printed; the others stay in the designer's palette. The height takes
     /// no part in the test.
-    bool placed() const { return left + top + width != 0; }
+    bool placed() const { return qint64(left) + top + width != 0; }
 };
 
 /// A number in an item string that is not a decimal integer: a conversion error, shown by the
@@ -44,9 +44,17 @@ QString itemString(const LayoutItem& item);
 /// The size of a layout row's Str fields: a longer item string is cut to it when stored.
 constexpr int itemStringSize = 50;
 
-/// Layout units to report pixels (96 per inch; A4 is 794 × 1123), truncated towards zero.
-inline int unitsToPixelsX(int v) { return static_cast<int>(static_cast<long long>(v) * 794 / 363); }
-inline int unitsToPixelsY(int v) { return static_cast<int>(static_cast<long long>(v) * 1123 / 512); }
+/// The farthest a converted measure goes either way: far off any page, and two of them still
+/// add up within int (an item string may hold any int).
+constexpr long long maxPixels = 1 << 28;
+/// Layout units to report pixels (96 per inch; A4 is 794 × 1123), truncated towards zero and
+/// held within ±maxPixels.
+inline int unitsToPixelsX(int v) {
+    return static_cast<int>(qBound(-maxPixels, static_cast<long long>(v) * 794 / 363, maxPixels));
+}
+inline int unitsToPixelsY(int v) {
+    return static_cast<int>(qBound(-maxPixels, static_cast<long long>(v) * 1123 / 512, maxPixels));
+}
 
 /// The layout that makes the card printout a phone directory.
 inline bool isDirectoryLayout(const QString& name) { return name.contains(QLatin1String("Tizgen")); }

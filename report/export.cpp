@@ -211,13 +211,11 @@ static QString csvCell(const QString& v) {
 
 QByteArray csvDocument(const PreparedReport& r) {
     QString out;
-    for (const Page& pg : r.pages) {
-        for (const auto& line : printedLines(pg)) {
-            QStringList cells;
-            for (const TextRun* t : line) cells << csvCell(t->text);
-            out += cells.join(QLatin1Char(','));
-            out += QLatin1String("\r\n");
-        }
+    for (const QStringList& row : exportRows(r)) {
+        QStringList cells;
+        for (const QString& v : row) cells << csvCell(v);
+        out += cells.join(QLatin1Char(','));
+        out += QLatin1String("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
@@ -361,7 +359,15 @@ void exportRtf(const PreparedReport& r, const QString& path) {
 }
 
 static const char kMagic[] = "TIZGEN-RAPOR\n";
-static constexpr quint32 kNativeVersion = 1;
+// 2: the record table's columns, and each run's record and column
+static constexpr quint32 kNativeVersion = 2;
+// What a report of this program holds at most: a million cards as a directory or labels make
+// some tens of thousands of pages, each of some hundreds of items. A file that says more is
+// refused before anything is set aside for it.
+static constexpr quint64 kMaxNativePayload = quint64(1) << 30;
+static constexpr qint32 kMaxNativePages = 500000;
+static constexpr qint32 kMaxNativeFonts = 10000;
+static constexpr qint32 kMaxNativeItems = 1000000;
 
 QByteArray nativeDocument(const PreparedReport& r) {
     QByteArray payload;
@@ -379,8 +385,10 @@ QByteArray nativeDocument(const PreparedReport& r) {
             s << qint32(pg.texts.size());
             for (const TextRun& x : pg.texts)
                 s << x.box << x.x << x.baseline << x.width << x.text << qint32(x.font) << x.color
-                  << x.field;
+                  << x.field << qint32(x.record) << qint32(x.column) << x.joinBreaks << x.joinBlank;
         }
+        s << qint32(r.columns.size());
+        for (const QString& c : r.columns) s << c;
     }
     const QByteArray packed = qCompress(payload, 6);
     QByteArray out(kMagic);
@@ -422,40 +430,68 @@ PreparedReport readNative(const QByteArray& bytes, const QString& name) {
     const QByteArray packed = bytes.mid(headerLen);
     if (QCryptographicHash::hash(packed, QCryptographicHash::Sha256) != hash)
         throw Error(damaged);
+    // The packed pages name their unpacked size first; zlib gives at most about a thousand
+    // bytes for each byte it reads, so a larger size is a lie, and qUncompress would set the
+    // memory aside before finding out.
+    if (packed.size() < 4)
+        throw Error(damaged);
+    const quint64 unpackedSize = quint64(uchar(packed[0])) << 24 | quint64(uchar(packed[1])) << 16 |
+                                 quint64(uchar(packed[2])) << 8 | quint64(uchar(packed[3]));
+    if (unpackedSize > kMaxNativePayload || unpackedSize > quint64(packed.size()) * 1032 + 64)
+        throw Error(damaged);
     const QByteArray payload = qUncompress(packed);
-    if (payload.isEmpty())
+    if (payload.isEmpty() || quint64(payload.size()) != unpackedSize)
         throw Error(damaged);
 
     PreparedReport r;
     QDataStream s(payload);
     s.setVersion(QDataStream::Qt_6_0);
-    auto count = [&](qint32 n) {
-        if (s.status() != QDataStream::Ok || n < 0 || n > payload.size())
+    // A count is believed only when the bytes left can hold that many items at their
+    // smallest (so nothing is set aside that the file does not hold) and it stays within what
+    // a report of this program makes.
+    auto count = [&](qint32 n, qint64 smallest, qint64 most) {
+        if (s.status() != QDataStream::Ok || n < 0 || n > most ||
+            qint64(n) * smallest > s.device()->bytesAvailable())
             throw Error(damaged);
         return n;
     };
+    // the smallest a stored item takes: texts 4 bytes (their length), colours 11, rectangles
+    // and lines 32, sizes 16
+    constexpr qint64 fontBytes = 4 + 8 + 1 + 1, pageBytes = 3 * 4, rectBytes = 32 + 8 + 11 + 11,
+                     lineBytes = 32 + 8 + 11, textBytes = 32 + 3 * 8 + 4 + 4 + 11 + 1;
     qint32 n = 0;
     s >> r.title >> r.paperMm >> n;
-    r.fonts.resize(count(n));
+    r.fonts.resize(count(n, fontBytes, kMaxNativeFonts));
     for (FontSpec& f : r.fonts) s >> f.family >> f.pointSize >> f.bold >> f.italic;
     s >> n;
-    r.pages.resize(count(n));
+    r.pages.resize(count(n, pageBytes, kMaxNativePages));
     for (Page& pg : r.pages) {
         s >> n;
-        pg.rects.resize(count(n));
+        pg.rects.resize(count(n, rectBytes, kMaxNativeItems));
         for (RectShape& x : pg.rects) s >> x.rect >> x.penWidth >> x.pen >> x.brush;
         s >> n;
-        pg.lines.resize(count(n));
+        pg.lines.resize(count(n, lineBytes, kMaxNativeItems));
         for (LineShape& x : pg.lines) s >> x.line >> x.width >> x.color;
         s >> n;
-        pg.texts.resize(count(n));
+        pg.texts.resize(count(n, textBytes, kMaxNativeItems));
         for (TextRun& x : pg.texts) {
             qint32 font = 0;
             s >> x.box >> x.x >> x.baseline >> x.width >> x.text >> font >> x.color >> x.field;
+            if (version >= 2) {
+                qint32 record = -1, column = -1;
+                s >> record >> column >> x.joinBreaks >> x.joinBlank;
+                x.record = record;
+                x.column = column;
+            }
             if (font < 0 || font >= r.fonts.size())
                 throw Error(damaged);
             x.font = font;
         }
+    }
+    if (version >= 2) {
+        s >> n;
+        r.columns.resize(count(n, 4, kMaxNativeItems));
+        for (QString& c : r.columns) s >> c;
     }
     if (s.status() != QDataStream::Ok || !s.atEnd())
         throw Error(damaged);
@@ -471,6 +507,8 @@ PreparedReport loadNative(const QString& path) {
         throw Error(QStringLiteral("File does not exist"));
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("\"%1\" dosyası okunamadı: %2").arg(path, f.errorString()));
+    if (quint64(f.size()) > kMaxNativePayload)
+        throw Error(QStringLiteral("\"%1\" rapor dosyası bozuk; yüklenemedi.").arg(path));
     return readNative(f.readAll(), path);
 }
 

@@ -48,6 +48,58 @@ QVector<QVector<const TextRun*>> printedLines(const Page& page) {
     return lines;
 }
 
+RecordTable PreparedReport::recordTable() const {
+    RecordTable t;
+    if (columns.isEmpty())
+        return t;
+    t.headings = columns;
+    int record = -1;
+    QStringList cells;
+    auto flush = [&] {
+        if (record >= 0)
+            t.rows.push_back(cells);
+    };
+    // the runs of a band are placed one after the other, bands in the order of the records
+    for (const Page& pg : pages)
+        for (const TextRun& r : pg.texts) {
+            if (r.record < 0 || r.column < 0 || r.column >= columns.size())
+                continue;
+            if (r.record != record) {
+                flush();
+                record = r.record;
+                cells = QStringList(columns.size(), QString());
+            }
+            QString& cell = cells[r.column];
+            if (!cell.isEmpty()) {
+                if (r.joinBreaks > 0)
+                    cell += QString(r.joinBreaks, QLatin1Char('\n'));
+                else if (r.joinBlank)
+                    cell += QLatin1Char(' ');
+            }
+            cell += r.text;
+        }
+    flush();
+    return t;
+}
+
+QVector<QStringList> exportRows(const PreparedReport& r) {
+    QVector<QStringList> rows;
+    if (!r.columns.isEmpty()) {
+        RecordTable t = r.recordTable();
+        rows.reserve(t.rows.size() + 1);
+        rows.push_back(t.headings);
+        for (QStringList& row : t.rows) rows.push_back(std::move(row));
+        return rows;
+    }
+    for (const Page& pg : r.pages)
+        for (const auto& line : printedLines(pg)) {
+            QStringList cells;
+            for (const TextRun* t : line) cells << t->text;
+            rows.push_back(cells);
+        }
+    return rows;
+}
+
 QString PreparedReport::pageText(int page) const {
     if (page < 1 || page > pages.size())
         return {};

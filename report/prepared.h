@@ -50,6 +50,16 @@ struct TextRun {
     QColor color = Qt::black;
     /// The run belongs to a data field (a record's value), not to a fixed text.
     bool field = false;
+    /// Where the run stands in the table of the report's records (the spreadsheet and CSV
+    /// exports): the printed detail band it belongs to (0 for the first, -1 for none) and the
+    /// column of its control (an index into PreparedReport::columns, -1 for none).
+    int record = -1;
+    int column = -1;
+    /// How the run follows the run before it in the same cell: the line breaks of the value
+    /// between them (1 for the next line, 2 after an empty line), or none where the line was
+    /// broken to fit the width, with a blank there or inside a word.
+    quint8 joinBreaks = 0;
+    bool joinBlank = false;
 };
 
 struct LineShape {
@@ -75,6 +85,20 @@ struct Page {
 /// form one line, ordered left to right; lines are ordered top to bottom.
 QVector<QVector<const TextRun*>> printedLines(const Page& page);
 
+class PreparedReport;
+/// The cells a spreadsheet or CSV export writes, row by row: the record table (headings, then
+/// one row per record) when the report has columns, else one row per printed line with its
+/// texts left to right.
+QVector<QStringList> exportRows(const PreparedReport& r);
+
+/// The records of a report as a table: a heading per column, one row per printed record band
+/// with every value under its heading (an empty value an empty cell, a value of several lines
+/// in one cell, its lines broken by '\n').
+struct RecordTable {
+    QStringList headings;
+    QVector<QStringList> rows;
+};
+
 /// The pages a report prepared: what previews, prints, searches and exports use.
 class PreparedReport {
 public:
@@ -82,6 +106,12 @@ public:
     QSizeF paperMm{210, 297};
     QVector<FontSpec> fonts;
     QVector<Page> pages;
+    /// The headings of the columns of the report's records (see TextRun::column); empty for a
+    /// report without records.
+    QStringList columns;
+
+    /// The records as a table, read back from the runs of the pages. Empty without columns.
+    RecordTable recordTable() const;
 
     int pageCount() const { return pages.size(); }
     QSizeF pagePx() const { return {mmToPx(paperMm.width()), mmToPx(paperMm.height())}; }

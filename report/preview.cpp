@@ -277,6 +277,9 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
         addButton(QStringLiteral("ExitButton"), QStringLiteral("Önizlemeyi kapatır"), QString(),
                   &TQRStandardPreview::ExitButtonClick);
     exit->setText(QStringLiteral("Kapat"));
+    // a narrow window (a large scale) folds the last buttons behind the tool bar's "more" button
+    if (auto* more = toolBar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QString::fromUtf8("Diğer düğmeler"));
     exit->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont bold = exit->font();
     bold.setBold(true);
@@ -299,6 +302,7 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
     thumbGrid_->setIconSize(QSize(kThumbWidth, int(kThumbWidth * 1.42)));
     thumbGrid_->setSpacing(4);
     thumbGrid_->setUniformItemSizes(false);
+    thumbGrid_->setAccessibleName(QStringLiteral("Sayfalar"));
     tl->addWidget(thumbGrid_);
     tabs_->addTab(thumbTab_, QStringLiteral("Sayfalar"));
 
@@ -316,6 +320,7 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
     searchResultBox_ = new QListWidget(searchTab_);
     searchResultBox_->setObjectName(QStringLiteral("SearchResultBox"));
     searchResultBox_->setEnabled(false);
+    searchResultBox_->setAccessibleName(QStringLiteral("Arama Sonuçları"));
     sl->addWidget(searchResultBox_, 1);
     tabs_->addTab(searchTab_, QStringLiteral("Arama Sonuçları"));
 
@@ -324,6 +329,7 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
     scroll_->setBackgroundRole(QPalette::Dark);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     view_ = new PageView(scroll_);
+    view_->setAccessibleName(QStringLiteral("Sayfa"));
     scroll_->setWidget(view_);
     scroll_->verticalScrollBar()->setTracking(true);
     scroll_->horizontalScrollBar()->setTracking(true);
@@ -397,6 +403,7 @@ QToolButton* TQRStandardPreview::addButton(const QString& name, const QString& h
     auto* b = new QToolButton(toolBar_);
     b->setObjectName(name);
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     b->setAutoRaise(true);
     if (!glyphKind.isEmpty())
         b->setIcon(glyph(glyphKind));
@@ -408,12 +415,10 @@ QToolButton* TQRStandardPreview::addButton(const QString& name, const QString& h
 }
 
 QAction* TQRStandardPreview::addSpacer() {
-    auto* b = new QToolButton(toolBar_);
-    b->setEnabled(false);
-    b->setAutoRaise(true);
-    b->setFixedWidth(8);
-    b->setFocusPolicy(Qt::NoFocus);
-    return toolBar_->addWidget(b);
+    // a blank gap, not a button: a screen reader passes over it
+    auto* gap = new QWidget(toolBar_);
+    gap->setFixedWidth(8);
+    return toolBar_->addWidget(gap);
 }
 
 void TQRStandardPreview::installFilters() {
@@ -444,9 +449,16 @@ int TQRStandardPreview::readNumber(const QString& text) {
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
 }
 
+QString TQRStandardPreview::captionFor(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Baskı Önizleme") : title;
+}
+
 void TQRStandardPreview::prepare(Report& r) {
     complete_ = false;
     shownProgress_ = 0;
+    // the window stands on the screen while a long report is built: it is named at once
+    setWindowTitle(captionFor(r.title));
+    panel3_->setText(r.title.isEmpty() ? QStringLiteral(" ") : r.title);
     for (const char* name : {"Print", "PrintSetup"})
         if (auto* b = findChild<QToolButton*>(QLatin1String(name)))
             b->setEnabled(false);
@@ -538,6 +550,7 @@ void TQRStandardPreview::rebuildThumbnails() {
         p.end();
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(img)), QString());
         item->setToolTip(QStringLiteral("Sayfa %1").arg(i));
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("Sayfa %1").arg(i));
         thumbGrid_->addItem(item);
     }
 }
@@ -554,6 +567,9 @@ void TQRStandardPreview::showPage(int n) {
             thumbGrid_->scrollToItem(it);
     }
     updateStatus();
+    // a screen reader tells where the reader stands: page N of M
+    view_->setAccessibleDescription(
+        count == 0 ? QString() : QStringLiteral("Sayfa %1 / %2").arg(page_).arg(count));
     emit pageChanged(page_);
 }
 
@@ -596,7 +612,7 @@ void TQRStandardPreview::updateStatus() {
 }
 
 void TQRStandardPreview::updateCaption() {
-    setWindowTitle(pages_.title.isEmpty() ? QStringLiteral("Print Preview") : pages_.title);
+    setWindowTitle(captionFor(pages_.title));
     updateStatus();
 }
 

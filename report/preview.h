@@ -122,6 +122,8 @@ private:
     void applyZoom();
     void updateStatus();
     void updateCaption();
+    /// The window caption for a report title: the title, or "Baskı Önizleme" when it has none.
+    static QString captionFor(const QString& title);
     void rebuildThumbnails();
     void progress(int p);
     void exportWith(const QString& title, const QString& filter, const QString& ext, Format f);

@@ -8,8 +8,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace report {
 
@@ -120,13 +122,16 @@ private:
     struct BandCache {
         QVector<int> fieldIndex;  // per control: data field index or -1
         QVector<int> font;        // per control: index into out_.fonts
+        QVector<int> column;      // per control: column of the record table or -1
     };
 
     const FontMetrics& metrics(int font);
     void prepareBand(const Band& b, BandCache& cache);
-    void layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, LaidBand& out);
-    void layoutText(const Control& c, int font, const QString& text, bool isField, LaidBand& out,
-                    double& bottom);
+    void prepareColumns(const Band& detail, BandCache& cache);
+    void layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, int record,
+                    LaidBand& out);
+    void layoutText(const Control& c, int font, const QString& text, bool isField, int record,
+                    int column, LaidBand& out, double& bottom);
     void place(const LaidBand& lb, double x, double y);
     void startPage();
     void finishPage();
@@ -163,20 +168,68 @@ void Engine::prepareBand(const Band& b, BandCache& cache) {
         FontSpec f{mapFontFamily(c.fontFamily), c.fontSize > 0 ? c.fontSize : 10, c.bold, c.italic};
         cache.font.push_back(out_.fontIndex(f));
     }
+    cache.column = QVector<int>(b.controls.size(), -1);
+}
+
+void Engine::prepareColumns(const Band& detail, BandCache& cache) {
+    struct Candidate {
+        int control;
+        QRect g;
+        QString heading;
+    };
+    std::vector<Candidate> found;
+    for (int i = 0; i < detail.controls.size(); ++i) {
+        const Control& c = detail.controls[i];
+        if (!c.enabled)
+            continue;
+        QString heading = c.column;
+        if (heading.isEmpty() && c.kind == ControlKind::Field)
+            heading = c.fieldName;
+        if ((c.kind == ControlKind::Field || c.kind == ControlKind::Label) && !heading.isEmpty())
+            found.push_back({i, c.geometry, heading});
+    }
+    // reading order: controls whose tops lie within half a line of each other stand on one
+    // line, read left to right; lines top to bottom
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.g.top() < b.g.top(); });
+    constexpr int kLineTolerance = 8;
+    int lineTop = 0;
+    std::vector<std::pair<int, size_t>> order;  // (line top, index in found)
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i == 0 || found[i].g.top() - lineTop >= kLineTolerance)
+            lineTop = found[i].g.top();
+        order.push_back({lineTop, i});
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first
+                                  : found[a.second].g.left() < found[b.second].g.left();
+    });
+    out_.columns.clear();
+    for (const auto& o : order) {
+        cache.column[found[o.second].control] = int(out_.columns.size());
+        out_.columns << found[o.second].heading;
+    }
 }
 
 // Splits one paragraph into lines no wider than `width`, breaking at blanks and, for a word
 // that is wider than the line, inside the word.
-// Each line's advance is kept beside it, so that a line is measured once.
+// Each line's advance is kept beside it, so that a line is measured once; and whether a blank
+// stood where the line before it was broken (false for the paragraph's first line).
 static void wrapParagraph(const QString& para, double width, const QFontMetricsF& fm,
-                          QStringList& lines, QVector<double>& widths) {
+                          QStringList& lines, QVector<double>& widths, QVector<bool>& blanks) {
     const double whole = fm.horizontalAdvance(para);
     if (whole <= width + kEps) {
         lines << para;
         widths << whole;
+        blanks << false;
         return;
     }
     const int firstLine = lines.size();
+    bool atBlank = false;
+    auto push = [&](const QString& l) {
+        blanks << (lines.size() > firstLine && atBlank);
+        lines << l;
+    };
     QString line;
     int i = 0;
     const int n = para.size();
@@ -193,7 +246,8 @@ static void wrapParagraph(const QString& para, double width, const QFontMetricsF
             continue;
         }
         if (!line.isEmpty()) {
-            lines << line;
+            push(line);
+            atBlank = true;
             line.clear();
             // blanks at a break are dropped
             while (i < n && para[i] == QLatin1Char(' ')) ++i;
@@ -204,16 +258,17 @@ static void wrapParagraph(const QString& para, double width, const QFontMetricsF
         i += piece.size() - piece.trimmed().size();
         int k = 1;
         while (k < word.size() && fm.horizontalAdvance(word.left(k + 1)) <= width + kEps) ++k;
-        lines << word.left(k);
+        push(word.left(k));
+        atBlank = false;
         i += k;
     }
     if (!line.isEmpty())
-        lines << line;
+        push(line);
     for (int l = firstLine; l < lines.size(); ++l) widths << -1;  // measured when placed
 }
 
-void Engine::layoutText(const Control& c, int font, const QString& text, bool isField,
-                        LaidBand& out, double& bottom) {
+void Engine::layoutText(const Control& c, int font, const QString& text, bool isField, int record,
+                        int column, LaidBand& out, double& bottom) {
     const QRect& g = c.geometry;
     if (g.width() <= 0 && !c.autoSize)
         return;
@@ -222,16 +277,22 @@ void Engine::layoutText(const Control& c, int font, const QString& text, bool is
     const FontMetrics& m = metrics(font);
     QStringList lines;
     QVector<double> widths;  // a line's advance when known already, else -1
+    QVector<bool> blanks;    // a line broken to fit: a blank stood at the break
+    QVector<int> breaks;     // the line breaks of the text before a line (0 or 1)
     QString t = text;
     t.remove(QLatin1Char('\r'));
     const QStringList paras = t.split(QLatin1Char('\n'));
-    for (const QString& p : paras) {
+    for (int pi = 0; pi < paras.size(); ++pi) {
+        const QString& p = paras[pi];
+        const int first = lines.size();
         if (c.wordWrap && !c.autoSize) {
-            wrapParagraph(p, g.width(), *m.fm, lines, widths);
+            wrapParagraph(p, g.width(), *m.fm, lines, widths, blanks);
         } else {
             lines << p;
             widths << -1;
+            blanks << false;
         }
+        for (int l = first; l < lines.size(); ++l) breaks << (l == first && pi > 0 ? 1 : 0);
     }
     // a memo that ends with a line break does not print an empty last line
     while (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
@@ -242,16 +303,26 @@ void Engine::layoutText(const Control& c, int font, const QString& text, bool is
     }
     double maxWidth = 0;
     const int first = out.texts.size();
+    int carried = 0;  // line breaks of empty lines, which print no run
     for (int i = 0; i < count; ++i) {
         const QString& s = lines[i];
         const double top = g.top() + i * m.lineHeight;
-        if (s.isEmpty())
+        if (s.isEmpty()) {
+            carried += breaks[i];
             continue;
+        }
         TextRun run;
         run.text = s;
         run.font = font;
         run.color = c.color;
         run.field = isField;
+        if (column >= 0) {
+            run.record = record;
+            run.column = column;
+            run.joinBreaks = quint8(std::min(255, carried + breaks[i]));
+            run.joinBlank = blanks[i];
+        }
+        carried = 0;
         run.width = widths[i] >= 0 ? widths[i] : m.fm->horizontalAdvance(s);
         maxWidth = std::max(maxWidth, run.width);
         run.box = QRectF(g.left(), top, g.width(), m.lineHeight);
@@ -275,7 +346,8 @@ void Engine::layoutText(const Control& c, int font, const QString& text, bool is
         c.autoStretch ? std::max<double>(g.top() + g.height(), textBottom) : g.top() + g.height();
 }
 
-void Engine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, LaidBand& out) {
+void Engine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, int record,
+                        LaidBand& out) {
     out.rects.clear();
     out.lines.clear();
     out.texts.clear();
@@ -322,7 +394,7 @@ void Engine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds
                     c.onPrint(ds, text);
                 const int bgIndex = out.rects.size();
                 double bottom = c.geometry.top() + c.geometry.height();
-                layoutText(c, cache.font[i], text, isField, out, bottom);
+                layoutText(c, cache.font[i], text, isField, record, cache.column[i], out, bottom);
                 if (c.background.isValid() && c.geometry.width() > 0 && bottom > c.geometry.top()) {
                     RectShape s;
                     s.rect = QRectF(c.geometry.left(), c.geometry.top(), c.geometry.width(),
@@ -378,6 +450,8 @@ PreparedReport Engine::run() {
 
     prepareBand(r_.pageHeader, headerCache_);
     prepareBand(r_.detail, detailCache_);
+    if (ds && r_.detail.enabled)
+        prepareColumns(r_.detail, detailCache_);
 
     const PageSetup& ps = r_.page;
     const double left = mmToPx(ps.leftMm);
@@ -395,7 +469,7 @@ PreparedReport Engine::run() {
         startPage();
         yStart = top;
         if (r_.pageHeader.enabled) {
-            layoutBand(r_.pageHeader, headerCache_, nullptr, headerLaid_);
+            layoutBand(r_.pageHeader, headerCache_, nullptr, -1, headerLaid_);
             place(headerLaid_, left, top);
             yStart = top + headerLaid_.height;
         }
@@ -408,7 +482,7 @@ PreparedReport Engine::run() {
     int column = 0;
     if (ds && r_.detail.enabled) {
         const int total = ds->recordCount();
-        int done = 0, lastShown = 0;
+        int done = 0, lastShown = 0, printed = 0;
         for (ds->first(); !ds->eof(); ds->next()) {
             ++done;
             if (r_.onProgress && total > 0) {
@@ -420,7 +494,7 @@ PreparedReport Engine::run() {
             }
             if (r_.detail.beforePrint && !r_.detail.beforePrint(ds))
                 continue;
-            layoutBand(r_.detail, detailCache_, ds, detailLaid_);
+            layoutBand(r_.detail, detailCache_, ds, printed++, detailLaid_);
             if (y + detailLaid_.height > limit + kEps && y > yStart + kEps) {
                 if (++column >= columns) {
                     newPage();

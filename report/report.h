@@ -12,7 +12,7 @@
 namespace data {
 class DataSet;
 struct FieldDef;
-}
+}  // namespace data
 
 namespace report {
 
@@ -49,6 +49,11 @@ struct Control {
     bool autoSize = false;
     QColor pen = Qt::black;  ///< Rect and HLine: invalid for no frame
     double penWidth = 1;
+    /// The heading of the column this control fills in the table of the report's records
+    /// (its spreadsheet and CSV exports). A Field of the detail band is a column under its
+    /// field name unless given another heading here; a Label of the detail band only when
+    /// given one; page header controls never.
+    QString column;
 
     static Control label(const QString& name, const QRect& g, const QString& caption);
     static Control field(const QString& name, const QRect& g, const QString& fieldName);

@@ -20,7 +20,7 @@ TSearchDlg::TSearchDlg(QWidget* parent) : QDialog(parent) {
     edit_->setObjectName(QStringLiteral("SearchEdit"));
     edit_->setGeometry(12, 32, 280, 24);
     label->setBuddy(edit_);
-    matchCase_ = new QCheckBox(QStringLiteral("Büyüh/Küçük harf eşleştir"), this);
+    matchCase_ = new QCheckBox(QStringLiteral("Büyük/Küçük harf eşleştir"), this);
     matchCase_->setObjectName(QStringLiteral("CaseSensitive"));
     matchCase_->setGeometry(12, 64, 280, 22);
     cancel_ = new QPushButton(QStringLiteral("İptal"), this);

@@ -284,31 +284,29 @@ QByteArray workbookStream(const PreparedReport& r) {
     QStringList strings;
     QHash<QString, quint32> stringIndex;
     quint32 references = 0;
-    for (const Page& pg : r.pages) {
-        for (const auto& line : printedLines(pg)) {
-            Row row;
-            for (const TextRun* t : line) {
-                Cell c;
-                c.text = t->text;
-                c.number = spreadsheetNumber(t->text, c.value);
-                if (!c.number && row.size() < kMaxCols) {
-                    // a cell holds no more; a surrogate pair is not cut in two
-                    int keep = std::min(int(c.text.size()), kMaxText);
-                    if (keep < c.text.size() && keep > 0 && c.text.at(keep - 1).isHighSurrogate())
-                        --keep;
-                    c.text.truncate(keep);
-                    auto it = stringIndex.constFind(c.text);
-                    if (it == stringIndex.constEnd()) {
-                        it = stringIndex.insert(c.text, quint32(strings.size()));
-                        strings << c.text;
-                    }
-                    c.sst = *it;
-                    ++references;
+    for (const QStringList& cells : exportRows(r)) {
+        Row row;
+        for (const QString& text : cells) {
+            Cell c;
+            c.text = text;
+            c.number = spreadsheetNumber(text, c.value);
+            if (!c.number && row.size() < kMaxCols) {
+                // a cell holds no more; a surrogate pair is not cut in two
+                int keep = std::min(int(c.text.size()), kMaxText);
+                if (keep < c.text.size() && keep > 0 && c.text.at(keep - 1).isHighSurrogate())
+                    --keep;
+                c.text.truncate(keep);
+                auto it = stringIndex.constFind(c.text);
+                if (it == stringIndex.constEnd()) {
+                    it = stringIndex.insert(c.text, quint32(strings.size()));
+                    strings << c.text;
                 }
-                row.push_back(c);
+                c.sst = *it;
+                ++references;
             }
-            rows.push_back(row);
+            row.push_back(c);
         }
+        rows.push_back(row);
     }
     QStringList names;
     const int sheets = std::max(1, int((rows.size() + kMaxRows - 1) / kMaxRows));

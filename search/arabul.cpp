@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -80,6 +81,11 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     Query1->setObjectName(QStringLiteral("Query1"));
     Query1->setSql(QStringLiteral("SELECT isim, Firma,Kod,MF\nFrom MustFirmaData "));
     Query1->on(data::Event::BeforeOpen, [this](data::DataSet& s) { Query1BeforeOpen(s); });
+    // the found cards are searched anew when another program wrote to the file: the count too
+    connect(dm_->outsideChanges, &data::OutsideChanges::refreshed, this, [this] {
+        if (Query1->isOpen())
+            setWindowTitle(searchStatusCaption(Query1->recordCount()));
+    });
 
     NewDBGrid1 = new controls::TNewDBGrid(this);
     NewDBGrid1->setObjectName(QStringLiteral("NewDBGrid1"));
@@ -115,9 +121,16 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     pair_ = new QStackedLayout;
     pair_->addWidget(BitBtn2);
     pair_->addWidget(BitBtn3);
+    // the result stands in the window too: a title is easily overlooked, and a screen reader
+    // reads the window
+    Sonuc = new QLabel(this);
+    Sonuc->setObjectName(QStringLiteral("Sonuc"));
+    Sonuc->setAccessibleName(QStringLiteral("Arama sonucu"));
+    Sonuc->setFont(bold);
+    Sonuc->setAlignment(Qt::AlignCenter);
     auto* foot = new QHBoxLayout;
     foot->addLayout(pair_);
-    foot->addStretch(1);
+    foot->addWidget(Sonuc, 1);
     foot->addWidget(BitBtn1);
 
     auto* main = new QVBoxLayout(this);
@@ -169,12 +182,29 @@ QVector<bool> TAraBul::ticks() const {
 
 void TAraBul::FormActivate() {
     Edit1->setFocus(Qt::ActiveWindowFocusReason);
+    // the first activation after the window was shown again: the old text is selected, so a
+    // new word replaces it (returning from the calculator leaves the text as it is)
+    if (selectText_) {
+        Edit1->selectAll();
+        selectText_ = false;
+    }
 }
 
 bool TAraBul::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     return QDialog::event(e);
+}
+
+void TAraBul::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    Edit1->selectAll();
+    selectText_ = true;
+}
+
+void TAraBul::setStatus(const QString& text) {
+    setWindowTitle(text);
+    Sonuc->setText(text);
 }
 
 void TAraBul::keyPressEvent(QKeyEvent* e) {
@@ -191,7 +221,7 @@ void TAraBul::Query1BeforeOpen(data::DataSet&) {
 }
 
 void TAraBul::BulClick() {
-    setWindowTitle(QString());
+    setStatus(QString());
     const SearchStatement st = searchStatement(ticks(), Edit1->text());
     if (!st.isEmpty()) {
         Query1->close();
@@ -207,7 +237,7 @@ void TAraBul::BulClick() {
     }
     // nothing ticked: the earlier result, if any, stays and is counted again
     if (Query1->isOpen())
-        setWindowTitle(searchStatusCaption(Query1->recordCount()));
+        setStatus(searchStatusCaption(Query1->recordCount()));
     else
         setWindowTitle(QStringLiteral("Arananı yazın Bul' a basın"));
     Edit1->setFocus();

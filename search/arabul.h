@@ -47,12 +47,16 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void setAllTicks(bool all);
+    /// The result of a search, in the title and in the window.
+    void setStatus(const QString& text);
 
     TDMKuvPro* dm_;
     QLabel* Label1;
+    QLabel* Sonuc;
     QLineEdit* Edit1;
     QListWidget* Bakilan;
     data::Query* Query1;
@@ -63,6 +67,7 @@ private:
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
     QStackedLayout* pair_;
+    bool selectText_ = false;  ///< shown again: the next activation selects the text
 };
 
 }  // namespace search

@@ -1,5 +1,8 @@
 #include "search/searchcore.h"
 
+#include "data/filter.h"
+#include "data/schema.h"
+
 #include <QRegularExpression>
 
 namespace search {
@@ -43,8 +46,22 @@ QString searchOpeningLine() {
     return QStringLiteral("SELECT isim, Firma, Kod, MF From MustFirmaData WHERE (");
 }
 
+namespace {
+
+// The reserved rows the search never lists. The filter compiler reads a card without a
+// category (MF empty or NULL) as a category of its own, which none of these is: a plain
+// MF<>'E' in SQL is not true for NULL and would hide every such card.
+const data::CompiledFilter& reservedRowsLeftOut() {
+    static const data::CompiledFilter f = data::compileFilter(
+        QStringLiteral("MF<>'E' And MF<>'K' And MF<>'H'"), data::mustfirmadata());
+    return f;
+}
+
+}  // namespace
+
 QString searchClosingLine() {
-    return QStringLiteral(") AND MF<>'E' AND MF<>'K' AND MF<>'H' ORDER BY isim");
+    // the places of the compiled condition follow ?1, so they are bound as ?2, ?3 and ?4
+    return QStringLiteral(") AND %1 ORDER BY isim").arg(reservedRowsLeftOut().sql);
 }
 
 QString searchFieldLine(const QString& field) {
@@ -79,7 +96,7 @@ SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text)
     }
     if (!s.lines.isEmpty()) {
         s.lines << searchClosingLine();
-        s.params << QVariant(text);
+        s.params << QVariant(text) << reservedRowsLeftOut().binds;
     }
     return s;
 }

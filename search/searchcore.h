@@ -35,9 +35,9 @@ QString otherValuesLine();
 
 /// Builds the statement for the ticked positions (ticks[i] for caption i) and the text: the
 /// opening line, one field line per tick joined by " OR " lines, the closing line that leaves
-/// out the reserved rows E, K and H and orders by name. The text is bound as a value and matched
-/// literally by Turkish case rules ("%" and "_" are plain characters). Empty when nothing is
-/// ticked.
+/// out the reserved rows E, K and H (a card without a category is listed) and orders by name. The
+/// text is bound as a value and matched literally by Turkish case rules ("%" and "_" are plain
+/// characters). Empty when nothing is ticked.
 SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text);
 
 /// The window caption after a search with count hits.

@@ -153,6 +153,10 @@ bool QtService::chooseFont(FontRequest& r) {
     return true;
 }
 
+void QtService::beep() {
+    QApplication::beep();
+}
+
 bool loadQtTurkish() {
     auto* tr = new QTranslator(qApp);
     if (!tr->load(QStringLiteral("qtbase_tr"),

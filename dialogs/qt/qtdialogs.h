@@ -15,6 +15,7 @@ public:
     QString openFile(const FileRequest& r) override;
     bool askText(TextRequest& r) override;
     bool chooseFont(FontRequest& r) override;
+    void beep() override;
 };
 
 /// Turns a filter of the form "Excel Dosyası (*.XLS)|*.XLS|Tüm dosyalar|*.*" into Qt's form.

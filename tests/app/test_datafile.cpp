@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "tests/support/scripted.h"
+#include "tests/support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,8 @@ private slots:
     void secondProgramStartEndsAtOnce();
     void damagedFileRestoredOnYes();
     void damagedFileLeftAloneOnNo();
+    void startFinishesACutOffRestore();
+    void fullDiskIsNoRunningProgram();
 };
 
 void TestDataFile::programsStartedElsewhereUseOneFolder_data() {
@@ -229,8 +234,10 @@ void TestDataFile::damagedFileRestoredOnYes() {
                                 QDir(data::backupFolder(dir.path())).filePath(data::dailyBackupName(QDate(2026, 12, 10)))),
                  QString());
     }
-    // an older, damaged copy is passed over for the newest good one
+    // a newer empty copy and an older damaged one are passed over for the newest good one
     writeRandom(QDir(data::backupFolder(dir.path())).filePath(data::dailyBackupName(QDate(2026, 12, 11))));
+    QFile(QDir(data::backupFolder(dir.path())).filePath(data::dailyBackupName(QDate(2026, 12, 12))))
+        .open(QIODevice::WriteOnly);
     writeRandom(file);
 
     testsupport::ScriptedDialogs dlg;
@@ -265,6 +272,63 @@ void TestDataFile::damagedFileLeftAloneOnNo() {
     const QByteArray after = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     QVERIFY(before == after);
     QCOMPARE(QDir(dir.path()).entryList({"ANA.db.*"}, QDir::Files).size(), 0);
+}
+
+void TestDataFile::startFinishesACutOffRestore() {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    QTemporaryDir out;
+    const QString copy = QDir(out.path()).filePath("el.db");
+    {
+        data::Database db(dir.path());
+        db.createMissingTables();
+        db.connection().exec("INSERT INTO Mustfirmadata (Isim) VALUES ('Yedekteki Kart')");
+        QCOMPARE(data::backupTo(db.connection().handle(), copy), QString());
+        db.connection().exec("INSERT INTO Mustfirmadata (Isim) VALUES ('Sonraki Kart')");
+    }
+    // a restore cut off after the data file was moved aside: no ANA.db in the folder
+    const pid_t pid = fork();
+    if (pid == 0) {
+        qputenv("TIZGEN_FAIL_AT", "restore:aside");
+        data::restoreBackup(dir.path(), copy);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    QCOMPARE(WEXITSTATUS(status), 86);
+    QVERIFY(!QFileInfo::exists(file));
+
+    // the start finishes it and says so, instead of making a new data file with the seed rows
+    testsupport::ScriptedDialogs dlg;
+    QObject owner;
+    QVERIFY(openDataModule(dir.path(), &owner));
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY2(dlg.texts_shown().at(0).contains(QString::fromUtf8("geri yükleme tamamlandı")),
+             qPrintable(dlg.texts_shown().at(0)));
+    QCOMPARE(data::cardCount(file), 6);
+    const QStringList aside = QDir(dir.path()).entryList({"ANA.db.onceki-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(data::cardCount(QDir(dir.path()).filePath(aside[0])), 7);
+}
+
+void TestDataFile::fullDiskIsNoRunningProgram() {
+    testsupport::SmallDisk disk("1m");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString folder = QDir(disk.path()).filePath("veri");
+    QVERIFY(QDir().mkpath(folder));
+    disk.fill();
+    SingleInstance start(folder);
+    QVERIFY(!start.claim());
+    QVERIFY2(start.problem().contains("Disk dolu") && start.problem().contains(folder),
+             qPrintable(start.problem()));
+    // a folder held by a running program is no problem of the disk
+    QTemporaryDir other;
+    SingleInstance first(other.path());
+    QVERIFY(first.claim());
+    SingleInstance second(other.path());
+    QVERIFY(!second.claim());
+    QCOMPARE(second.problem(), QString());
 }
 
 QTEST_MAIN(TestDataFile)

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -89,7 +90,16 @@ void TestStartup::firstActivationOpensSettingsAndCard() {
         QCOMPARE(FirmaTan->Tag, 0);
         QCOMPARE(FirmaTan->windowTitle(), QString("Adres ve Telefon Tizgeni"));
         QVERIFY(FirmaTan->isModal());
-        QCOMPARE(FirmaTan->parentWidget(), Bekle);
+        // one window on the desktop and in the task bar: the card window, a window of its own
+        QVERIFY(!Bekle->isVisible());
+        QVERIFY(FirmaTan->isWindow());
+        QCOMPARE(FirmaTan->parentWidget(), nullptr);
+        QVERIFY(FirmaTan->windowHandle() && !FirmaTan->windowHandle()->transientParent());
+        QWidgetList shown;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                shown << t;
+        QCOMPARE(shown, QWidgetList{FirmaTan});
         QCOMPARE(Bekle->windowTitle(),
                  QString("Bizi seçtiğiniz için teşekkürler. Orvu Bilgisayar"));
         QVERIFY(dm_->MustFirmaTanTbl->isOpen());

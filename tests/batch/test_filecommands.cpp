@@ -2,6 +2,7 @@
 // refuses a damaged file.
 #include "data/backup.h"
 #include "data/database.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/tempdb.h"
 
 #include <QDir>
@@ -18,8 +19,14 @@ struct Run {
     QString out, err;
 };
 
-Run batchRun(const QString& folder, const QStringList& args) {
+// Runs a command; failAt names the step at which it is to stop as if killed.
+Run batchRun(const QString& folder, const QStringList& args, const QString& failAt = QString()) {
     QProcess p;
+    if (!failAt.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TIZGEN_FAIL_AT", failAt);
+        p.setProcessEnvironment(env);
+    }
     p.start(TIZGEN_BATCH, QStringList{"--data", folder} + args);
     p.waitForFinished(60000);
     return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -31,6 +38,12 @@ void addCards(data::Connection& c, int n) {
                           "INSERT INTO Mustfirmadata (Isim, Telefon, MF) "
                           "SELECT 'Kişi ' || x, '0312 ' || x, 'M' FROM s")
                .arg(n));
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 
 void scribble(const QString& path) {
@@ -45,6 +58,33 @@ void scribble(const QString& path) {
     }
 }
 
+// A data folder of the seed rows and n cards more, closed.
+void makeData(const QString& folder, int n) {
+    data::Database db(folder);
+    db.createMissingTables();
+    addCards(db.connection(), n);
+}
+
+// An import of a few thousand cards cut off while it writes: the data file is left with a hot
+// journal beside it, as after a crash.
+void cutImportOff(const QString& folder) {
+    QTemporaryDir csvDir;
+    const QString csv = QDir(csvDir.path()).filePath("kartlar.csv");
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Isim,Telefon\n");
+        for (int i = 0; i < 3000; ++i) f.write(QStringLiteral("Gelen %1,0212 %1\n").arg(i).toUtf8());
+    }
+    const Run r = batchRun(folder, {"import", csv}, "import:writing");
+    QCOMPARE(r.code, 86);
+    QVERIFY(QFileInfo(QDir(folder).filePath("ANA.db-journal")).size() > 0);
+}
+
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList({"*.geliyor", "*.geri-yukleniyor*"}, QDir::Files);
+}
+
 }  // namespace
 
 class TestFileCommands : public QObject {
@@ -55,6 +95,13 @@ private slots:
     void sqlRefusesWrites();
     void backupAndRestoreByHand();
     void killedBackupLeavesTheFileWhole();
+    void cutOffWriteIsNoDamage_data();
+    void cutOffWriteIsNoDamage();
+    void restoreCutOffAtEachStep_data();
+    void restoreCutOffAtEachStep();
+    void restoreTakesOnlyOurBackups_data();
+    void restoreTakesOnlyOurBackups();
+    void fullDiskIsCalledFull();
 };
 
 void TestFileCommands::checkAndSqlOnAGoodFile() {
@@ -77,7 +124,7 @@ void TestFileCommands::damagedFileIsReportedAndNeverWritten() {
     const QString file = QDir(t.folder()).filePath("ANA.db");
     t.reopen();
     scribble(file);
-    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = bytesOf(file);
 
     Run r = batchRun(t.folder(), {"check"});
     QCOMPARE(r.code, 1);
@@ -93,7 +140,7 @@ void TestFileCommands::damagedFileIsReportedAndNeverWritten() {
     r = batchRun(t.folder(), {"import", csv});
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QString::fromUtf8("bozuk; hiçbir şey değiştirilmedi")), qPrintable(r.err));
-    const QByteArray after = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray after = bytesOf(file);
     QVERIFY(before == after);
 }
 
@@ -150,6 +197,151 @@ void TestFileCommands::killedBackupLeavesTheFileWhole() {
             QCOMPARE(data::checkFile(copy), QString());
         QFile::remove(copy);
     }
+}
+
+void TestFileCommands::cutOffWriteIsNoDamage_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("check") << QStringList{"check"};
+    QTest::newRow("sql") << QStringList{"sql", "SELECT count(*) FROM Mustfirmadata"};
+    QTest::newRow("backup") << QStringList{"backup"};
+}
+
+void TestFileCommands::cutOffWriteIsNoDamage() {
+    QFETCH(QStringList, command);
+    QTemporaryDir dir;
+    makeData(dir.path(), 20);
+    cutImportOff(dir.path());
+    QTemporaryDir out;
+    const QString copy = QDir(out.path()).filePath("el.db");
+    if (command == QStringList{"backup"})
+        command << copy;
+    const Run r = batchRun(dir.path(), command);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(!(r.out + r.err).contains("bozuk"), qPrintable(r.out + r.err));
+    // the cut-off import is rolled back: the file holds what it held before it
+    if (command[0] == "check")
+        QVERIFY2(r.out.contains(QString::fromUtf8("sağlam (25 kart)")), qPrintable(r.out));
+    else if (command[0] == "sql")
+        QCOMPARE(r.out, QString("count(*)\n25\n"));
+    else
+        QCOMPARE(data::cardCount(copy), 25);
+    QVERIFY(QFileInfo(QDir(dir.path()).filePath("ANA.db-journal")).size() == 0);
+    QCOMPARE(data::checkFile(QDir(dir.path()).filePath("ANA.db"), true), QString());
+}
+
+void TestFileCommands::restoreCutOffAtEachStep_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("while copying") << "restore:copying" << false << true;
+    QTest::newRow("steps noted") << "restore:noted" << false << true;
+    QTest::newRow("file moved aside") << "restore:aside" << true << false;
+    QTest::newRow("journal moved aside") << "restore:journal" << true << false;
+    QTest::newRow("backup in place") << "restore:placed" << true << true;
+}
+
+void TestFileCommands::restoreCutOffAtEachStep() {
+    QFETCH(QString, step);
+    QFETCH(bool, finished);
+    QFETCH(bool, fileThere);
+    QTemporaryDir dir;
+    makeData(dir.path(), 3000);
+    QTemporaryDir out;
+    const QString copy = QDir(out.path()).filePath("el.db");
+    QCOMPARE(batchRun(dir.path(), {"backup", copy}).code, 0);
+    {
+        data::Database db(dir.path());
+        addCards(db.connection(), 100);
+    }
+    // the data file also carries the journal of a cut-off write, which is its own
+    cutImportOff(dir.path());
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+
+    Run r = batchRun(dir.path(), {"restore", copy}, step);
+    QCOMPARE(r.code, 86);
+    QCOMPARE(QFileInfo::exists(file), fileThere);
+
+    // the next command, whatever it is, puts the folder right first and says so
+    r = batchRun(dir.path(), {"check"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains(finished ? "Yarım kalmış bir geri yükleme tamamlandı"
+                                     : "Yarım kalmış bir geri yükleme geri alındı"),
+             qPrintable(r.err));
+    QVERIFY2(r.out.contains(QString::fromUtf8("sağlam (%1 kart)").arg(finished ? 3005 : 3105)),
+             qPrintable(r.out));
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    const QStringList aside = QDir(dir.path()).entryList({"ANA.db.onceki-*"}, QDir::Files);
+    if (finished) {
+        // the file moved aside is whole, its own journal rolled back into it
+        QCOMPARE(aside.filter(QRegularExpression("-\\d{6}$")).size(), 1);
+        const QString old = QDir(dir.path()).filePath(aside.filter(QRegularExpression("-\\d{6}$"))[0]);
+        QCOMPARE(data::cardCount(old), 3105);
+        QCOMPARE(data::checkFile(old, true), QString());
+    } else {
+        QCOMPARE(aside, QStringList());
+    }
+    // nothing more to do the next time
+    r = batchRun(dir.path(), {"check"});
+    QVERIFY2(!r.err.contains(QString::fromUtf8("Yarım kalmış")), qPrintable(r.err));
+}
+
+void TestFileCommands::restoreTakesOnlyOurBackups_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("empty file") << "empty" << QString::fromUtf8("boş bir dosya");
+    QTest::newRow("another program's database") << "foreign" << QString::fromUtf8("kart tablosu");
+    QTest::newRow("ours without the contact table") << "nocards" << QString::fromUtf8("kart tablosu");
+    QTest::newRow("a newer program's copy") << "newer" << QString::fromUtf8("daha yeni bir sürümüyle");
+}
+
+void TestFileCommands::restoreTakesOnlyOurBackups() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    makeData(dir.path(), 5);
+    QTemporaryDir out;
+    const QString copy = QDir(out.path()).filePath("yedek.db");
+    if (kind == "empty") {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == "foreign") {
+        data::Connection c(copy);
+        c.exec("CREATE TABLE siparis (no INTEGER PRIMARY KEY, tutar REAL)");
+        c.exec("INSERT INTO siparis (tutar) VALUES (12.5)");
+    } else {
+        data::Database db(out.path());
+        db.createMissingTables();
+        if (kind == "newer")
+            db.connection().exec("INSERT OR REPLACE INTO VeriBilgisi (Ad, Deger) VALUES ('BicimSurumu', '999')");
+        else
+            db.connection().exec("DROP TABLE Mustfirmadata");
+        QCOMPARE(data::backupTo(db.connection().handle(), copy), QString());
+    }
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    const QByteArray before = bytesOf(file);
+    const Run r = batchRun(dir.path(), {"restore", copy});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    const QByteArray after = bytesOf(file);
+    QVERIFY(before == after);
+    QCOMPARE(QDir(dir.path()).entryList({"ANA.db.*"}, QDir::Files), QStringList());
+}
+
+void TestFileCommands::fullDiskIsCalledFull() {
+    testsupport::SmallDisk disk("1m");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString folder = QDir(disk.path()).filePath("veri");
+    makeData(folder, 5);
+    QTemporaryDir out;
+    const QString copy = QDir(out.path()).filePath("el.db");
+    QCOMPARE(batchRun(folder, {"backup", copy}).code, 0);
+    disk.fill();
+    const Run r = batchRun(folder, {"restore", copy});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("Disk dolu") && r.err.contains(folder), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QString::fromUtf8("açık")), qPrintable(r.err));
+    QCOMPARE(data::cardCount(QDir(folder).filePath("ANA.db")), 10);
 }
 
 QTEST_GUILESS_MAIN(TestFileCommands)

@@ -252,6 +252,11 @@ void TestImport::exitStatus_data() {
     QTest::newRow("a header of nothing") << "Renk,Boy\nmavi,1\n" << QStringList{} << 2 << 5 << "Hiçbir kart eklenmedi";
     QTest::newRow("missing file") << "" << QStringList{} << 2 << 5 << "";
     QTest::newRow("usage") << "Isim\nAli\n" << QStringList{"fazla"} << 2 << 5 << "";
+    // refused before the header is mapped column by column
+    QTest::newRow("header of a megabyte") << "Isim," + QString("Kolon,").repeated(180000) + "Not\nAli\n"
+                                          << QStringList{} << 2 << 5 << "";
+    QTest::newRow("header of 2000 columns") << "Isim," + QString("K,").repeated(2000) + "Not\nAli\n"
+                                            << QStringList{} << 2 << 5 << "";
 }
 
 void TestImport::exitStatus() {

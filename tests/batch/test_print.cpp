@@ -29,10 +29,7 @@ private slots:
     void progressOnATerminal();
 
 private:
-    struct Run {
-        int rc = -1;
-        QString out, err;
-    };
+    using Run = BatchRun;
     Run batch(const QStringList& args);
     QString path(const QString& name) const { return dir_->filePath(name); }
     QString pdfText(const QString& pdf) {
@@ -61,14 +58,7 @@ void TestPrint::cleanupTestCase() {
 }
 
 TestPrint::Run TestPrint::batch(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(TIZGEN_BATCH), QStringList{QStringLiteral("--data"), data_} + args);
-    p.waitForFinished(60000);
-    Run r;
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runBatch(QStringLiteral(TIZGEN_BATCH), QStringList{QStringLiteral("--data"), data_} + args);
 }
 
 void TestPrint::formats_data() {

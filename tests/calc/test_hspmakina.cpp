@@ -227,8 +227,6 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<bool>("handler");
         QTest::addColumn<QString>("message");
-        QTest::addRow("division by zero") << "10/0"
-                                          << "\r" << true << "Sıfıra bölme hatası.";
         QTest::addRow("letter on an empty line, handler installed")
             << "5+"
             << "k" << true << "Yanlış girdiniz!";
@@ -254,6 +252,24 @@ private slots:
         QCOMPARE(m.shownLines(), before);
         QCOMPARE(m.tape().total(), total);
         QVERIFY(m.isVisible());
+    }
+
+    void afterAnErrorANewCalculation() {
+        testsupport::ScriptedDialogs dialogs;
+        dialogs::installAppException();
+        THspMakina m;
+        m.show();
+        type(m.liste(), QStringLiteral("5/0\r"));
+        QCOMPARE(dialogs.texts_shown(), QStringList{"Sıfıra bölme hatası."});
+        QCOMPARE(m.shownLines(), (QStringList{"₺5 ÷ ", " < "}));
+        // the division is gone: this is a calculation of its own
+        type(m.liste(), QStringLiteral("10-0,1\r"));
+        QCOMPARE(m.tape().total(), 9.9);
+        QCOMPARE(m.shownLines().mid(1),
+                 (QStringList{"₺10 - ", "₺0,1 = ", "====== ", "₺9,9 ≡ ", " < "}));
+        QCOMPARE(dialogs.texts_shown().size(), 1);
+        if (!qEnvironmentVariableIsEmpty("TIZGEN_SHOTS"))  // a folder for screenshots
+            m.grab().save(qEnvironmentVariable("TIZGEN_SHOTS") + "/hesap-makinasi.png");
     }
 
     void f5OpensTheOneCalculator() {

@@ -203,12 +203,6 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("conversion");
 
-        QTest::addRow("division by zero") << "10/0"
-                                          << "\r" << false;
-        QTest::addRow("division by zero with +") << "10/0"
-                                                 << "+" << false;
-        QTest::addRow("zero after the separator") << "10/0,00"
-                                                  << "=" << false;
         QTest::addRow("a letter on an empty line") << ""
                                                    << "q" << true;
         QTest::addRow("a letter on the input line") << "5+"
@@ -217,8 +211,6 @@ private slots:
                                          << "," << true;
         QTest::addRow("second separator") << "1,5"
                                           << "," << true;
-        QTest::addRow("overflow") << "1" + QString(300, '0') + "*" + "1" + QString(300, '0') << "\r"
-                                  << false;
     }
     void refusalsLeaveEverything() {
         QFETCH(QString, before);
@@ -239,6 +231,50 @@ private slots:
         QCOMPARE(t.lines(), lines);
         QCOMPARE(t.total(), total);
         QCOMPARE(t.pending(), pending);
+    }
+
+    // An operation that cannot be done goes with the number typed for it: the next calculation
+    // does not finish the failed one.
+    void failedOperationIsDropped_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<double>("total");
+        QTest::addRow("division by zero, then 10 - 0,1") << "5/0"
+                                                         << "\r"
+                                                         << "10-0,1\r" << 9.9;
+        QTest::addRow("division by zero with +") << "10/0"
+                                                 << "+"
+                                                 << "3+4\r" << 7.0;
+        QTest::addRow("zero after the separator") << "10/0,00"
+                                                  << "="
+                                                  << "2*3\r" << 6.0;
+        QTest::addRow("overflow") << "999999999999999*" + QString(15, '9') << "\r"
+                                  << "1+1\r" << 2.0;
+    }
+    void failedOperationIsDropped() {
+        QFETCH(QString, before);
+        QFETCH(QString, failing);
+        QFETCH(QString, after);
+        QFETCH(double, total);
+        Tape t = tapeIn(QStringLiteral("tr_TR"));
+        feed(t, before);
+        const QStringList lines = t.lines();
+        const double running = t.total();
+        try {
+            feed(t, failing);
+            QFAIL("no error");
+        } catch (const data::Error& e) {
+            QCOMPARE(e.code(), data::Error::Code::Range);
+        }
+        // the lines above stay; the number typed for the failed operation goes
+        QCOMPARE(t.lines().mid(0, lines.size() - 1), lines.mid(0, lines.size() - 1));
+        QCOMPARE(t.lines().last(), QStringLiteral(" < "));
+        QCOMPARE(t.total(), running);
+        QCOMPARE(t.pending(), Op::None);
+        feed(t, after);
+        QCOMPARE(t.total(), total);
+        QCOMPARE(t.pending(), Op::None);
     }
 
     // These run in the locale of the test run (Turkish, English, C): the tape reads ',' and '.'
@@ -301,7 +337,7 @@ private slots:
         }
         QCOMPARE(t.total(), 999999999999999.0);
         QCOMPARE(t.lines().first(), lines.first());
-        QCOMPARE(t.pending(), Op::Plus);
+        QCOMPARE(t.pending(), Op::None);
     }
 
     void earlierLineUsedAgain() {

@@ -107,6 +107,25 @@ struct PdfWord {
     QString text;
 };
 
+/// What a run of the batch tool gave: its exit status (-1 when it crashed) and its output.
+struct BatchRun {
+    int rc = -1;
+    QString out, err;
+};
+
+inline BatchRun runBatch(const QString& program, const QStringList& args,
+                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    BatchRun r;
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 inline QString runTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);

@@ -5,6 +5,7 @@
 #include "card/printdoors.h"
 #include "controls/fieldtext.h"
 #include "data/datamodule.h"
+#include "data/seeds.h"
 #include "dialogs/service.h"
 #include "layouts/itemstring.h"
 #include "layouts/layoutrow.h"
@@ -13,6 +14,7 @@
 #include "report/report.h"
 #include "tests/card/printfixture.h"
 #include "tests/support/scripted.h"
+#include "tests/support/tables.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -60,6 +62,8 @@ private slots:
     void emptyItemIsNotPrinted();
     void formChooserAndSettingsDoors();
     void postCodesKeepTheirFiveDigits();
+    void directoryExportKeepsColumns_data();
+    void directoryExportKeepsColumns();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -507,6 +511,44 @@ void TestCardPrint::formChooserAndSettingsDoors() {
     card::CardReport r(*dm_);
     r.QuickRep1BeforePrint();
     QCOMPARE(r.placedForm(), u("Kart Formu"));
+}
+
+void TestCardPrint::directoryExportKeepsColumns_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("spreadsheet") << "rehber.xls";
+    QTest::newRow("comma-separated") << "rehber.csv";
+}
+
+void TestCardPrint::directoryExportKeepsColumns() {
+    QFETCH(QString, file);
+    card::printToFile(*dm_, card::PrintJob(), path(file));
+    keep(file);
+    QString error;
+    const QVector<QVariantList> rows = testsupport::readTable(path(file), &error);
+    QVERIFY2(!rows.isEmpty(), qPrintable(error));
+    // the headings of the seeded directory, left to right; a row per card with a number
+    QCOMPARE(rows.first(), (QVariantList{u("İsim"), u("Firma"), u("İş Telefonu"), u("Ev Telefonu"),
+                                         u("Fax"), u("Türü")}));
+    QMap<QString, QVariantList> byName;
+    for (const QVariantList& r : rows.mid(1)) {
+        QCOMPARE(r.size(), 6);  // every value under its heading, empty cells kept
+        byName.insert(r.first().toString(), r);
+    }
+    QCOMPARE(rows.size(), 1 + 5);
+    // the second business number stays in its cell, not on a row of its own under "İsim"
+    QCOMPARE(byName.value(u("Ahmet Yılmaz")),
+             (QVariantList{u("Ahmet Yılmaz"), u("Yılmaz Ticaret"),
+                           u("0212 555 11 22\n0532 111 22 33"), u("0216 333 44 55"), "", "A"}));
+    // a firm printed as the name and again as the firm (a long one breaks its lines on paper)
+    QCOMPARE(byName.value(u("Çağ Bankası A.Ş.")),
+             (QVariantList{u("Çağ Bankası A.Ş."), u("Çağ Bankası A.Ş."), u("0232 444 55 66"), "",
+                           "", "B"}));
+    // the fax stays under "Fax" though the cells before it are empty
+    QCOMPARE(byName.value(u("Öz Bankası")),
+             (QVariantList{u("Öz Bankası"), "", "", "", u("0212 000 00 00"), "B"}));
+    QCOMPARE(byName.value(u("Tırnak Öztürk")),
+             (QVariantList{u("Tırnak Öztürk"), "", "", "", u("0312 999"), "'"}));
+    QVERIFY(byName.contains(data::Producer::contact()));
 }
 
 QTEST_MAIN(TestCardPrint)

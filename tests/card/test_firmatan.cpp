@@ -3,6 +3,7 @@
 #include "card/firmatan.h"
 #include "controls/dbedit.h"
 #include "controls/dbmemo.h"
+#include "controls/dbradiogroup.h"
 #include "controls/lookuplist.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
@@ -49,6 +50,13 @@ private slots:
     void firmListBankInCustomerMode();
     void firmListFollowsAndShows();
     void pickListOffersSavedValue();
+    void pickListClosedWithoutChoiceKeepsTyped();
+    void personOrInstitutionChosen_data();
+    void personOrInstitutionChosen();
+    void categoryFieldTakesListLetters_data();
+    void categoryFieldTakesListLetters();
+    void pageKeysTurnCards();
+    void enterWalksFieldsCtrlTabPages();
     void nameListPositionsAtFirstOfSameName();
     void plusIsWrittenInNumberFields();
     void otherValuesPage();
@@ -181,6 +189,8 @@ void TestFirmaTan::addInEachMode() {
     QFETCH(bool, kurum);
     open(tag);
     const int before = count();
+    // the page shown when the add starts proposes person or institution
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(page);
     key(Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(w_->state(), card::CardState::Adding);
     QVERIFY(c("Kayitalt")->isVisible());
@@ -190,8 +200,7 @@ void TestFirmaTan::addInEachMode() {
     QCOMPARE(focused(), c("IsimEDT"));
     type("ahmet yılmaz");
     QCOMPARE(shown("IsimEDT"), QString("Ahmet Yılmaz"));
-    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(page);
-    c("IsimEDT")->setFocus();
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), page);
     key(Qt::Key_E, Qt::ControlModifier);  // Ctrl+E again: "Kayıt"
     QCOMPARE(w_->state(), card::CardState::Browse);
     QCOMPARE(count(), before + 1);
@@ -536,6 +545,156 @@ void TestFirmaTan::pickListOffersSavedValue() {
     QCOMPARE(dm_->MustFirmaTanTbl->text("Hitap"), QString("Sayın Dr."));
 }
 
+void TestFirmaTan::pickListClosedWithoutChoiceKeepsTyped() {
+    addCard({{"Isim", "Hitaplı"}, {"MF", "M"}, {"Hitap", "Sayın Dr."}});
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("yeni kişi");
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+    c("HitapEDT")->setFocus();
+    auto* list = c<controls::LookupList>("HitapLC");
+    // a first drop-down, closed with a choice
+    type("sayın d");
+    key(Qt::Key_Down);
+    QTRY_VERIFY(list->isDroppedDown());
+    QTest::keyClick(list->listView(), Qt::Key_Return);
+    QCOMPARE(shown("HitapEDT"), QString("Sayın Dr."));
+    // another text, which the list does not hold; Esc closes the list without a choice
+    c<QLineEdit>("HitapEDT")->selectAll();
+    QTest::keyClick(c("HitapEDT"), Qt::Key_Backspace);
+    type("prof");
+    QCOMPARE(shown("HitapEDT"), QString("Prof"));
+    key(Qt::Key_Down);
+    QTRY_VERIFY(list->isDroppedDown());
+    QTest::keyClick(list->listView(), Qt::Key_Escape);
+    QVERIFY(!list->isDroppedDown());
+    QCOMPARE(shown("HitapEDT"), QString("Prof"));
+    QCOMPARE(focused(), c("HitapEDT"));
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT Hitap FROM Mustfirmadata WHERE Isim=?");
+    st.bind(1, QString("Yeni Kişi"));
+    QVERIFY(st.step());
+    QCOMPARE(st.value(0).toString(), QString("Prof"));
+}
+
+void TestFirmaTan::personOrInstitutionChosen_data() {
+    QTest::addColumn<bool>("change");  // a change of a card stored as the other kind
+    QTest::addColumn<int>("page");     // the page shown when the add starts
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<bool>("kurum");
+    QTest::newRow("the first page proposes an institution") << false << 0 << "" << true;
+    QTest::newRow("the personal page proposes a person") << false << 1 << "" << false;
+    QTest::newRow("a person chosen on the first page") << false << 0 << "Kişi" << false;
+    QTest::newRow("an institution chosen on the personal page") << false << 1 << "Kurum" << true;
+    QTest::newRow("an institution changed into a person") << true << 0 << "Kişi" << false;
+    QTest::newRow("a person changed into an institution") << true << 1 << "Kurum" << true;
+}
+
+void TestFirmaTan::personOrInstitutionChosen() {
+    QFETCH(bool, change);
+    QFETCH(int, page);
+    QFETCH(QString, click);
+    QFETCH(bool, kurum);
+    const int stored =
+        change ? addCard({{"Isim", "Seçilen Kart"}, {"MF", "M"}, {"KisiKurum", !kurum}}) : 0;
+    open(0);
+    auto* choice = c<controls::DBRadioGroup>("DBRadioGroup1");
+    if (change) {
+        QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", stored));
+        key(Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(w_->state(), card::CardState::Changing);
+    } else {
+        c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(page);
+        key(Qt::Key_E, Qt::ControlModifier);
+        type("seçilen kart");
+        // the proposal is shown at once
+        QCOMPARE(choice->itemIndex(), page == 1 ? 0 : 1);
+    }
+    if (!click.isEmpty()) {
+        QTest::mouseClick(c<QWidget>(click == "Kişi" ? "DBRadioGroup10" : "DBRadioGroup11"),
+                          Qt::LeftButton);
+        QCOMPARE(choice->itemIndex(), kurum ? 1 : 0);
+    }
+    c("IsimEDT")->setFocus();
+    key(change ? Qt::Key_D : Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    QCOMPARE(count("Isim='Seçilen Kart'"), 1);
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT KisiKurum FROM Mustfirmadata WHERE Isim=?");
+    st.bind(1, QString("Seçilen Kart"));
+    QVERIFY(st.step());
+    QCOMPARE(st.value(0).toBool(), kurum);
+    // what was saved shows: its page and its choice
+    QCOMPARE(choice->itemIndex(), kurum ? 1 : 0);
+    QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), kurum ? 0 : 1);
+}
+
+void TestFirmaTan::categoryFieldTakesListLetters_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("a small letter becomes its capital") << "m"
+                                                        << "M" << 0;
+    QTest::newRow("a capital of the list") << "P"
+                                           << "P" << 0;
+    QTest::newRow("the letter typed last is the category") << "ab"
+                                                           << "B" << 0;
+    QTest::newRow("a letter outside the list is refused") << "x"
+                                                          << "" << 1;
+    QTest::newRow("the Turkish i is no category") << "i"
+                                                  << "" << 1;
+    QTest::newRow("a digit is refused") << "5"
+                                        << "" << 1;
+    QTest::newRow("a blank is refused") << " "
+                                        << "" << 1;
+    QTest::newRow("a refused letter keeps the category") << "sz"
+                                                         << "S" << 1;
+}
+
+void TestFirmaTan::categoryFieldTakesListLetters() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, beeps);
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    type("kategorili kart");
+    c("DBEdit2")->setFocus();
+    type(typed);
+    QCOMPARE(this->shown("DBEdit2"), shown);
+    QCOMPARE(dlg_->beeps, beeps);
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    data::Statement st =
+        dm_->Tizgen().connection().prepare("SELECT MF FROM Mustfirmadata WHERE Isim=?");
+    st.bind(1, QString("Kategorili Kart"));
+    QVERIFY(st.step());
+    // nothing typed: the address book's own category
+    QCOMPARE(st.value(0).toString(), shown.isEmpty() ? QString("M") : shown);
+}
+
+void TestFirmaTan::pageKeysTurnCards() {
+    addCard({{"Isim", "Aa Birinci"}, {"MF", "M"}});
+    addCard({{"Isim", "Bb İkinci"}, {"MF", "M"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Isim", "Aa Birinci"));
+    key(Qt::Key_PageDown);
+    QCOMPARE(shown("IsimEDT"), QString("Bb İkinci"));
+    // also from a memo, which would otherwise scroll
+    c("TelMem")->setFocus();
+    key(Qt::Key_PageUp);
+    QCOMPARE(shown("IsimEDT"), QString("Aa Birinci"));
+    key(Qt::Key_PageUp);  // the first card stays
+    QCOMPARE(shown("IsimEDT"), QString("Aa Birinci"));
+    // while a card is being changed the keys do not leave it
+    key(Qt::Key_D, Qt::ControlModifier);
+    key(Qt::Key_PageDown);
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    QCOMPARE(shown("IsimEDT"), QString("Aa Birinci"));
+    QVERIFY(dlg_->messages.isEmpty());
+}
+
 void TestFirmaTan::nameListPositionsAtFirstOfSameName() {
     addCard({{"Isim", "İsmail Ak"}, {"MF", "M"}, {"Semt", "birinci"}});
     addCard({{"Isim", "İsmail Ak"}, {"MF", "M"}, {"Semt", "ikinci"}});
@@ -762,8 +921,16 @@ void TestFirmaTan::accessibleNames() {
         {"Ay", "Cinsiyet"},        {"DBEdit2", "Kategori"},   {"Ekle", "Ekle"},
         {"Kayitalt", "Kayıt"},     {"Degis", "Değiş"},        {"Cikart", "Çıkart"},
         {"Yazdir", "Yazdır"},      {"BitBtn6", "Form"},       {"BitBtn1", "Çevir"},
-        {"BitBtn2", "Bul"}};
+        {"BitBtn2", "Bul"},        {"SC", "Sigorta"}};
     for (auto& p : pairs) QCOMPARE(name(c(p[0])), QString::fromUtf8(p[1]));
+    // the insurance list on "Kimlik Bilgileri" has its caption beside it, like every field
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
+    bool captioned = false;
+    for (QLabel* l : w_->findChildren<QLabel*>())
+        captioned |= l->buddy() == c("SC") && l->isVisible() && l->text() == "Sigorta";
+    QVERIFY(captioned);
+    // the print-form field says what it is for
+    QVERIFY(c("DBEdit6")->toolTip().contains("baskı formu"));
     // every field and button of the window has a name
     for (QWidget* x : w_->findChildren<QWidget*>())
         if ((qobject_cast<QLineEdit*>(x) || qobject_cast<QPlainTextEdit*>(x) ||
@@ -920,6 +1087,57 @@ void TestFirmaTan::screenshots() {
     dlg_->answers << dialogs::Yes;
     key(Qt::Key_Escape);
     QApplication::setPalette(light);
+}
+
+void TestFirmaTan::enterWalksFieldsCtrlTabPages() {
+    open(0);
+    key(Qt::Key_E, Qt::ControlModifier);
+    auto* nb = c<QTabWidget>("TabbedNotebook1");
+    QCOMPARE(nb->currentIndex(), 0);
+    // Enter: the fields above the notebook, those of the page shown, then the category and
+    // the print choices, and round to the name again
+    QStringList walked;
+    for (int i = 0; i < 30 && (walked.isEmpty() || focused() != c("IsimEDT")); ++i) {
+        key(Qt::Key_Return);
+        walked << focused()->objectName();
+    }
+    QCOMPARE(walked.mid(0, 15), (QStringList{"FirmaEDT", "DBRadioGroup10", "MakamEDT", "AdresMem",
+                                             "Semt", "PKod", "ilce", "Ili", "MeslekEDT", "TelMem",
+                                             "Fax", "DBEdit1", "VergiDa", "VergiN", "DBEdit2"}));
+    QCOMPARE(walked.last(), QString("IsimEDT"));
+    QCOMPARE(nb->currentIndex(), 0);
+    // Ctrl+Tab: the next page with the cursor in its first field, from any field
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page;
+        const char* field;
+    } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 1, "HitapEDT"},
+                 {Qt::Key_Tab, Qt::ControlModifier, 2, "DY"},
+                 {Qt::Key_Tab, Qt::ControlModifier, 0, "MakamEDT"},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, "DY"},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 1, "HitapEDT"},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 2, "DY"}};
+    for (const auto& s : steps) {
+        key(s.key, s.mods);
+        QCOMPARE(nb->currentIndex(), s.page);
+        QCOMPARE(focused()->objectName(), QString(s.field));
+    }
+    // on the personal page Enter walks its fields
+    c("IsimEDT")->setFocus();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(nb->currentIndex(), 1);
+    key(Qt::Key_Return);
+    QCOMPARE(focused()->objectName(), QString("EvAdr"));
+    // and in the browse state too
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+    c("IsimEDT")->setFocus();
+    const int shown = nb->currentIndex();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(nb->currentIndex(), (shown + 1) % 3);
 }
 
 QTEST_MAIN(TestFirmaTan)

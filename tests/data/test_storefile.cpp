@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/storefile.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/tempdb.h"
 
 #include <sqlite3.h>
@@ -104,6 +105,22 @@ QString asUser(const std::function<QString()>& f) {
     return QString::fromUtf8(out);
 }
 
+// Adds cards in a child process that is cut off in the middle of its write: the pages are in
+// the file, the hot journal beside it.
+void cutWriteOff(const QString& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Database db(folder);
+        Transaction tx(db.connection());
+        addCards(db.connection(), 3000);
+        sqlite3_db_cacheflush(db.connection().handle());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    QVERIFY(QFileInfo(QDir(folder).filePath("ANA.db-journal")).size() > 0);
+}
+
 }  // namespace
 
 class TestStoreFile : public QObject {
@@ -122,6 +139,9 @@ private slots:
     void damagedCopyIsNeverKept();
     void restoreKeepsTheCurrentFileAside();
     void conversionBacksUpFirst();
+    void cutOffWriteIsNotDamage();
+    void recoveryOffersOnlyGoodBackupsOfOurs();
+    void dailyCopyWaitsForRoom();
 };
 
 void TestStoreFile::classifiesFailures_data() {
@@ -141,6 +161,8 @@ void TestStoreFile::classifiesFailures_data() {
     QTest::newRow("read-only directory code") << SQLITE_READONLY_DIRECTORY << true << true
                                               << int(FileProblem::ReadOnlyFolder);
     QTest::newRow("cannot open") << SQLITE_CANTOPEN << true << true << int(FileProblem::CannotOpen);
+    QTest::newRow("cut-off write read read-only") << SQLITE_READONLY_ROLLBACK << false << false
+                                                  << int(FileProblem::NeedsWriter);
 }
 
 void TestStoreFile::classifiesFailures() {
@@ -370,6 +392,89 @@ void TestStoreFile::conversionBacksUpFirst() {
         QDir(backupFolder(t.folder())).entryList({"ANA-donusum-*.db"}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     QCOMPARE(checkFile(QDir(backupFolder(t.folder())).filePath(copies[0])), QString());
+}
+
+void TestStoreFile::cutOffWriteIsNotDamage() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    {
+        Database db(dir.path());
+        db.createMissingTables();
+        addCards(db.connection(), 20);
+    }
+    cutWriteOff(dir.path());
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    // one who may not write cannot roll the journal back: told so, never "damaged"
+    if (geteuid() == 0) {
+        const QString said = asUser([&] {
+            bool damaged = true;
+            const QString problem = checkFile(file, true, &damaged);
+            return (damaged ? QStringLiteral("bozuk: ") : QString()) + problem;
+        });
+        QVERIFY2(said.startsWith(QString::fromUtf8("Veri dosyası “%1” yarım kalmış bir yazmanın").arg(file)),
+                 qPrintable(said));
+    }
+    // one who may write rolls it back before reading: the file as it was last saved
+    bool damaged = true;
+    QCOMPARE(checkFile(file, true, &damaged), QString());
+    QVERIFY(!damaged);
+    QCOMPARE(cardCount(file), 25);
+    QCOMPARE(QFileInfo(file + "-journal").size(), 0);
+}
+
+void TestStoreFile::recoveryOffersOnlyGoodBackupsOfOurs() {
+    testsupport::TempDb t;
+    addCards(t.db().connection(), 7);
+    const QDir backups(backupFolder(t.folder()));
+    const QString good = backups.filePath(dailyBackupName(QDate(2026, 12, 9)));
+    QCOMPARE(backupTo(t.db().connection().handle(), good), QString());
+    // newer copies that are no backups: an empty file, another program's database, and one of
+    // ours without the contact table
+    {
+        QFile empty(backups.filePath(dailyBackupName(QDate(2026, 12, 12))));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        Connection foreign(backups.filePath(dailyBackupName(QDate(2026, 12, 11))));
+        foreign.exec("CREATE TABLE notlar (metin TEXT)");
+    }
+    {
+        const QString noCards = backups.filePath(dailyBackupName(QDate(2026, 12, 10)));
+        QCOMPARE(backupTo(t.db().connection().handle(), noCards), QString());
+        Connection c(noCards);
+        c.exec("DROP TABLE Mustfirmadata");
+    }
+    for (int day : {10, 11, 12})
+        QVERIFY(!backupProblem(backups.filePath(dailyBackupName(QDate(2026, 12, day)))).isEmpty());
+    const FoundBackup found = newestGoodBackup(t.folder());
+    QCOMPARE(found.path, good);
+    QCOMPARE(found.day, QDate(2026, 12, 9));
+    QCOMPARE(found.cards, 12);
+}
+
+void TestStoreFile::dailyCopyWaitsForRoom() {
+    testsupport::SmallDisk disk("4m");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString folder = QDir(disk.path()).filePath("veri");
+    {
+        Database db(folder);
+        db.createMissingTables();
+        addCards(db.connection(), 100);
+    }
+    const QDate today(2026, 12, 12);
+    QString skipped;
+    QVERIFY(!DailyBackup::startIfDue(folder, today, &skipped));
+    QVERIFY2(skipped.contains("Günlük yedek alınmadı") && skipped.contains(folder), qPrintable(skipped));
+    QVERIFY(!QFileInfo::exists(QDir(backupFolder(folder)).filePath(dailyBackupName(today))));
+    // the same day again: no second message
+    skipped.clear();
+    QVERIFY(!DailyBackup::startIfDue(folder, today, &skipped));
+    QCOMPARE(skipped, QString());
+    // the next day tells again
+    QVERIFY(!DailyBackup::startIfDue(folder, today.addDays(1), &skipped));
+    QVERIFY(!skipped.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStoreFile)

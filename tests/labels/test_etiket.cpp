@@ -11,15 +11,19 @@
 #include "tests/support/scripted.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using labels::TFrmEtiket;
 
@@ -81,7 +85,11 @@ private slots:
     void doubleClickOpensCard();
     void printGoesToPreview();
     void keys();
+    void itemGridFromTheKeyboard();
     void screenshots();
+    void headingsShownWhole();
+    void clickAfterWheelPicksRowUnderPointer_data();
+    void clickAfterWheelPicksRowUnderPointer();
 
 private:
     void addCard(const QString& isim, const QString& ili, const QString& adres);
@@ -130,10 +138,10 @@ void TestEtiket::looks() {
     QCOMPARE(tabs->tabText(1), QString("Basılacaklar"));
     QCOMPARE(tabs->tabText(2), QString("Etiket Ayarı"));
     QCOMPARE(child<QPushButton>(w, "BitBtn5")->text(), QString("Yazdır"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn1")->text(), QString("Kaydet"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn3")->text(), QString("Değiş"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn2")->text(), QString("Kaydet"));
-    QCOMPARE(child<QPushButton>(w, "BitBtn4")->text(), QString("Değiş"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn1")->text(), QString("&Kaydet"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn3")->text(), QString("&Değiş"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn2")->text(), QString("&Kaydet"));
+    QCOMPARE(child<QPushButton>(w, "BitBtn4")->text(), QString("&Değiş"));
     // every measure box is named for a screen reader, by its caption or its arrow
     for (int i = 0; i <= 8; ++i) {
         auto* e = child<controls::DBEdit>(w, qPrintable(QStringLiteral("DBEdit%1").arg(i)));
@@ -145,11 +153,9 @@ void TestEtiket::looks() {
     }
     const QStringList fields = {"Isim", "Adres", "Telefon", "Ilce", "Ili"};
     const QStringList titles = {"İsim", "Adres", "Telefon", "İlçe", "İl"};
-    const QVector<int> widths = {143, 202, 117, 32, 54};
     auto* g1 = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid1");
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(g1->columns()[i].fieldName, fields[i]);
-        QCOMPARE(g1->columns()[i].width, widths[i]);
         // the titles the user sees are Turkish words, not field names
         QCOMPARE(g1->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
     }
@@ -431,6 +437,40 @@ void TestEtiket::keys() {
     QVERIFY(!w.cardList()->isOpen());
 }
 
+void TestEtiket::itemGridFromTheKeyboard() {
+    TFrmEtiket w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* tabs = child<QTabWidget>(w, "PageControl1");
+    auto* grid = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid2");
+    // Ctrl+Tab turns to the label page; Tab and Space press "Değiş"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(testsupport::tabTo(child<QPushButton>(w, "BitBtn4")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!grid->isReadOnly());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    // the arrows reach the row of the name and its column; typing opens the cell
+    data::DataSet* set = grid->dataSet();
+    for (int i = 0; i < 20 && set->text("Data") != QLatin1String("isim"); ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(set->text("Data"), QString("isim"));
+    for (int i = 0; i < 10 && grid->currentIndex().column() < 2; ++i)
+        QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().column(), 2);
+    typeFocused("20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    // Tab walks the cells while the items are edited: Alt+K saves
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::AltModifier);
+    QTRY_VERIFY(grid->isReadOnly());  // a mnemonic clicks the button a moment later
+    data::Cursor check(dm_->Tizgen(), "Etiket");
+    check.setFilter("Data='isim'");
+    check.open();
+    QCOMPARE(check.value(QString::fromUtf8("Sütun (mm)")).toDouble(), 20.0);
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
 void TestEtiket::screenshots() {
     if (!qEnvironmentVariableIsSet("TIZGEN_KEEP_OUTPUT"))
         QSKIP("TIZGEN_KEEP_OUTPUT not set");
@@ -444,6 +484,112 @@ void TestEtiket::screenshots() {
         QTest::qWait(50);
         w.grab().save(QStringLiteral("%1/etiket-tab%2.png").arg(dir).arg(i));
     }
+}
+
+void TestEtiket::headingsShownWhole() {
+    // enough cards for the list's scroll bar; a county and a province of the longest kind
+    for (int i = 0; i < 30; ++i)
+        addCard(QStringLiteral("Kart %1").arg(i, 2, 10, QLatin1Char('0')),
+                QStringLiteral("KAHRAMANMARAŞ"), QStringLiteral("Adres"));
+    {
+        data::Cursor c(dm_->Tizgen(), "Mustfirmadata");
+        c.open();
+        QVERIFY(c.locate("Isim", "Kart 00"));
+        c.edit();
+        c.setValue("Ilce", QStringLiteral("Küçükçekmece"));
+        c.post();
+    }
+    TFrmEtiket w;
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        const auto closer = qScopeGuard([&] { w.reject(); });  // also when a check fails
+        for (int tab : {0, 1}) {
+            child<QTabWidget>(w, "PageControl1")->setCurrentIndex(tab);
+            QTest::qWait(20);
+            auto* g =
+                child<controls::TmyCustomDbGrid>(w, tab == 0 ? "DBISAMDBGrid1" : "DBISAMDBGrid2");
+            QHeaderView* h = g->horizontalHeader();
+            const QFontMetrics fm(h->font());
+            for (int c = 0; c < h->count(); ++c) {
+                const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
+                seen << title;
+                // the title and its margins within the column
+                QVERIFY2(h->sectionSize(c) >= fm.horizontalAdvance(title) + 8, qPrintable(title));
+            }
+            // the last column ends inside the list, beside its scroll bar
+            const int last = h->count() - 1;
+            QVERIFY2(
+                h->sectionViewportPosition(last) + h->sectionSize(last) <= g->viewport()->width(),
+                qPrintable(QStringLiteral("%1: %2 + %3 > %4")
+                               .arg(tab)
+                               .arg(h->sectionViewportPosition(last))
+                               .arg(h->sectionSize(last))
+                               .arg(g->viewport()->width())));
+            if (tab == 0) {
+                QVERIFY(g->verticalScrollBar()->isVisible());
+                // the county and the province as written
+                const QFontMetrics cells(g->font());
+                QVERIFY(h->sectionSize(3) >= cells.horizontalAdvance("Küçükçekmece") + 6);
+                QVERIFY(h->sectionSize(4) >= cells.horizontalAdvance("KAHRAMANMARAŞ") + 6);
+            }
+            const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+            if (!shots.isEmpty())
+                w.grab().save(QDir(shots).filePath(QStringLiteral("etiket-sekme%1.png").arg(tab)));
+        }
+    });
+    w.showOn(0);
+    QVERIFY(seen.contains("Satır (mm)"));
+    QVERIFY(seen.contains("Sütun (mm)"));
+    QVERIFY(seen.contains("İlçe"));
+}
+
+void TestEtiket::clickAfterWheelPicksRowUnderPointer_data() {
+    QTest::addColumn<bool>("editing");  // after "Değiş"
+    QTest::addColumn<bool>("changed");  // a cell of the first row typed into before
+    QTest::newRow("browsing") << false << false;
+    QTest::newRow("editing") << true << false;
+    QTest::newRow("editing, a row changed") << true << true;
+}
+
+void TestEtiket::clickAfterWheelPicksRowUnderPointer() {
+    QFETCH(bool, editing);
+    QFETCH(bool, changed);
+    TFrmEtiket w;
+    QTimer::singleShot(0, [&] {
+        const auto closer = qScopeGuard([&] { w.reject(); });  // also when a check fails
+        auto* g = child<controls::TmyCustomDbGrid>(w, "DBISAMDBGrid2");
+        data::DataSet* items = g->dataSet();
+        if (editing)
+            QTest::mouseClick(child<QPushButton>(w, "BitBtn4"), Qt::LeftButton);
+        if (changed) {
+            clickCell(g, "isim", 2);
+            typeFocused("9");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(items->isModified());
+        }
+        // the wheel takes the current row out of sight
+        const QPoint at(60, 70);
+        QWheelEvent wheel(at, g->viewport()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g->viewport(), &wheel);
+        const int top = g->rowAt(0);
+        QVERIFY(top > items->recNo() - 1);
+        const int under = g->rowAt(at.y());
+        // a press and, a moment later, the release, as a hand gives them
+        QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(30);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(items->recNo(), under + 1);
+        QTest::qWait(30);
+        // the rows stay where they were: the chosen row is the one under the pointer
+        QCOMPARE(g->rowAt(0), top);
+        QCOMPARE(g->rowAt(at.y()), under);
+        QCOMPARE(g->currentIndex().row(), under);
+        if (changed)
+            // the row left was written before the move
+            QCOMPARE(items->recordAt(2).value(items->fieldIndex("Sütun (mm)")).toInt(), 9);
+    });
+    w.showOn(1);
 }
 
 QTEST_MAIN(TestEtiket)

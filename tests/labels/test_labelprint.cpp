@@ -1,7 +1,9 @@
 #include "data/cursor.h"
+#include "data/seeds.h"
 #include "labels/labelreport.h"
 #include "report/export.h"
 #include "tests/labels/pdftext.h"
+#include "tests/support/tables.h"
 #include "tests/support/tempdb.h"
 
 #include <QPainter>
@@ -20,6 +22,8 @@ private slots:
     void frameOnlyForUsedLabels();
     void calibrationSheet();
     void textsInsideRealSheet();
+    void exportKeepsColumns_data();
+    void exportKeepsColumns();
 
 private:
     QString print(const PrintOptions& o, QVector<LabelItem> items = {});
@@ -252,6 +256,60 @@ void TestLabelPrint::textsInsideRealSheet() {
         painter.end();
         img.save(out_.filePath("sheet-overlay.png"));
     }
+}
+
+void TestLabelPrint::exportKeepsColumns_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("spreadsheet") << "etiket.xls";
+    QTest::newRow("comma-separated") << "etiket.csv";
+}
+
+void TestLabelPrint::exportKeepsColumns() {
+    QFETCH(QString, file);
+    // a book of its own: an address of two lines, a card without a firm
+    testsupport::TempDb db;
+    data::Cursor c(db.db(), "Mustfirmadata");
+    c.open();
+    const struct {
+        const char *isim, *firma, *adres;
+    } cards[] = {{"Ayşe Kaya", "Kaya Ltd.", "Gül Sok. 3\r\nKat 2"},
+                 {"Bülent Ak", "", "Lale Cad. 7"},
+                 {"Cemil Adressiz", "Yok A.Ş.", ""}};
+    for (const auto& k : cards) {
+        c.append();
+        c.setValue("Isim", QString::fromUtf8(k.isim));
+        c.setValue("Firma", QString::fromUtf8(k.firma));
+        c.setValue("Adres", QString::fromUtf8(k.adres));
+        c.post();
+    }
+    data::Cursor it(db.db(), "Etiket");
+    it.setFilter("Data<>'Ayar'");
+    it.open();
+    const QVector<LabelItem> items = readItems(it);
+    data::Cursor list(db.db(), "Mustfirmadata");
+    list.setIndexName("IndIsim");
+    list.setFilter(buildFilter(items).text);
+    list.open();
+    LabelReport r;
+    PrintOptions o;
+    o.startLabel = 4;  // three used labels before: no rows of their own
+    r.setUp(SheetSettings::seed(), items, &list, o);
+    report::exportTo(file.endsWith("xls") ? report::Format::Xls : report::Format::Csv,
+                     r.report().prepare(), out_.filePath(file));
+    QString error;
+    const QVector<QVariantList> rows = testsupport::readTable(out_.filePath(file), &error);
+    QVERIFY2(!rows.isEmpty(), qPrintable(error));
+    // the seeded items in reading order: the firm, the salutation and the name, the address;
+    // one row per label, whatever column of the sheet it stands in
+    QCOMPARE(rows,
+             (QVector<QVariantList>{
+                 {"Firma", "Hitap", QString::fromUtf8("İsim"), QString::fromUtf8("İş Adresi")},
+                 {"Kaya Ltd.", QString::fromUtf8("Sayın"), QString::fromUtf8("Ayşe Kaya"),
+                  QString::fromUtf8("Gül Sok. 3\nKat 2")},
+                 {"", QString::fromUtf8("Sayın"), QString::fromUtf8("Bülent Ak"), "Lale Cad. 7"},
+                 {data::Producer::firm(), QString::fromUtf8("Sayın"), data::Producer::contact(),
+                  rows.value(3).value(3)}}));
+    QVERIFY(!rows.value(3).value(3).toString().isEmpty());
 }
 
 QTEST_MAIN(TestLabelPrint)

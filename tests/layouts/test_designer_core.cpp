@@ -180,6 +180,36 @@ private slots:
         QCOMPARE(aligned({}, how), QVector<QRect>());
     }
 
+    void nudging_data() {
+        QTest::addColumn<QRect>("item");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<bool>("resize");
+        QTest::addColumn<QRect>("result");
+        // the page: x 144 to 506, y 0 to 517
+        QTest::addRow("one right") << QRect(200, 100, 50, 15) << 1 << 0 << false << QRect(201, 100, 50, 15);
+        QTest::addRow("ten up") << QRect(200, 100, 50, 15) << 0 << -10 << false << QRect(200, 90, 50, 15);
+        QTest::addRow("stops at the palette") << QRect(148, 100, 50, 15) << -10 << 0 << false
+                                              << QRect(144, 100, 50, 15);
+        QTest::addRow("stops at the top") << QRect(200, 3, 50, 15) << 0 << -10 << false
+                                          << QRect(200, 0, 50, 15);
+        QTest::addRow("stops at the right edge") << QRect(450, 100, 50, 15) << 10 << 0 << false
+                                                 << QRect(457, 100, 50, 15);
+        QTest::addRow("wider") << QRect(200, 100, 50, 15) << 10 << 0 << true << QRect(200, 100, 60, 15);
+        QTest::addRow("never below one pixel") << QRect(200, 100, 5, 3) << -10 << -10 << true
+                                               << QRect(200, 100, 1, 1);
+        QTest::addRow("never past the page") << QRect(480, 500, 20, 15) << 10 << 10 << true
+                                             << QRect(480, 500, 27, 18);
+    }
+    void nudging() {
+        QFETCH(QRect, item);
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        QFETCH(bool, resize);
+        QFETCH(QRect, result);
+        QCOMPARE(nudged(item, dx, dy, resize, QRect(144, 0, 363, 518)), result);
+    }
+
     void slidingHome_data() {
         QTest::addColumn<QRect>("from");
         QTest::addColumn<int>("n");

@@ -116,6 +116,36 @@ private slots:
         QCOMPARE(data_->stored("Karışık", 17), QString());
     }
 
+    void editedWithoutTheMouse() {
+        data_->standOn(QStringLiteral("Tizgen Formu"));
+        open();
+        TFatDuzen& t = *t_;
+        t.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&t));
+        QTableWidget* g = t.grid();
+        QVERIFY(testsupport::tabTo(g));
+        // the arrows go to İsim's width (a cell's text is passed over at its end); F2 opens the
+        // cell, typing replaces the text, Enter keeps it
+        for (int i = 0; i < 30 && g->currentRow() < 2; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        for (int i = 0; i < 20 && g->currentColumn() < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(g->currentRow(), 2);
+        QCOMPARE(g->currentColumn(), 3);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        }
+        QVERIFY(editor);
+        editor->selectAll();
+        testsupport::typeText(editor, QStringLiteral("60"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the cell takes the text after the key
+        QCOMPARE(cellsOf(t, 3), (QStringList{"İsim", "23", "17", "60", "10", "MS Sans Serif", "6"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(!t.isVisible());
+        QCOMPARE(data_->stored("Tizgen Formu", 3), QStringLiteral("İsim;23;17;60;10;MS Sans Serif;6"));
+    }
+
     void typedCellsAreSavedLineByLine() {
         data_->standOn(QStringLiteral("Tizgen Formu"));
         open();

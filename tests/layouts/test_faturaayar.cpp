@@ -298,6 +298,66 @@ private slots:
         for (int n = 1; n <= 7; ++n) QCOMPARE(data_->stored("Deneme", n), kDeneme[n - 1]);
     }
 
+    void arrowKeysMoveAndResizeMarkedItems_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QRect>("change");  // x, y moved; width, height grown
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << QRect(1, 0, 0, 0);
+        QTest::newRow("up, Shift") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << QRect(0, -10, 0, 0);
+        QTest::newRow("left, Shift") << int(Qt::Key_Left) << int(Qt::ShiftModifier)
+                                     << QRect(-10, 0, 0, 0);
+        QTest::newRow("wider, Ctrl") << int(Qt::Key_Right) << int(Qt::ControlModifier)
+                                     << QRect(0, 0, 1, 0);
+        QTest::newRow("lower, Ctrl+Shift")
+            << int(Qt::Key_Up) << int(Qt::ControlModifier | Qt::ShiftModifier) << QRect(0, 0, 0, -10);
+    }
+
+    void arrowKeysMoveAndResizeMarkedItems() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QRect, change);
+        addDeneme();
+        open();
+        TFaturaAyar& w = *w_;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // Tab reaches the items on the page; Space marks the one with the focus
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached = QApplication::focusWidget() == w.item(5);
+        }
+        QVERIFY(reached);
+        QTest::keyClick(w.item(5), Qt::Key_Space);
+        w.item(6)->setFocus();
+        QTest::keyClick(w.item(6), Qt::Key_Space);
+        QVERIFY(w.isSelected(5) && w.isSelected(6) && !w.isSelected(4));
+        QCOMPARE(w.item(5)->accessibleDescription(), QStringLiteral("işaretli"));
+        const layouts::Screen before = w.screen();
+        QTest::keyClick(w.item(6), Qt::Key(key), Qt::KeyboardModifiers(mods));
+        for (int n : {5, 6}) {
+            const QRect b = before[n - 1].geometry;
+            const QRect want(b.left() + change.left(), b.top() + change.top(),
+                             b.width() + change.width(), b.height() + change.height());
+            QCOMPARE(geometry(w, n), want);
+            QCOMPARE(w.item(n)->geometry(), want);
+        }
+        QCOMPARE(geometry(w, 4), before[3].geometry);
+        QCOMPARE(w.undoSteps(), 1);
+        QTest::keyClick(w.item(6), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.screen() == before);
+        // with no item marked, the arrows move the item with the focus; never off the page into
+        // the palette
+        QTest::keyClick(w.item(6), Qt::Key_Space);
+        w.item(5)->setFocus();
+        QTest::keyClick(w.item(5), Qt::Key_Space);
+        QVERIFY(!w.isSelected(5) && !w.isSelected(6));
+        w.item(7)->setFocus();
+        for (int i = 0; i < 10; ++i) QTest::keyClick(w.item(7), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(geometry(w, 7).left(), layouts::pageLeft + 1);
+        QVERIFY(!w.screen()[6].atHome());
+    }
+
     void copyTakesTheNextFreeNumber_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("copy");

@@ -107,6 +107,9 @@ void TestItemString::placed_data() {
     QTest::newRow("only a height") << QStringLiteral("Firma;0;0;0;40;Arial;8") << false;
     QTest::newRow("only a top") << QStringLiteral("Firma;0;5;0;0;Arial;8") << true;
     QTest::newRow("only a width") << QStringLiteral("Firma;0;0;7;0;Arial;8") << true;
+    // the sum of the largest numbers wraps to zero in int: still placed
+    QTest::newRow("sum beyond int") << QStringLiteral("Firma;2147483647;2147483647;2;0;Arial;8") << true;
+    QTest::newRow("sum below int") << QStringLiteral("Firma;-2147483648;-2147483648;0;0;Arial;8") << true;
 }
 
 void TestItemString::placed() {
@@ -130,6 +133,9 @@ void TestItemString::conversions_data() {
     QTest::newRow("top 17") << false << 17 << 37;
     QTest::newRow("top -1 truncates towards zero") << false << -1 << -2;
     QTest::newRow("huge value does not overflow") << true << 3000000 << 6561983;
+    // the card printout adds two measures: they stay within int's reach
+    QTest::newRow("largest int held") << true << 2147483647 << (1 << 28);
+    QTest::newRow("smallest int held") << false << int(-2147483647 - 1) << -(1 << 28);
 }
 
 void TestItemString::conversions() {

@@ -3,13 +3,6 @@
 # the desktop entry, the AppStream file, the manual pages and lintian.
 # Usage: test_package.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-# Whether standard input holds the pattern. Read whole first: "producer | grep -q" under
-# pipefail fails whenever grep stops before the producer has written everything.
-has() {
-  local text
-  text="$(cat)"
-  grep -q -- "$1" <<<"$text"
-}
 src="$1"
 build="$2"
 tmp="$(mktemp -d)"
@@ -47,18 +40,20 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tizgen ] || fail "Package"
 [ "$(field Section)" = misc ] || fail "Section"
 [ "$(field Priority)" = optional ] || fail "Priority"
-field Maintainer | has '<tizgen@orvu.com.tr>' || fail "Maintainer"
+# (the field is read whole first: grep -q stops at its match, and under pipefail the writer it
+# leaves behind with lines still to write counts as a failure)
+grep -q '<tizgen@orvu.com.tr>' <<<"$(field Maintainer)" || fail "Maintainer"
 # dependencies worked out from the binaries, and those no binary names
 for d in libqt6widgets6 libsqlite3-0 libicu72 libcurl4 qt6-qpa-plugins fonts-liberation2; do
-  field Depends | has "$d" || fail "Depends lacks $d: $(field Depends)"
+  grep -q -- "$d" <<<"$(field Depends)" || fail "Depends lacks $d: $(field Depends)"
 done
-field Description | has "General Public License" || fail "Description names no licence"
+grep -q "General Public License" <<<"$(field Description)" || fail "Description names no licence"
 
 dpkg-deb -x "$deb" "$tmp/root"
 for b in tizgen tizgen-batch; do
-  file "$tmp/root/usr/bin/$b" | has ', stripped' || fail "$b is not stripped"
+  file "$tmp/root/usr/bin/$b" | grep -q ', stripped' || fail "$b is not stripped"
 done
-zcat "$tmp/root/usr/share/doc/tizgen/changelog.Debian.gz" | head -n1 | has "^tizgen ($version-1)" ||
+zcat "$tmp/root/usr/share/doc/tizgen/changelog.Debian.gz" | head -n1 | grep -q "^tizgen ($version-1)" ||
   fail "changelog"
 grep -q 'GPL-3+' "$tmp/root/usr/share/doc/tizgen/copyright" || fail "copyright"
 
@@ -83,16 +78,15 @@ help="$("$tmp/root/usr/bin/tizgen-batch" --help)"
 for c in import export print labels mail check sql backup restore info sync; do
   grep -q "^  $c" <<<"$help" || fail "--help lacks $c"
   for page in man1 tr/man1; do
-    # read whole first: grep -q stops early, and zcat's broken pipe would fail the pipeline
-    text="$(zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz")"
-    grep -q "^\.BI\? \"\?$c" <<<"$text" || fail "$page/tizgen-batch.1 lacks $c"
+    zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz" | grep -q "^\.BI\? \"\?$c" ||
+      fail "$page/tizgen-batch.1 lacks $c"
   done
 done
 for o in --skip-duplicates --mode --cards --vcard --form --start --offset --data --force; do
   grep -q -- "$o" <<<"$help" || fail "--help lacks $o"
   for page in man1 tr/man1; do
-    text="$(zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz" | sed 's/\\-/-/g')"
-    grep -q -- "$o" <<<"$text" || fail "$page/tizgen-batch.1 lacks $o"
+    zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz" | sed 's/\\-/-/g' | grep -q -- "$o" ||
+      fail "$page/tizgen-batch.1 lacks $o"
   done
 done
 echo "package ok: $(basename "$deb")"

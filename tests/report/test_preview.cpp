@@ -85,6 +85,8 @@ private slots:
     void emailAddressRememberedPerWindow();
     void emailAddressBoxTakesOnePlainAddress();
     void progressDuringPreparation();
+    void captionWhileBuilding_data();
+    void captionWhileBuilding();
     void printsStoredPages();
     void printWithoutPrinter();
     void printSetupKeepsWhatTheUserChose();
@@ -323,7 +325,9 @@ void TestPreview::searchCancelled() {
         auto* dlg = qobject_cast<report::TSearchDlg*>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Önizleme : Metin Arama"));
-        QCOMPARE(dlg->matchCaseBox()->text(), QStringLiteral("Büyüh/Küçük harf eşleştir"));
+        QCOMPARE(dlg->matchCaseBox()->text(), QStringLiteral("Büyük/Küçük harf eşleştir"));
+        if (!qEnvironmentVariableIsEmpty("TIZGEN_SHOTS"))  // a folder for screenshots
+            dlg->grab().save(qEnvironmentVariable("TIZGEN_SHOTS") + "/metin-arama.png");
         QVERIFY(dlg->findChild<QLabel*>()->text() == QStringLiteral("Aranacak metin :"));
         QVERIFY(dlg->cancelButton()->x() < dlg->searchButton()->x());
         QCOMPARE(dlg->cancelButton()->text(), QStringLiteral("İptal"));
@@ -357,7 +361,7 @@ void TestPreview::exportButtons_data() {
     QTest::newRow("CSV") << "ToolButton6"
                          << "Raporu başka programların kullanableceği şekilde kaydet"
                          << "Virgülle Ayrılmış Dosya (*.CSV)|*.CSV"
-                         << "CSV" << QByteArray("\xEF\xBB\xBFMüşteri");
+                         << "CSV" << QByteArray("\xEF\xBB\xBFIsim,Telefon,Tutar\r\n");
     QTest::newRow("PDF") << "ToolButton3"
                          << "Raporu Adobe Acrobat Reader için kaydet"
                          << "Adobe Acrobat Reader Dosyası (*.PDF)|*.PDF"
@@ -650,6 +654,36 @@ void TestPreview::progressDuringPreparation() {
     QVERIFY(button(w_.get(), "PrintSetup")->isEnabled());
 }
 
+void TestPreview::captionWhileBuilding_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("the report's title") << "Deneme Raporu"
+                                        << "Deneme Raporu";
+    QTest::newRow("no title") << ""
+                              << "Baskı Önizleme";
+}
+
+void TestPreview::captionWhileBuilding() {
+    QFETCH(QString, title);
+    QFETCH(QString, caption);
+    auto ds = fixture::people(400);
+    report::Report r;
+    fixture::buildReport(r, ds.get());
+    r.title = title;
+    // a new window, shown while the pages are built, as a preview opens
+    TQRStandardPreview w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList captions;
+    r.onProgress = [&](int) {
+        if (!captions.contains(w.windowTitle()))
+            captions << w.windowTitle();
+    };
+    w.prepare(r);
+    QCOMPARE(captions, QStringList{caption});
+    QCOMPARE(w.windowTitle(), caption);
+}
+
 void TestPreview::printsStoredPages() {
     w_->printer().setOutputFormat(QPrinter::PdfFormat);
     w_->printer().setOutputFileName(path(QStringLiteral("basim.pdf")));
@@ -772,7 +806,7 @@ void TestPreview::emptyTitleAndEsc() {
     p.title.clear();
     TQRStandardPreview w;
     w.setPrepared(p, false, false);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Print Preview"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Baskı Önizleme"));
     QVERIFY(!w.findChild<QTabWidget*>(QStringLiteral("Tabs"))->isVisibleTo(&w));
     QVERIFY(!button(&w, "FindButton")->isVisibleTo(&w));
     w.show();

@@ -5,6 +5,7 @@
 #include "report/listdataset.h"
 #include "report/report.h"
 #include "tests/report/fixture.h"
+#include "tests/support/tables.h"
 #include "tests/support/tempdb.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace report;
 
@@ -110,6 +112,8 @@ private slots:
     void nativeFileRoundTrip();
     void nativeFileRefusesDamage_data();
     void nativeFileRefusesDamage();
+    void craftedNativeFileInBoundedMemory_data();
+    void craftedNativeFileInBoundedMemory();
     void failedExportLeavesNoFile();
 
 private:
@@ -479,11 +483,20 @@ void TestReportEngine::csvIsUtf8WithQuotes() {
     exportCsv(r.prepare(), path(QStringLiteral("a.csv")));
     QFile f(path(QStringLiteral("a.csv")));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(),
-             QByteArray("\xEF\xBB\xBF") +
-                 QStringLiteral("Müşteri Listesi\r\n\"Şükrü, Ağa\",\"0212 \"\"ev\"\"\",\"12,5\"\r\n"
-                                "Işık,1\r\n2\r\n")
-                     .toUtf8());
+    // a heading per field, a row per record: the empty amount an empty cell, the telephone
+    // memo of two lines one cell
+    QCOMPARE(
+        f.readAll(),
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("Isim,Telefon,Tutar\r\n\"Şükrü, Ağa\",\"0212 \"\"ev\"\"\",\"12,5\"\r\n"
+                           "Işık,\"1\n2\",\r\n")
+                .toUtf8());
+    QString error;
+    const QVector<QVariantList> rows =
+        testsupport::readTable(path(QStringLiteral("a.csv")), &error);
+    QCOMPARE(rows, (QVector<QVariantList>{{"Isim", "Telefon", "Tutar"},
+                                          {"Şükrü, Ağa", "0212 \"ev\"", "12,5"},
+                                          {"Işık", "1\n2", ""}}));
 }
 
 void TestReportEngine::rtfOpensWithTextsAndPageBreaks() {
@@ -529,14 +542,16 @@ void TestReportEngine::xlsReadsBackWithNumbers() {
     const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
     QCOMPARE(o[QStringLiteral("sheets")].toArray().first().toString(), QStringLiteral("Sayfa1"));
     const QJsonArray rows = o[QStringLiteral("cells")].toArray();
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 3);
     auto cell = [&](int row, int c) { return rows[row].toArray()[c].toArray(); };
-    QCOMPARE(cell(0, 0).toVariantList(), QVariantList({1, QStringLiteral("Müşteri Listesi")}));
+    QCOMPARE(cell(0, 0).toVariantList(), QVariantList({1, QStringLiteral("Isim")}));
+    QCOMPARE(cell(0, 2).toVariantList(), QVariantList({1, QStringLiteral("Tutar")}));
     QCOMPARE(cell(1, 0).toVariantList(), QVariantList({1, QStringLiteral("Şükrü Ağaoğlu")}));
     QCOMPARE(cell(1, 1).toVariantList(), QVariantList({1, QStringLiteral("05321234567")}));
     QCOMPARE(cell(1, 2).toVariantList(), QVariantList({2, 1234.5}));
+    // the second telephone stays in its cell, under its heading
+    QCOMPARE(cell(2, 1).toVariantList(), QVariantList({1, QStringLiteral("0212\n0216")}));
     QCOMPARE(cell(2, 2).toVariantList(), QVariantList({2, 7}));
-    QCOMPARE(cell(3, 0).toVariantList(), QVariantList({1, QStringLiteral("0216")}));
     // an OLE2 compound file, as legacy workbooks are
     QFile f(path(QStringLiteral("a.xls")));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -693,6 +708,59 @@ void TestReportEngine::nativeFileRefusesDamage() {
     } catch (const Error& e) {
         QCOMPARE(e.message(), QStringLiteral("File does not exist"));
     }
+}
+
+void TestReportEngine::craftedNativeFileInBoundedMemory_data() {
+    QTest::addColumn<QString>("craft");
+    QTest::newRow("page count far beyond the file") << "pages";
+    QTest::newRow("text count beyond the bytes left") << "texts";
+    QTest::newRow("unpacked size zlib cannot give") << "size";
+}
+
+void TestReportEngine::craftedNativeFileInBoundedMemory() {
+    QFETCH(QString, craft);
+    // pages a crafted file claims, followed by zeros that pack to almost nothing
+    QByteArray payload;
+    {
+        QDataStream s(&payload, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s << QString() << QSizeF(210, 297);
+        if (craft == "texts")
+            s << qint32(1) << QString("Arial") << 10.0 << false << false << qint32(1) << qint32(0)
+              << qint32(0) << qint32(900000);
+        else
+            s << qint32(0) << qint32(40000000);
+    }
+    payload += QByteArray(craft == "texts" ? 10000000 : 40000000, '\0');
+    QByteArray packed = qCompress(payload, 9);
+    payload.clear();
+    if (craft == "size") {
+        packed[0] = char(0x7f);
+        packed[1] = packed[2] = packed[3] = char(0xff);
+    }
+    QByteArray bytes("TIZGEN-RAPOR\n");
+    {
+        QDataStream h(&bytes, QIODevice::Append);
+        h.setVersion(QDataStream::Qt_6_0);
+        h << quint32(1) << quint64(packed.size());
+    }
+    bytes += QCryptographicHash::hash(packed, QCryptographicHash::Sha256) + packed;
+    QVERIFY(bytes.size() < 100000);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        readNative(bytes, QStringLiteral("kotu.qrp"));
+        QFAIL("a crafted file was loaded");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains("bozuk"), qPrintable(e.message()));
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // the unpacked bytes themselves (at most a thousand times the file), nothing for the
+    // pages the file only claims
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 200 * 1024,
+             qPrintable(QString("%1 KiB more").arg(after.ru_maxrss - before.ru_maxrss)));
 }
 
 void TestReportEngine::failedExportLeavesNoFile() {

@@ -11,6 +11,7 @@
 #include "tests/support/scripted.h"
 #include "tests/support/tempdb.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +25,8 @@ private slots:
     void typeEnterReadTheCaption();
     void doubleClickPicksTheHit();
     void reservedRowsNeverListed();
+    void cardsWithoutCategoryFound();
+    void reopenedWithTheTextSelected();
     void hepsiAndIsimler();
     void nothingTicked();
     void otherValuesSearchedWhenTicked();
@@ -107,12 +110,18 @@ void TestAraBul::typeEnterReadTheCaption() {
     // name or firm, Turkish case rules, in name order; "ALI" and "Çalı" hold no "ali"
     QCOMPARE(hitNames(&w), (QStringList{"ALİ VELİ", "Zeynep Kaya"}));
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 2 kayıtta var."));
+    // the count stands inside the window as well
+    QCOMPARE(child<QLabel>(&w, "Sonuc")->text(), QStringLiteral("Aranan özellik 2 kayıtta var."));
+    auto* sonuc = child<QLabel>(&w, "Sonuc");
+    QVERIFY(sonuc->isVisible());
+    QVERIFY(sonuc->contentsRect().width() >= sonuc->fontMetrics().horizontalAdvance(sonuc->text()));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "Edit1"));
     const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");  // a folder for screenshots
     if (!shots.isEmpty())
         w.grab().save(shots + QStringLiteral("/arabul.png"));
     search(&w, QStringLiteral("yok böyle"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik Hiç Yok"));
+    QCOMPARE(child<QLabel>(&w, "Sonuc")->text(), QStringLiteral("Aranan özellik Hiç Yok"));
     QCOMPARE(w.selectedKod(), 0);
     // Ctrl+B searches as well; quotes and percent signs are plain characters
     child<QLineEdit>(&w, "Edit1")->setText(QStringLiteral("%100"));
@@ -147,6 +156,47 @@ void TestAraBul::reservedRowsNeverListed() {
     // the seed rows " Kasa" (K) and our "Kasa Müdürü" (E) are hidden; "Yazar Kasa" (Y) is not
     QCOMPARE(hitNames(&w), QStringList{"Yazar Kasa"});
     QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 1 kayıtta var."));
+}
+
+void TestAraBul::cardsWithoutCategoryFound() {
+    // imported cards without a category: MF NULL, or empty
+    const int withNull = addCard(QStringLiteral("Kategorisiz Nuri"), QString(), QString());
+    data::Statement st = tmp_->db().connection().prepare(
+        QStringLiteral("UPDATE Mustfirmadata SET MF=NULL WHERE Kod=?"));
+    st.bind(1, withNull);
+    st.exec();
+    addCard(QStringLiteral("Kategorisiz Boşluk"), QString(), QStringLiteral(""));
+    search::TAraBul w(dm_.get());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    search(&w, QStringLiteral("kategorisiz"));
+    QCOMPARE(hitNames(&w), (QStringList{"Kategorisiz Boşluk", "Kategorisiz Nuri"}));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Aranan özellik 2 kayıtta var."));
+}
+
+void TestAraBul::reopenedWithTheTextSelected() {
+    search::TAraBul w(dm_.get());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    search(&w, QStringLiteral("ali"));
+    // picked from the hits: the grid has the focus when the window closes
+    child<controls::TNewDBGrid>(&w, "NewDBGrid1")->setFocus();
+    QTest::keyClick(child<controls::TNewDBGrid>(&w, "NewDBGrid1"), Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(!w.isVisible());
+    // shown again, before the desktop makes it the active window: the old text is selected, so
+    // the first key typed replaces it
+    w.setAttribute(Qt::WA_ShowWithoutActivating);
+    w.show();
+    auto* edit = child<QLineEdit>(&w, "Edit1");
+    QCOMPARE(edit->selectedText(), QStringLiteral("ali"));
+    w.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("zeynep"));
+    QCOMPARE(edit->text(), QStringLiteral("zeynep"));
 }
 
 void TestAraBul::hepsiAndIsimler() {

@@ -42,11 +42,15 @@ void TestSearchCore::statementForAliWithNameAndFirm() {
         QStringLiteral("TR_CONTAINS(Isim, ?1) "),
         QStringLiteral(" OR "),
         QStringLiteral("TR_CONTAINS(Firma, ?1) "),
-        QStringLiteral(") AND MF<>'E' AND MF<>'K' AND MF<>'H' ORDER BY isim"),
+        searchClosingLine(),
     };
     QCOMPARE(s.lines, expected);
+    // the reserved rows are left out by the filter compiler's condition, its letters bound
+    QVERIFY(searchClosingLine().startsWith(QLatin1String(") AND (")));
+    QVERIFY(searchClosingLine().endsWith(QLatin1String(") ORDER BY isim")));
     // the text is a value of the statement, never a piece of it
-    QCOMPARE(s.params, QVariantList{QStringLiteral("ali")});
+    QCOMPARE(s.params, (QVariantList{QStringLiteral("ali"), QStringLiteral("E"),
+                                     QStringLiteral("K"), QStringLiteral("H")}));
     QVERIFY(!s.sql().contains(QLatin1String("ali")));
     QCOMPARE(s.sql(), expected.join(QLatin1Char('\n')));
 }

@@ -76,6 +76,7 @@ void ScriptedDialogs::clear() {
     messages.clear();
     fileRequests.clear();
     textRequests.clear();
+    beeps = 0;
 }
 
 }  // namespace testsupport

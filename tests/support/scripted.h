@@ -33,6 +33,9 @@ public:
     dialogs::ChosenFile chooseSaveFile(const dialogs::FileRequest& r) override;
     QString openFile(const dialogs::FileRequest& r) override;
     bool askText(dialogs::TextRequest& r) override;
+    /// Counts the bells rung for refused keys.
+    void beep() override { ++beeps; }
+    int beeps = 0;
 
     /// The texts of the messages shown, in order.
     QStringList texts_shown() const;

@@ -1,0 +1,69 @@
+#pragma once
+
+// The program's windows, each made as its door makes it, for the tests that look at all of
+// them (names for a screen reader, larger fonts).
+#include "calc/hspmakina.h"
+#include "card/firmatan.h"
+#include "data/datamodule.h"
+#include "labels/etiket.h"
+#include "layouts/fatduzen.h"
+#include "layouts/faturaayar.h"
+#include "report/epostaayar.h"
+#include "report/preview.h"
+#include "search/arabul.h"
+#include "search/frmara.h"
+#include "tests/report/fixture.h"
+
+#include <QVector>
+#include <functional>
+
+namespace testwindows {
+
+using Make = std::function<QWidget*(TDMKuvPro&)>;
+
+struct Window {
+    const char* name;
+    Make make;
+};
+
+// the program's windows, each made as its door makes it
+inline QVector<Window> windows() {
+    return {
+        {"card", [](TDMKuvPro&) { return new TFirmaTan; }},
+        {"search", [](TDMKuvPro& dm) { return new search::TAraBul(&dm); }},
+        {"dialer",
+         [](TDMKuvPro& dm) {
+             auto* w = new search::TFrmAra(&dm);
+             w->setKod(TDMKuvPro::producerKod);
+             return w;
+         }},
+        {"labels", [](TDMKuvPro&) { return new labels::TFrmEtiket; }},
+        {"designer", [](TDMKuvPro& dm) { return new layouts::TFaturaAyar(dm); }},
+        {"tabular editor", [](TDMKuvPro& dm) { return new layouts::TFatDuzen(dm); }},
+        {"preview",
+         [](TDMKuvPro&) {
+             auto* w = new report::TQRStandardPreview;
+             auto ds = fixture::people(100);
+             report::Report r;
+             fixture::buildReport(r, ds.get());
+             w->setPrepared(r.prepare());
+             return w;
+         }},
+        {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
+        {"e-mail settings",
+         [](TDMKuvPro& dm) {
+             return new report::TEPostaAyar(nullptr,
+                                            dm.Tizgen().folder() + QStringLiteral("/eposta.ini"));
+         }},
+    };
+}
+
+/// The window of that name.
+inline QWidget* make(const char* name, TDMKuvPro& dm) {
+    for (const Window& w : windows())
+        if (qstrcmp(w.name, name) == 0)
+            return w.make(dm);
+    return nullptr;
+}
+
+}  // namespace testwindows
