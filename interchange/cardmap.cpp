@@ -165,6 +165,35 @@ bool fits(const QString& field, const QString& text) {
     return size <= 0 || text.size() <= size;
 }
 
+}  // namespace
+
+QString turkishNumber(const QString& text) {
+    const QString t = text.trimmed();
+    for (QChar c : t)
+        if (!c.isDigit() && c != QLatin1Char(' ') && c != QLatin1Char('+') && c != QLatin1Char('(') &&
+            c != QLatin1Char(')') && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return t;  // an extension, a word: as written
+    QString d = digits(t);
+    if (t.startsWith(QLatin1Char('+'))) {
+        if (!d.startsWith(QLatin1String("90")))
+            return t;  // a foreign number keeps its + form
+        d = d.mid(2);
+    } else if (d.startsWith(QLatin1String("0090"))) {
+        d = d.mid(4);
+    } else if (d.startsWith(QLatin1String("00"))) {
+        return t;
+    } else if (d.startsWith(QLatin1Char('0'))) {
+        d = d.mid(1);
+    } else if (d.size() == 12 && d.startsWith(QLatin1String("90"))) {
+        d = d.mid(2);
+    }
+    if (d.size() != 10 || d[0] == QLatin1Char('0') || d[0] == QLatin1Char('1'))
+        return t;
+    return QStringLiteral("0%1 %2 %3 %4").arg(d.left(3), d.mid(3, 3), d.mid(6, 2), d.mid(8, 2));
+}
+
+namespace {
+
 // A line added to a field of lines (the phones) while it fits; else an other value.
 void addLineOrOther(CardData& d, const QString& field, const QString& value, const char* kind,
                     const QString& label = QString()) {
@@ -271,7 +300,8 @@ bool otherFromProperty(CardData& d, const VProperty& p, const QString& label) {
         return true;
     };
     if (n == QLatin1String("TEL"))
-        return add(isFax(p) ? kinds::fax : isMobile(p) ? kinds::cell : kinds::tel, telValue(p));
+        return add(isFax(p) ? kinds::fax : isMobile(p) ? kinds::cell : kinds::tel,
+                   ourGroup(p.group) ? telValue(p) : turkishNumber(telValue(p)));
     if (n == QLatin1String("EMAIL"))
         return add(kinds::email, p.value().trimmed());
     if (n == QLatin1String("URL"))
@@ -363,6 +393,10 @@ CardData cardDataFromVCard(const VCard& v) {
     }
     if (preferredMail >= 0)
         c[QStringLiteral("EMail")] = v.properties[preferredMail].value().trimmed();
+    bool own = false;  // a card of our own export
+    for (const VProperty& p : v.properties)
+        if (p.name == QLatin1String("PRODID") && p.value().contains(QLatin1String("//Tizgen//")))
+            own = true;
     QString org, fullName;
     bool sawN = false, sawNote = false, sawTitle = false, sawRole = false, sawFn = false;
     int addresses[2] = {0, 0};  // work, home
@@ -419,7 +453,8 @@ CardData cardDataFromVCard(const VCard& v) {
                 d.others.push_back({QString::fromLatin1(data::kinds::adr), QString(), structured(k, 7)});
             }
         } else if (n == QLatin1String("TEL")) {
-            const QString number = telValue(p);
+            // numbers are written the Turkish way, but for our own file's, which are as they were
+            const QString number = own ? telValue(p) : turkishNumber(telValue(p));
             if (isFax(p))
                 setOrOther(d, QStringLiteral("Fax"), number, data::kinds::fax);
             else if (p.hasType("home"))
@@ -948,11 +983,11 @@ CardData CsvHeaderMap::cardData(const QStringList& row) const {
                     if (own_)
                         c[col.field] = row[i];
                     else
-                        for (const QString& n : v.split(QStringLiteral(":::"))) addLine(c, col.field, n);
+                        for (const QString& n : v.split(QStringLiteral(":::"))) addLine(c, col.field, turkishNumber(n));
                 } else if (col.field == QLatin1String("DogumT") && !own_) {
                     setFirst(c, col.field, readDate(v));
                 } else if (col.field == QLatin1String("Fax") && !own_) {
-                    setOrOther(d, col.field, v, data::kinds::fax);
+                    setOrOther(d, col.field, turkishNumber(v), data::kinds::fax);
                 } else if (own_) {
                     c[col.field] = row[i];
                 } else {
@@ -1007,7 +1042,7 @@ CardData CsvHeaderMap::cardData(const QStringList& row) const {
     }
     for (auto it = phoneValue.cbegin(); it != phoneValue.cend(); ++it)
         for (const QString& n : it.value().split(QStringLiteral(":::")))
-            addPhone(c, phoneType.value(it.key()), n);
+            addPhone(c, phoneType.value(it.key()), turkishNumber(n));
     // an address abroad, or one whose post code the field cannot hold, is kept whole
     auto address = [&](const Address& a, bool home) {
         if (a.empty())

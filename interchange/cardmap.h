@@ -39,6 +39,11 @@ CardValues cardFromVCard(const VCard& v);
 QByteArray vcardFromCard(const CardData& card, int version = 3);
 QByteArray vcardFromCard(const CardValues& card, int version = 3);
 
+/// A Turkish telephone number in any written form (+90 216 333 44 55, 0090..., (0216) 333 44 55,
+/// 0216-333-4455) as "0216 333 44 55"; a foreign number, or a text with more than a number in
+/// it, as written.
+QString turkishNumber(const QString& text);
+
 /// The name of the X-TIZGEN property of a field: X-TIZGEN-ODEME-GUNU for Odeme_Gunu.
 QString xPropertyOf(const QString& field);
 /// The field of an X-TIZGEN property's name, empty for none.

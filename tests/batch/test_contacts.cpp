@@ -193,7 +193,7 @@ void TestContacts::vcardFilesOfEachVersion() {
                               "DogumT from Mustfirmadata where Kod > 5 order by Kod");
     QCOMPARE(got.size(), 9);
     QCOMPARE(got[0][0].toString(), QString("Şükrü Gökçe Işıkçı"));
-    QCOMPARE(got[0][2].toString(), QString("+90 312 444 55 66\r\n0532 111 22 33"));
+    QCOMPARE(got[0][2].toString(), QString("0312 444 55 66\r\n0532 111 22 33"));
     QCOMPARE(got[0][5].toString(), QString("Toplantılar salı, öğleden sonra; şubatta "
                                            "izinde.\r\nİkinci satır: İğdır, Muş, Çorum."));
     QCOMPARE(got[0][7].toString(), QString("M"));
@@ -233,7 +233,7 @@ void TestContacts::csvFilesAsPeopleHaveThem_data() {
     }
     QTest::newRow("UTF-16 with its mark, web-mail English headers")
         << utf16 << QStringList{"Ayşe Işık", "Güneş, Ali"}
-        << QStringList{"+90 532 000 11 22\r\n0532 000 11 23", "0232 1"} << QString();
+        << QStringList{"0532 000 11 22\r\n0532 000 11 23", "0232 1"} << QString();
     QTest::newRow("UTF-8 without mark, tabs, desktop-mail English headers")
         << QByteArray("First Name\tLast Name\tBusiness Phone\tHome Phone\r\nÖmer\tÇelik\t0312 5\t0312 6\r\n")
         << QStringList{"Ömer Çelik"} << QStringList{"0312 5"} << QString();

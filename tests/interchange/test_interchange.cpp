@@ -56,6 +56,8 @@ private slots:
     void csvHeaders_data();
     void csvHeaders();
     void categories();
+    void turkishNumbers_data();
+    void turkishNumbers();
 };
 
 void TestInterchange::vcardFiles_data() {
@@ -67,7 +69,7 @@ void TestInterchange::vcardFiles_data() {
         {"Isim", "Şükrü Gökçe Işıkçı"},
         {"Firma", "Öğüt Çağrı Hizmetleri A.Ş."},
         {"Kariyer", "Genel Müdür"},
-        {"Telefon", "+90 312 444 55 66\r\n0532 111 22 33"},
+        {"Telefon", "0312 444 55 66\r\n0532 111 22 33"},
         {"EvTelefon", "0312 222 33 44"},
         {"Fax", "0312 444 55 67"},
         {"EMail", "sukru@ogut.com.tr"},
@@ -86,7 +88,7 @@ void TestInterchange::vcardFiles_data() {
                           {"Telefon", "0212 555 66 77"},
                           {"Adres", "Bağdat Caddesi 5"},
                           {"Ili", "İstanbul"}};
-    const CardValues ayse{{"Isim", "Ayşe Öztürk"},      {"Telefon", "0 (533) 765 43 21"},
+    const CardValues ayse{{"Isim", "Ayşe Öztürk"},      {"Telefon", "0533 765 43 21"},
                           {"EvAdres", "Gül Sokak 3; Daire 4"}, {"EvIlce", "Kadıköy"},
                           {"EvIl", "İstanbul"},          {"EvPostaKodu", "34710"}};
     for (int piece : {0, 1, 7}) {
@@ -99,8 +101,8 @@ void TestInterchange::vcardFiles_data() {
         << "phone21.vcf" << 1 << 0
         << CardValues{{"Isim", "Şükrü Yılmaz"},
                       {"Hitap", "Sayın"},
-                      {"Telefon", "0312 111 22 33\r\n+905321234567"},
-                      {"EvTelefon", "(0312) 444 55 66"},
+                      {"Telefon", "0312 111 22 33\r\n0532 123 45 67"},
+                      {"EvTelefon", "0312 444 55 66"},
                       {"Fax", "0312 111 22 34"},
                       {"Istihbarat", "Çarşamba günü arayın; öğleğine doğru.\r\nİkinci satır"},
                       {"Adres", "İstasyon Cad. 7"},
@@ -114,13 +116,13 @@ void TestInterchange::vcardFiles_data() {
                       {"MF", "P"}};
     QTest::newRow("2.1 quoted-printable UTF-8, photo and unknown lines kept")
         << "phone21.vcf" << 0 << 3
-        << CardValues{{"Isim", "İsmail Öz"}, {"Telefon", "0 532 765 43 21"}, {"DogumT", "1985-03-15"}};
+        << CardValues{{"Isim", "İsmail Öz"}, {"Telefon", "0532 765 43 21"}, {"DogumT", "1985-03-15"}};
     QTest::newRow("4.0 tel: addresses, quoted types, plural category")
         << "v40.vcf" << 3 << 0
         << CardValues{{"Isim", "Çiğdem Ünal"},
                       {"Hitap", "Dr."},
-                      {"Telefon", "+90-532-999-8877"},
-                      {"EvTelefon", "+90-212-999-8877"},
+                      {"Telefon", "0532 999 88 77"},
+                      {"EvTelefon", "0212 999 88 77"},
                       {"EMail", "cigdem@example.com.tr"},
                       {"Adres", "Büyükdere Cad. 100"},
                       {"Ilce", "Şişli"},
@@ -349,7 +351,7 @@ void TestInterchange::csvHeaders_data() {
                        "06690", "Çınar Ltd.", "Müdür", "http://www.cinar.com.tr", "Şulecik"}
         << CardValues{{"Isim", "Şule Nur Çınar"}, {"Hitap", "Dr."}, {"DogumT", "1975-03-09"},
                       {"Istihbarat", "Not"}, {"MF", "M"}, {"EMail", "sule@example.com"},
-                      {"Telefon", "+90 532 111 22 33\r\n0532 111 22 44"}, {"EvTelefon", "0312 222 33 44"},
+                      {"Telefon", "0532 111 22 33\r\n0532 111 22 44"}, {"EvTelefon", "0312 222 33 44"},
                       {"Fax", "0312 111 22 35"}, {"EvAdres", "Lale Sok. 3"}, {"EvIlce", "Çankaya"},
                       {"EvIl", "Ankara"}, {"EvPostaKodu", "06690"}, {"Firma", "Çınar Ltd."},
                       {"Kariyer", "Müdür"}, {"Genel", "www.cinar.com.tr"}}
@@ -454,6 +456,27 @@ void TestInterchange::postCodeGoesOutWithFiveDigits() {
     const QByteArray card = vcardFromCard(v);
     QVERIFY2(card.contains(";06420;"), card.constData());
     QCOMPARE(cardFromVCard(readVCards(card).first()).value("PostaKodu"), QString("06420"));
+}
+
+void TestInterchange::turkishNumbers_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("+90") << "+90 216 333 44 55" << "0216 333 44 55";
+    QTest::newRow("0090") << "0090 216 3334455" << "0216 333 44 55";
+    QTest::newRow("area code in brackets") << "(0216) 333 44 55" << "0216 333 44 55";
+    QTest::newRow("dashes") << "0216-333-4455" << "0216 333 44 55";
+    QTest::newRow("no trunk zero") << "532 111 22 33" << "0532 111 22 33";
+    QTest::newRow("90 and ten digits") << "905321112233" << "0532 111 22 33";
+    QTest::newRow("foreign keeps its + form") << "+44 20 7946 0958" << "+44 20 7946 0958";
+    QTest::newRow("foreign 00 as written") << "0049 30 1234567" << "0049 30 1234567";
+    QTest::newRow("an extension as written") << "0312 111 22 33 / 145" << "0312 111 22 33 / 145";
+    QTest::newRow("a short number as written") << "444 0 333" << "444 0 333";
+}
+
+void TestInterchange::turkishNumbers() {
+    QFETCH(QString, written);
+    QFETCH(QString, stored);
+    QCOMPARE(turkishNumber(written), stored);
 }
 
 QTEST_GUILESS_MAIN(TestInterchange)
