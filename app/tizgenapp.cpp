@@ -19,6 +19,7 @@
 #include "labels/etiket.h"
 #include "layouts/faturaayar.h"
 #include "interchange/doors.h"
+#include "sync/doors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +48,7 @@ void installWindowDoors() {
     card::installPrintDoors();
     layouts::installDoors();
     interchange::installDoors();
+    cardsync::installDoors();
 }
 
 // A restore cut off between its steps is finished or undone before the folder is opened.

@@ -30,6 +30,7 @@ int runCheck(const CommandArgs& a);
 int runSql(const CommandArgs& a);
 int runBackup(const CommandArgs& a);
 int runRestore(const CommandArgs& a);
+int runSync(const CommandArgs& a);
 int runInfo(const CommandArgs& a);
 
 /// Before a command runs: when no folder was named and the current folder holds a book of its

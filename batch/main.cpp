@@ -46,6 +46,7 @@ const CommandEntry commands[] = {
     {"sql", batch::runSql, "sql \"SELECT ...\""},
     {"backup", batch::runBackup, "backup DOSYA"},
     {"restore", batch::runRestore, "restore DOSYA"},
+    {"sync", batch::runSync, "sync [--force]"},
     {"info", batch::runInfo, "info"},
 };
 

@@ -33,6 +33,11 @@ struct Doors {
     /// Files dropped on the card window (contacts to bring in). Returns the Kod of the first
     /// new card to show, 0 for none.
     std::function<int(const DoorContext&, const QStringList& paths)> dropFiles;
+    /// "Eşitle", Ctrl+S: the two-way sync with the address book on a CardDAV server. The card
+    /// window re-reads its cards after it, keeping the shown card where it still exists.
+    std::function<void(const DoorContext&)> sync;
+    /// "Eşitleme Ayarları", Ctrl+Shift+S: the settings of the sync.
+    std::function<void(const DoorContext&)> syncSettings;
 
     // Doors that the printing commands and the label window go through.
     /// The address-label window, shown modally on a tab (0 "Adresler", 1 "Basılacaklar").

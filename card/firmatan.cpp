@@ -393,12 +393,23 @@ void TFirmaTan::buildMenu() {
                 [this] { BitBtn1Click(); });
     Bul1 =
         item("Bul1", "Bul", QKeySequence(Qt::CTRL | Qt::Key_B), true, [this] { BitBtn2Click(); });
-    // the one item the user sees: a right click on the window offers the mail settings
+    Esitle1 = item("Esitle1", "Eşitle", QKeySequence(Qt::CTRL | Qt::Key_S), true,
+                   [this] { EsitleClick(false); });
+    EsitlemeAyar1 = item("EsitlemeAyar1", "Eşitleme Ayarları",
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
+                         [this] { EsitleClick(true); });
+    // a right click on the window offers the sync and the mail settings
     EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
                        [this] { report::TEPostaAyar::edit(this); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu::exec({EPostaAyar1}, mapToGlobal(at), nullptr, this);
+        // the sync's items where the program has the sync
+        QList<QAction*> items;
+        for (QAction* a : {Esitle1, EsitlemeAyar1})
+            if (a->isEnabled())
+                items << a;
+        items << EPostaAyar1;
+        QMenu::exec(items, mapToGlobal(at), nullptr, this);
     });
 }
 
@@ -611,6 +622,9 @@ void TFirmaTan::applyStates(bool v) {
     Ayar1->setEnabled(ui->BitBtn6->isEnabled());
     Ara1->setEnabled(ui->BitBtn1->isEnabled());
     Bul1->setEnabled(ui->BitBtn2->isEnabled());
+    // a sync changes cards under the window: only while none is being edited
+    Esitle1->setEnabled(bool(d.sync) && state_ == card::CardState::Browse);
+    EsitlemeAyar1->setEnabled(bool(d.syncSettings));
 }
 
 // ---------------------------------------------------------------- add, change, delete
@@ -1113,6 +1127,18 @@ void TFirmaTan::BitBtn1Click() {
     afterDoor(0);
 }
 
+void TFirmaTan::EsitleClick(bool settings) {
+    const auto& door = settings ? card::doors().syncSettings : card::doors().sync;
+    if (!door || !leaveEditing())
+        return;
+    try {
+        door(doorContext());
+    } catch (const std::exception& ex) {
+        dialogs::showException(ex);
+    }
+    afterDoor(0);
+}
+
 void TFirmaTan::BitBtn2Click() {
     if (!card::doors().search || !leaveEditing())
         return;
@@ -1252,7 +1278,8 @@ bool TFirmaTan::eventFilter(QObject* o, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->modifiers() == Qt::ControlModifier &&
             (k->key() == Qt::Key_E || k->key() == Qt::Key_D || k->key() == Qt::Key_C ||
-             k->key() == Qt::Key_Y || k->key() == Qt::Key_A || k->key() == Qt::Key_B)) {
+             k->key() == Qt::Key_Y || k->key() == Qt::Key_A || k->key() == Qt::Key_B ||
+             k->key() == Qt::Key_S)) {
             // the window's shortcuts win over the fields' own (copy, select all)
             e->accept();
             return true;
@@ -1288,6 +1315,9 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
                 break;
             case Qt::Key_B:
                 a = Bul1;
+                break;
+            case Qt::Key_S:
+                a = Esitle1;
                 break;
             default:
                 break;

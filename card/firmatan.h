@@ -124,6 +124,8 @@ private:
     void BitBtn2Click();
     void YazdirClick();
     void BitBtn6Click();
+    /// "Eşitle" and "Eşitleme Ayarları": through their doors, then the cards are read again.
+    void EsitleClick(bool settings);
     void navigate(int by);
 
     Ui::TFirmaTan* ui;
@@ -152,6 +154,8 @@ private:
     QAction* Ayar1 = nullptr;
     QAction* Ara1 = nullptr;
     QAction* Bul1 = nullptr;
+    QAction* Esitle1 = nullptr;
+    QAction* EsitlemeAyar1 = nullptr;
     QAction* EPostaAyar1 = nullptr;  ///< shown on a right click: "E-posta Ayarları..."
 
     int mode_ = 0;

@@ -8,9 +8,6 @@
 
 namespace data {
 
-namespace {
-
-// A stored value as the field's type gives it to the program.
 QVariant fromStore(const FieldDef& f, const QVariant& v) {
     if (v.isNull())
         return QVariant();
@@ -34,8 +31,6 @@ QVariant fromStore(const FieldDef& f, const QVariant& v) {
     }
     return v;
 }
-
-}  // namespace
 
 Cursor::Cursor(Database& db, const QString& table, QObject* parent)
     : DataSet(parent), db_(db), def_(findTable(table)) {

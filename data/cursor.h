@@ -10,6 +10,10 @@
 
 namespace data {
 
+/// A stored value as the field's type gives it to the program (a date as QDate, a truth value
+/// as bool, a whole number as int).
+QVariant fromStore(const FieldDef& f, const QVariant& v);
+
 class Database;
 
 /// A cursor over one table: filter text, index order, current record, editing with the

@@ -21,6 +21,18 @@ void addSearchIndexes(Database& db) {
     buildCardSearchIndex(c);
 }
 
+// The state of the sync with a CardDAV address book: per card its UID, where the server keeps
+// it, the ETag it had there and a check of the card as it was at the last sync; the sync token
+// and the address book's URL beside.
+void addSyncState(Database& db) {
+    Connection& c = db.connection();
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeKart (Kod INTEGER PRIMARY KEY, "
+                          "UID TEXT NOT NULL, Href TEXT, ETag TEXT, Ozet INTEGER, Rev TEXT)"));
+    c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS EsitlemeKartUID ON EsitlemeKart (UID)"));
+    c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS EsitlemeKartHref ON EsitlemeKart (Href)"));
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeBilgi (Ad TEXT PRIMARY KEY, Deger TEXT)"));
+}
+
 }  // namespace
 
 const std::vector<FormatStep>& formatSteps() {
@@ -32,6 +44,7 @@ const std::vector<FormatStep>& formatSteps() {
         // time of its last change
         {2, "geniş alanlar, kartların diğer bilgileri ve kimlikleri", &cardExtraFormatStep},
         {3, "arama dizini", &addSearchIndexes},
+        {4, "eşitleme durumu", &addSyncState},
     };
     return steps;
 }

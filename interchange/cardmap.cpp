@@ -27,6 +27,8 @@ const Category kCategories[] = {
     {"F", "Firmalar", "Firma"},     {"G", "Gelirler", "Gelir"},
     {"M", "Müşteri", "Müşteriler"}, {"P", "Personel", "Personeller"},
     {"S", "Masraf", "Masraflar"},   {"I", "İthalatçı", "İthalatçılar"},
+    // the copies a sync keeps of a card changed on both sides
+    {"Ç", "Çakışma", "Çakışmalar"},
 };
 
 void addLine(CardValues& c, const QString& field, const QString& value) {
@@ -129,7 +131,7 @@ void setCategory(CardValues& c, const QString& list) {
 
 QString categoryWord(const QString& code) {
     for (const Category& k : kCategories)
-        if (code == QLatin1String(k.code))
+        if (code == QString::fromUtf8(k.code))
             return QString::fromUtf8(k.word);
     return QString();
 }
@@ -138,7 +140,7 @@ QString categoryCode(const QString& word) {
     const QString w = fold(word);
     for (const Category& k : kCategories)
         if (w == fold(QString::fromUtf8(k.word)) || w == fold(QString::fromUtf8(k.other)))
-            return QString::fromLatin1(k.code);
+            return QString::fromUtf8(k.code);
     return QString();
 }
 

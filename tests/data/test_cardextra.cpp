@@ -81,7 +81,8 @@ void TestCardExtra::olderFileGetsWideFieldsAndIdentities() {
     t.reopen();
     setNoticeHandler({});
     Connection& c = t.db().connection();
-    QVERIFY2(told.contains("biçim 1 → 2") && told.contains("yedekler"), qPrintable(told));
+    QVERIFY2(told.contains(QString::fromUtf8("biçim 1 → %1").arg(currentFileFormat())) && told.contains("yedekler"),
+             qPrintable(told));
     QCOMPARE(t.db().fileFormat(), currentFileFormat());
     QVERIFY(!QDir(t.folder() + "/yedekler").entryList(QDir::Files).isEmpty());
     const auto types = rows(c, "SELECT type FROM pragma_table_info('Mustfirmadata') WHERE name IN ('Fax','EMail') ORDER BY name");

@@ -75,17 +75,17 @@ for page in "$tmp"/root/usr/share/man/man1/*.gz "$tmp"/root/usr/share/man/tr/man
 done
 # every command of tizgen-batch is in its manual pages and in its --help
 help="$("$tmp/root/usr/bin/tizgen-batch" --help)"
-for c in import export print labels mail check sql backup restore info; do
+for c in import export print labels mail check sql backup restore info sync; do
   grep -q "^  $c" <<<"$help" || fail "--help lacks $c"
   for page in man1 tr/man1; do
-    zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz" | grep -q "^\.BI\? \"\?$c" ||
+    grep -q "^\.BI\? \"\?$c" <<<"$(zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz")" ||
       fail "$page/tizgen-batch.1 lacks $c"
   done
 done
-for o in --skip-duplicates --mode --cards --vcard --form --start --offset --data; do
+for o in --skip-duplicates --mode --cards --vcard --form --start --offset --data --force; do
   grep -q -- "$o" <<<"$help" || fail "--help lacks $o"
   for page in man1 tr/man1; do
-    zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz" | sed 's/\\-/-/g' | grep -q -- "$o" ||
+    grep -q -- "$o" <<<"$(zcat "$tmp/root/usr/share/man/$page/tizgen-batch.1.gz" | sed 's/\\-/-/g')" ||
       fail "$page/tizgen-batch.1 lacks $o"
   done
 done

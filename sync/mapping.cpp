@@ -1,0 +1,131 @@
+#include "sync/mapping.h"
+
+#include "interchange/vcard.h"
+
+#include <QCryptographicHash>
+
+
+namespace cardsync {
+
+QDateTime parseRev(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    t.remove(QLatin1Char('-'));
+    t.remove(QLatin1Char(':'));
+    const int dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {  // fractions of a second
+        int end = dot + 1;
+        while (end < t.size() && t[end].isDigit()) ++end;
+        t.remove(dot, end - dot);
+    }
+    QDateTime d;
+    if (t.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
+        d = QDateTime::fromString(t.left(t.size() - 1), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        d.setTimeSpec(Qt::UTC);
+    } else if (t.size() > 15 && (t[15] == QLatin1Char('+') || t[15] == QLatin1Char('-'))) {
+        // an offset of hours (and minutes): the time there, brought to UTC
+        d = QDateTime::fromString(t.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        const int sign = t[15] == QLatin1Char('-') ? -1 : 1;
+        const QString digits = t.mid(16);
+        const int secs = sign * (digits.left(2).toInt() * 3600 + digits.mid(2, 2).toInt() * 60);
+        d.setOffsetFromUtc(secs);
+        d = d.toUTC();
+    } else if (t.size() == 8) {
+        d = QDateTime(QDate::fromString(t, QStringLiteral("yyyyMMdd")), QTime(0, 0), Qt::UTC);
+    } else {
+        d = QDateTime::fromString(t, QStringLiteral("yyyyMMdd'T'HHmmss"));
+        d.setTimeSpec(Qt::UTC);
+    }
+    return d.isValid() ? d.toUTC() : QDateTime();
+}
+
+QString formatRev(const QDateTime& utc) {
+    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+namespace {
+
+// Beside each field that goes both as a common property and as its exact X-TIZGEN-<FIELD>
+// line, a check of what the common property gives: a phone that edits the common property
+// (and keeps the X- line it does not know) is seen, and its edit wins.
+const char kCheck[] = "X-TIZGEN-DENETIM";
+
+QString check(const QString& s) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
+}
+
+/// What the common properties alone give: the card without its exact X-TIZGEN lines.
+interchange::CardValues commonValues(interchange::VCard v) {
+    v.properties.removeIf([](const interchange::VProperty& p) {
+        return !interchange::fieldOfXProperty(p.name).isEmpty();
+    });
+    return interchange::cardFromVCard(v);
+}
+
+}  // namespace
+
+QByteArray toVCard(const CardDoc& card) {
+    interchange::CardData d;
+    d.values = card.values;
+    d.values.remove(QStringLiteral("Kod"));
+    d.others = card.others;
+    d.uid = card.uid;
+    if (card.rev.isValid())
+        d.rev = formatRev(card.rev);
+    QByteArray out = interchange::vcardFromCard(d, 3);
+    const QList<interchange::VCard> parsed = interchange::readVCards(out);
+    if (parsed.isEmpty())
+        return out;
+    const interchange::CardValues common = commonValues(parsed.first());
+    QByteArray checks;
+    for (const interchange::VProperty& p : parsed.first().properties) {
+        const QString field = interchange::fieldOfXProperty(p.name);
+        if (!field.isEmpty() && common.contains(field))
+            checks += interchange::foldLine(QString::fromLatin1(kCheck) + QLatin1Char(':') + field +
+                                            QLatin1Char(' ') + check(common.value(field)));
+    }
+    const int end = out.lastIndexOf("END:VCARD");
+    out.insert(end < 0 ? out.size() : end, checks);
+    return out;
+}
+
+CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
+    CardDoc d;
+    QList<interchange::VCard> cards = interchange::readVCards(bytes);
+    if (ok)
+        *ok = !cards.isEmpty();
+    if (cards.isEmpty())
+        return d;
+    interchange::VCard& v = cards.first();
+    QMap<QString, QString> checks;
+    v.properties.removeIf([&checks](const interchange::VProperty& p) {
+        if (p.name != QLatin1String(kCheck))
+            return false;
+        const QStringList w = p.value().split(QLatin1Char(' '));
+        if (w.size() == 2)
+            checks.insert(w[0], w[1]);
+        return true;
+    });
+    interchange::CardData c = interchange::cardDataFromVCard(v);
+    if (!checks.isEmpty()) {
+        const interchange::CardValues common = commonValues(v);
+        for (auto it = checks.cbegin(); it != checks.cend(); ++it) {
+            if (check(common.value(it.key())) == it.value())
+                continue;  // untouched elsewhere: the exact value stands
+            if (common.value(it.key()).isEmpty())
+                c.values.remove(it.key());
+            else
+                c.values[it.key()] = common.value(it.key());
+        }
+    }
+    d.values = c.values;
+    d.values.remove(QStringLiteral("Kod"));
+    d.others = c.others;
+    d.uid = c.uid.trimmed();
+    d.rev = parseRev(c.rev);
+    return d;
+}
+
+}  // namespace cardsync

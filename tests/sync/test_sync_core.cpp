@@ -1,0 +1,260 @@
+// The sync's parts that need no server: the settings file and its checks, the vCard of a card
+// and back, the REV times, the multistatus reader and the delete guard.
+
+#include "sync/davclient.h"
+#include "sync/engine.h"
+#include "sync/mapping.h"
+#include "sync/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using interchange::CardValues;
+
+class TestSyncCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsChecks_data();
+    void settingsChecks();
+    void settingsFileMode_data();
+    void settingsFileMode();
+    void settingsWrittenForOwnerOnly();
+    void cardRoundTrip_data();
+    void cardRoundTrip();
+    void phoneEditWinsOverExactValue_data();
+    void phoneEditWinsOverExactValue();
+    void revTimes_data();
+    void revTimes();
+    void multistatus();
+    void deleteGuard_data();
+    void deleteGuard();
+};
+
+void TestSyncCore::settingsChecks_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");  // a word of the refusal, or empty
+    QTest::addColumn<bool>("unencrypted");
+    const QByteArray login = "User=ayse\nPass=\"  şifre  \"\n";
+    QTest::newRow("https") << "URL=https://dav.ornek.com.tr/ayse/rehber/\n" + login << "" << false;
+    QTest::newRow("http to this machine by name") << "url = http://localhost:5232/a/b/\n" + login << "" << false;
+    QTest::newRow("http to a loopback address") << "URL=http://127.0.0.5:5232/a/b/\n" + login << "" << false;
+    QTest::newRow("http to IPv6 loopback") << "URL=http://[::1]:5232/a/b/\n" + login << "" << false;
+    QTest::newRow("http to another machine refused")
+        << "URL=http://192.0.2.10/a/\n" + login << "Insecure=yes" << true;
+    QTest::newRow("http to another machine with Insecure=yes")
+        << "URL=http://dav.ornek.com.tr/a/\nInsecure=yes\n" + login << "" << true;
+    QTest::newRow("no URL") << login << "URL" << false;
+    QTest::newRow("not a server address") << "URL=ftp://x/y\n" + login << "sunucu adresi değil" << false;
+    QTest::newRow("no password") << QByteArray("URL=https://x/y/\nUser=ayse\n") << "Pass" << false;
+    QTest::newRow("unreadable CAFile")
+        << "URL=https://x/y/\nCAFile=/yok/sertifika.pem\n" + login << "Sertifika" << false;
+}
+
+void TestSyncCore::settingsChecks() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    QFETCH(bool, unencrypted);
+    const cardsync::Settings s = cardsync::parseSettings(file);
+    const QString got = cardsync::settingsProblem(s);
+    if (problem.isEmpty()) {
+        QCOMPARE(got, QString());
+        QCOMPARE(s.pass, QStringLiteral("  şifre  "));  // quotes keep the blanks
+    } else {
+        QVERIFY2(got.contains(problem), qPrintable(got));
+    }
+    QCOMPARE(cardsync::unencrypted(s), unencrypted);
+}
+
+void TestSyncCore::settingsFileMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("owner only") << 0600 << false;
+    QTest::newRow("group may read") << 0640 << true;
+    QTest::newRow("everyone may read") << 0644 << true;
+    QTest::newRow("others may write") << 0602 << true;
+}
+
+void TestSyncCore::settingsFileMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("carddav.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("URL=https://x/y/\nUser=ayse\nPass=p\n");
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    const cardsync::SettingsRead r = cardsync::readSettings(path);
+    QCOMPARE(r.exists, true);
+    QCOMPARE(!r.refusal.isEmpty(), refused);
+    if (refused) {
+        QVERIFY(r.refusal.contains(QStringLiteral("chmod 600")));
+        QCOMPARE(r.settings.pass, QString());  // the password is not even read
+    } else {
+        QCOMPARE(r.settings.pass, QStringLiteral("p"));
+    }
+    QVERIFY(!cardsync::readSettings(dir.filePath(QStringLiteral("yok.ini"))).exists);
+}
+
+void TestSyncCore::settingsWrittenForOwnerOnly() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tizgen/carddav.ini"));
+    cardsync::Settings s;
+    s.url = QStringLiteral("https://dav.ornek.com.tr/ayse/rehber/");
+    s.user = QStringLiteral("ayşe");
+    s.pass = QStringLiteral(" \"tırnaklı\" şifre ");
+    s.caFile = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+    s.insecure = true;
+    QCOMPARE(cardsync::writeSettings(path, s), QString());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    const cardsync::SettingsRead r = cardsync::readSettings(path);
+    QCOMPARE(r.refusal, QString());
+    QCOMPARE(r.settings.url, s.url);
+    QCOMPARE(r.settings.user, s.user);
+    QCOMPARE(r.settings.pass, s.pass);
+    QCOMPARE(r.settings.caFile, s.caFile);
+    QCOMPARE(r.settings.insecure, true);
+}
+
+void TestSyncCore::cardRoundTrip_data() {
+    QTest::addColumn<CardValues>("card");
+    QTest::newRow("a person as the common properties carry it")
+        << CardValues{{"Isim", "Ahmet Yılmaz"}, {"Telefon", "0312 418 27 65"}, {"MF", "M"}};
+    QTest::newRow("values the common properties lose or change")
+        << CardValues{{"Isim", "Ayşe Nur  Kaya "},
+                      {"PostaKodu", "06420"},
+                      {"Hitap", "Sayın"},
+                      {"KisiKurum", "0"},
+                      {"Gizli", "1"},
+                      {"CariAldiToplam", "12.5"},
+                      {"Adres", "Atatürk Bulvarı; No: 1\r\nKat 4, Daire 2"},
+                      {"Genel", "http://www.orvu.com.tr"},
+                      {"HüviyetCinsi", "Nüfus cüzdanı"},
+                      {"MF", "Ç"}};
+    QTest::newRow("an institution named by its firm")
+        << CardValues{{"Isim", "Orvu Bilgisayar"}, {"Firma", "Orvu Bilgisayar"}, {"KisiKurum", "1"},
+                      {"Fax", "0312 418 27 67"}};
+}
+
+void TestSyncCore::cardRoundTrip() {
+    QFETCH(CardValues, card);
+    cardsync::CardDoc d;
+    d.values = card;
+    d.values[QStringLiteral("Kod")] = QStringLiteral("17");  // the desk's own number stays home
+    d.uid = QStringLiteral("6b0c2f0e-uid;with,signs");
+    d.rev = QDateTime(QDate(2026, 12, 12), QTime(10, 15, 30), Qt::UTC);
+    bool ok = false;
+    const QByteArray vcard = cardsync::toVCard(d);
+    // a conflict's copy shows its category on a phone too
+    QCOMPARE(vcard.contains("CATEGORIES:Çakışma"), card.value(QStringLiteral("MF")) == QStringLiteral("Ç"));
+    const cardsync::CardDoc back = cardsync::fromVCard(vcard, &ok);
+    QVERIFY(ok);
+    QCOMPARE(back.values, card);
+    QCOMPARE(back.uid, d.uid);
+    QCOMPARE(back.rev, d.rev);
+}
+
+void TestSyncCore::phoneEditWinsOverExactValue_data() {
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    // a phone that renames the card wins; an untouched name comes back as it was
+    QTest::newRow("name changed on a phone") << QByteArray("FN:Ayşe Nur  Kaya") << QByteArray("FN:Ayşe Demir")
+                                             << "Isim" << "Ayşe Demir";
+    QTest::newRow("name untouched keeps its blanks") << QByteArray("TITLE:") << QByteArray("TITLE:")
+                                                     << "Isim" << "Ayşe Nur  Kaya";
+}
+
+void TestSyncCore::phoneEditWinsOverExactValue() {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    cardsync::CardDoc d;
+    d.values = {{"Isim", "Ayşe Nur  Kaya"}, {"Kariyer", "Müdür"}};
+    QByteArray v = cardsync::toVCard(d);
+    // a phone rewrites N and FN together
+    if (from != to) {
+        v.replace(from, to);
+        v.replace("N:Kaya;Ayşe Nur;;;", "N:Demir;Ayşe;;;");
+    }
+    QCOMPARE(cardsync::fromVCard(v).values.value(field), expected);
+}
+
+void TestSyncCore::revTimes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("utc");
+    const QDateTime t(QDate(2026, 12, 12), QTime(10, 15, 30), Qt::UTC);
+    QTest::newRow("basic form") << "20261212T101530Z" << t;
+    QTest::newRow("extended form") << "2026-12-12T10:15:30Z" << t;
+    QTest::newRow("fractions of a second") << "2026-12-12T10:15:30.250Z" << t;
+    QTest::newRow("an offset") << "2026-12-12T13:15:30+03:00" << t;
+    QTest::newRow("a date alone") << "2026-12-12" << QDateTime(QDate(2026, 12, 12), QTime(0, 0), Qt::UTC);
+    QTest::newRow("nonsense") << "dün" << QDateTime();
+}
+
+void TestSyncCore::revTimes() {
+    QFETCH(QString, text);
+    QFETCH(QDateTime, utc);
+    QCOMPARE(cardsync::parseRev(text), utc);
+    if (utc.isValid() && text.endsWith(QLatin1Char('Z')))
+        QCOMPARE(cardsync::parseRev(cardsync::formatRev(utc)), utc);
+}
+
+void TestSyncCore::multistatus() {
+    const QByteArray xml = R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav">
+  <response><href>/ayse/rehber/</href><propstat><prop>
+    <resourcetype><collection/><C:addressbook/></resourcetype>
+    <supported-report-set><supported-report><report><sync-collection/></report></supported-report></supported-report-set>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+  <response><href>/ayse/rehber/a%40b.vcf</href>
+    <propstat><prop><getetag>"abc-1"</getetag><C:address-data>BEGIN:VCARD&#13;
+END:VCARD</C:address-data></prop><status>HTTP/1.1 200 OK</status></propstat>
+    <propstat><prop><displayname/></prop><status>HTTP/1.1 404 Not Found</status></propstat>
+  </response>
+  <response><href>/ayse/rehber/gone.vcf</href><status>HTTP/1.1 404 Not Found</status></response>
+  <response><href>/ayse/rehber/weak.vcf</href><propstat><prop><getetag>W/"zayıf"</getetag></prop>
+    <status>HTTP/1.1 200 OK</status></propstat></response>
+  <sync-token>http://radicale.org/ns/sync/42</sync-token>
+</multistatus>)";
+    const cardsync::Multistatus m = cardsync::parseMultistatus(xml);
+    QVERIFY(m.valid);
+    QCOMPARE(m.entries.size(), 4);
+    QVERIFY(m.entries[0].addressbook && m.entries[0].collection && m.entries[0].syncCollection);
+    QCOMPARE(m.entries[1].etag, QByteArray("\"abc-1\""));  // quotes kept
+    QCOMPARE(m.entries[1].status, 200);
+    QCOMPARE(m.entries[1].data, QByteArray("BEGIN:VCARD\r\nEND:VCARD"));
+    QCOMPARE(cardsync::hrefKey(m.entries[1].href), QStringLiteral("/ayse/rehber/a@b.vcf"));
+    QCOMPARE(cardsync::hrefKey(QStringLiteral("https://x.org:8443/ayse/rehber/a@b.vcf")),
+             QStringLiteral("/ayse/rehber/a@b.vcf"));
+    QCOMPARE(m.entries[2].status, 404);
+    QCOMPARE(m.entries[3].etag, QByteArray("W/\"zayıf\""));
+    QCOMPARE(m.syncToken, QStringLiteral("http://radicale.org/ns/sync/42"));
+    QVERIFY(!cardsync::parseMultistatus("<html><body>oturum açın</body></html>").valid);
+    QVERIFY(!cardsync::parseMultistatus("<multistatus xmlns=\"DAV:\"><response>").valid);
+}
+
+void TestSyncCore::deleteGuard_data() {
+    QTest::addColumn<int>("book");
+    QTest::addColumn<int>("allowed");
+    QTest::newRow("a small book: one delete never asks") << 5 << 1;
+    QTest::newRow("a tenth") << 300 << 30;
+    QTest::newRow("at most 100") << 5000 << 100;
+}
+
+void TestSyncCore::deleteGuard() {
+    QFETCH(int, book);
+    QFETCH(int, allowed);
+    QCOMPARE(cardsync::deleteGuard(book), allowed);
+}
+
+QTEST_GUILESS_MAIN(TestSyncCore)
+#include "test_sync_core.moc"
