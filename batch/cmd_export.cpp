@@ -85,7 +85,6 @@ int runExport(const CommandArgs& a) {
         data::Cursor& c = *dm.MustFirmaTanTbl;
         c.setIndexName(QStringLiteral("IndIsim"));
         c.setFilter(filter);
-        c.open();
         QStringList names;
         for (int i = 0; i < c.fieldCount(); ++i) names << c.fieldName(i);
         // written whole or not at all: the file appears only when every card is in it
@@ -94,28 +93,25 @@ int runExport(const CommandArgs& a) {
             printLine(stderr, QString::fromUtf8("%1 yazılamıyor: %2").arg(path, out.errorString()));
             return 2;
         }
-        // every card goes out with its other values, UID and REV
-        interchange::CardExtraReader extras(c.database().connection());
-        const int others = vcf ? 0 : extras.mostOthers();
+        // one read of the file: the cards as they were when the export began, each with its
+        // other values, UID and REV
+        data::Transaction reading(dm.Tizgen().connection());
+        const int others = vcf ? 0 : interchange::mostOtherValues(c.database().connection());
         if (!vcf) {
             out.write("\xEF\xBB\xBF");
             out.write(interchange::csvLine(interchange::csvHeader(names, others)));
         }
-        // one read of the file: the cards as they were when the export began, without a
-        // transaction of their own each
-        data::Transaction reading(dm.Tizgen().connection());
+        interchange::ExportCards cards(c);
         const interchange::CardFields fields(names);
-        const int kodAt = names.indexOf(QStringLiteral("Kod"));
-        const int n = c.recordCount();
+        const int n = cards.count();
         interchange::CardData card;
-        for (int r = 0; r < n; ++r) {
-            const QVector<QVariant> row = c.recordAt(r + 1);
-            extras.read(row.value(kodAt).toLongLong(), card);
+        while (cards.next()) {
             if (vcf) {
-                card.values = fields.values(row);
+                card = cards.extra();
+                card.values = fields.values(cards.row());
                 out.write(interchange::vcardFromCard(card, version));
             } else {
-                out.write(interchange::csvLine(interchange::csvRow(row, card, others)));
+                out.write(interchange::csvLine(interchange::csvRow(cards.row(), cards.extra(), others)));
             }
         }
         if (!out.commit()) {
