@@ -2,10 +2,12 @@
 
 #include "data/cursor.h"
 #include "data/database.h"
+#include "data/errors.h"
 #include "data/filter.h"
 #include "data/schema.h"
 
 #include <QDate>
+#include <QSaveFile>
 
 namespace interchange {
 
@@ -125,6 +127,45 @@ bool ExportCards::next() {
         pending_ = st_->step();
     } while (pending_ && st_->int64(0) == rowid_);
     return true;
+}
+
+int exportFile(data::Cursor& c, const QString& path, const ExportOptions& options) {
+    QStringList names;
+    for (int i = 0; i < c.fieldCount(); ++i) names << c.fieldName(i);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw data::Error(data::Error::Code::Store,
+                          QString::fromUtf8("%1 yazılamıyor: %2").arg(path, out.errorString()));
+    // one read of the file: the cards as they were when the export began, each with its
+    // other values, UID and REV
+    data::Transaction reading(c.database().connection());
+    const int others = options.vcard ? 0 : mostOtherValues(c.database().connection());
+    if (!options.vcard) {
+        out.write("\xEF\xBB\xBF");
+        out.write(csvLine(csvHeader(names, others)));
+    }
+    ExportCards cards(c);
+    const CardFields fields(names);
+    const int total = options.progress ? cards.count() : 0;
+    int written = 0;
+    CardData card;
+    while (cards.next()) {
+        if (options.vcard) {
+            card = cards.extra();
+            card.values = fields.values(cards.row());
+            out.write(vcardFromCard(card, options.version));
+        } else {
+            out.write(csvLine(csvRow(cards.row(), cards.extra(), others)));
+        }
+        if (++written % 256 == 0 && options.progress)
+            options.progress(written, total);
+    }
+    if (options.progress)
+        options.progress(written, std::max(total, written));
+    if (!out.commit())
+        throw data::Error(data::Error::Code::Store,
+                          QString::fromUtf8("%1 yazılamadı: %2").arg(path, out.errorString()));
+    return written;
 }
 
 QStringList csvHeader(const QStringList& fieldNames, int others) {

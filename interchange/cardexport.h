@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace data {
@@ -70,6 +71,18 @@ private:
     QVector<QVariant> row_;
     CardData extra_;
 };
+
+struct ExportOptions {
+    bool vcard = true;  ///< vCard, else our own CSV
+    int version = 3;    ///< vCard 3 or 4
+    /// Called now and then with the cards written so far and how many there are.
+    std::function<void(int done, int total)> progress;
+};
+
+/// Writes the cards of a cursor's view (its filter and order) to a file, whole or not at all:
+/// the file appears only when every card is in it. Gives the cards written; throws
+/// data::Error when the file cannot be written or the store read.
+int exportFile(data::Cursor& cards, const QString& path, const ExportOptions& options);
 
 /// The header of our own CSV: the fields, UID, REV and the columns of n other values.
 QStringList csvHeader(const QStringList& fieldNames, int others);
