@@ -9,6 +9,9 @@
 #include <QDate>
 #include <QSaveFile>
 
+#include <deque>
+#include <future>
+
 namespace interchange {
 
 QString exportText(const QVariant& v) {
@@ -148,18 +151,49 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const CardFields fields(names);
     const int total = options.progress ? cards.count() : 0;
     int written = 0;
-    CardData card;
-    while (cards.next()) {
-        if (options.vcard) {
-            card = cards.extra();
-            card.values = fields.values(cards.row());
-            out.write(vcardFromCard(card, options.version));
-        } else {
-            out.write(csvLine(csvRow(cards.row(), cards.extra(), others)));
+    // the cards are read here and written out on other threads, batch by batch, in order
+    struct Read {
+        QVector<QVariant> row;
+        CardData extra;
+    };
+    const int version = options.version;
+    const bool vcard = options.vcard;
+    auto format = [&fields, version, vcard, others](std::vector<Read> batch) {
+        QByteArray text;
+        for (Read& r : batch) {
+            if (vcard) {
+                r.extra.values = fields.values(r.row);
+                text += vcardFromCard(r.extra, version);
+            } else {
+                text += csvLine(csvRow(r.row, r.extra, others));
+            }
         }
-        if (++written % 256 == 0 && options.progress)
+        return text;
+    };
+    std::deque<std::future<QByteArray>> pending;
+    auto writeFirst = [&] {
+        out.write(pending.front().get());
+        pending.pop_front();
+    };
+    std::vector<Read> batch;
+    const int batchCards = 256;
+    const size_t inFlight = 4;
+    while (cards.next()) {
+        batch.push_back({cards.row(), cards.extra()});
+        if (batch.size() < size_t(batchCards))
+            continue;
+        pending.push_back(std::async(std::launch::async, format, std::move(batch)));
+        batch.clear();
+        if (pending.size() >= inFlight)
+            writeFirst();
+        written += batchCards;
+        if (options.progress)
             options.progress(written, total);
     }
+    written += int(batch.size());
+    if (!batch.empty())
+        pending.push_back(std::async(std::launch::async, format, std::move(batch)));
+    while (!pending.empty()) writeFirst();
     if (options.progress)
         options.progress(written, std::max(total, written));
     if (!out.commit())

@@ -378,7 +378,8 @@ void nameFromEmail(CardValues& c) {
     if (mail.isEmpty() || !c.value(QStringLiteral("Isim")).trimmed().isEmpty() ||
         !c.value(QStringLiteral("Firma")).trimmed().isEmpty())
         return;
-    static const QRegularExpression named(QStringLiteral("^\\s*\"?([^\"<]*)\"?\\s*<([^>]+)>\\s*$"));
+    // one a thread: the export writes its cards on several at once
+    static thread_local const QRegularExpression named(QStringLiteral("^\\s*\"?([^\"<]*)\"?\\s*<([^>]+)>\\s*$"));
     const auto m = named.match(mail);
     if (m.hasMatch()) {
         c[QStringLiteral("EMail")] = m.captured(2).trimmed();
@@ -651,11 +652,21 @@ QByteArray standardLines(const CardValues& card, bool v4) {
 // A text as a property carries it back: line breaks as CR LF, letters composed, no blanks
 // at its ends
 QString carried(const QString& s) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QString t = composed(s);
-    if (t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')))
-        t.replace(lineBreak, crlf);
-    return t.trimmed();
+    if (!t.contains(QLatin1Char('\r')) && !t.contains(QLatin1Char('\n')))
+        return t.trimmed();
+    QString out;
+    out.reserve(t.size() + 8);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\r') || t[i] == QLatin1Char('\n')) {
+            out += crlf;
+            if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += t[i];
+        }
+    }
+    return out.trimmed();
 }
 
 // The fields a file reader other than ours gets back from standardLines(card): worked out
