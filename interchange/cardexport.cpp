@@ -133,6 +133,9 @@ bool ExportCards::next() {
 }
 
 int exportFile(data::Cursor& c, const QString& path, const ExportOptions& options) {
+    // opening checks the table: a table of a newer format is never read
+    if (!c.isOpen())
+        c.open();
     QStringList names;
     for (int i = 0; i < c.fieldCount(); ++i) names << c.fieldName(i);
     QSaveFile out(path);
