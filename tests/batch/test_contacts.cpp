@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "data/trash.h"
 #include "tests/support/scripted.h"
+#include "tests/support/sqlrows.h"
 #include "tests/support/tempdb.h"
 
 #include <QFile>
@@ -95,14 +96,7 @@ QString TestContacts::folder(const QString& name) {
 
 QList<QVariantList> TestContacts::rows(const QString& folder, const QString& sql) {
     data::Database db(folder);
-    data::Statement st = db.connection().prepare(sql);
-    QList<QVariantList> out;
-    while (st.step()) {
-        QVariantList r;
-        for (int i = 0; i < st.columnCount(); ++i) r << st.value(i);
-        out << r;
-    }
-    return out;
+    return testsupport::rows(db.connection(), sql);
 }
 
 // Cards with a value in every field, of every kind, with the characters CSV and vCard must

@@ -6,6 +6,7 @@
 #include "data/searchindex.h"
 #include "data/sqlite.h"
 #include "data/trash.h"
+#include "tests/support/sqlrows.h"
 #include "tests/support/tempdb.h"
 
 #include <QDir>
@@ -17,16 +18,7 @@ using namespace data;
 
 namespace {
 
-QList<QVariantList> rows(Connection& c, const QString& sql) {
-    Statement st = c.prepare(sql);
-    QList<QVariantList> out;
-    while (st.step()) {
-        QVariantList r;
-        for (int i = 0; i < st.columnCount(); ++i) r << st.value(i);
-        out << r;
-    }
-    return out;
-}
+using testsupport::rows;
 
 int count(Connection& c, const QString& sql) {
     return rows(c, sql).value(0).value(0).toInt();
