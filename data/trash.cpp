@@ -87,6 +87,16 @@ void dropEntry(Connection& c, qint64 kod) {
     st.exec();
 }
 
+// The entries of cards that came back another way (a sync brought back a card deleted here
+// but changed on the server, under its Kod and UID): not offered again
+QString notBack(Connection& c) {
+    if (!c.tableExists(QStringLiteral("KartKimlik")))
+        return QString();
+    return QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM KartKimlik k JOIN %1 m ON m.Kod = k.Kod "
+                          "WHERE k.Kod = s.Kod AND k.UID = s.UID)")
+        .arg(QLatin1String(kCards));
+}
+
 }  // namespace
 
 void ensureTrash(Connection& c) {
@@ -117,8 +127,9 @@ QVector<TrashedCard> trashedCards(Connection& c) {
     QVector<TrashedCard> out;
     if (!c.tableExists(QStringLiteral("SilinenKart")))
         return out;
-    Statement st = c.prepare(
-        QStringLiteral("SELECT Kod, Ad, Zaman, UID FROM SilinenKart ORDER BY Sira DESC"));
+    Statement st = c.prepare(QStringLiteral("SELECT Kod, Ad, Zaman, UID FROM SilinenKart s %1 "
+                                            "ORDER BY Sira DESC")
+                                 .arg(notBack(c)));
     while (st.step()) {
         TrashedCard t;
         t.kod = st.int64(0);
@@ -133,7 +144,8 @@ QVector<TrashedCard> trashedCards(Connection& c) {
 qint64 lastTrashedKod(Connection& c) {
     if (!c.tableExists(QStringLiteral("SilinenKart")))
         return 0;
-    Statement st = c.prepare(QStringLiteral("SELECT Kod FROM SilinenKart ORDER BY Sira DESC LIMIT 1"));
+    Statement st = c.prepare(
+        QStringLiteral("SELECT Kod FROM SilinenKart s %1 ORDER BY Sira DESC LIMIT 1").arg(notBack(c)));
     return st.step() ? st.int64(0) : 0;
 }
 

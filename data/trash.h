@@ -29,7 +29,8 @@ void ensureTrash(Connection& c);
 /// The file format step that adds the trash.
 void trashFormatStep(Database& db);
 
-/// The cards in the trash, the most recently deleted first.
+/// The cards in the trash, the most recently deleted first (but for a card that came back
+/// another way: a sync brought it back under its Kod and UID).
 QVector<TrashedCard> trashedCards(Connection& c);
 /// The most recently deleted card's Kod, 0 when the trash is empty.
 qint64 lastTrashedKod(Connection& c);

@@ -180,6 +180,9 @@ void TestTrash::restoreNeverOverwrites() {
     if (meanwhile != "other kod")
         setCardIdentity(c, other, uid);
     const QVariantList otherRow = cardRow(c, other);
+    // the same card back is not offered
+    QCOMPARE(trashedCards(c).isEmpty(), entryLeft);
+    QCOMPARE(lastTrashedKod(c), entryLeft ? 0 : kod);
 
     const Restored r = restoreCard(t.db(), kod);
     QVERIFY2(r.note.contains(note), qPrintable(r.note));
