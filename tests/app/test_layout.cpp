@@ -27,8 +27,8 @@ QStringList stackedIn(const QString& window) {
 
 // windows still placed by fixed pixels; each leaves the list when it is laid out
 const QStringList notLaidOutYet = {
-    QStringLiteral("card"),     QStringLiteral("search"),   QStringLiteral("dialer"),
-    QStringLiteral("labels"),   QStringLiteral("designer"), QStringLiteral("tabular editor"),
+    QStringLiteral("card"),
+    QStringLiteral("dialer"),
 };
 
 }  // namespace
