@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,8 @@ QStringList stackedIn(const QString& window) {
         return {QStringLiteral("Ekle"), QStringLiteral("Kayit"), QStringLiteral("KategoriPanel")};
     if (window == QLatin1String("designer"))
         return {QStringLiteral("Kanvas")};
+    if (window == QLatin1String("labels"))
+        return {QStringLiteral("OrnekAlan")};  // the sample label: its texts lie on its outline
     return {};
 }
 
@@ -88,10 +91,25 @@ void TestLayout::nothingCut() {
     QVERIFY(QTest::qWaitForWindowExposed(w_));
     QCoreApplication::processEvents();
     const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    const QString font = sheet.isEmpty() ? QStringLiteral("normal") : QStringLiteral("14pt");
     if (!shots.isEmpty())
-        w_->grab().save(QDir(shots).filePath(
-            QStringLiteral("layout-%1-%2.png").arg(name, sheet.isEmpty() ? "normal" : "14pt")));
-    const QStringList faults = testsupport::layoutFaults(w_, stackedIn(name));
+        w_->grab().save(QDir(shots).filePath(QStringLiteral("layout-%1-%2.png").arg(name, font)));
+    QStringList faults = testsupport::layoutFaults(w_, stackedIn(name));
+    // every page of a tabbed window, not only the first
+    for (QTabWidget* tabs : w_->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == tabs->currentIndex() || !tabs->isVisible())
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            if (!shots.isEmpty())
+                w_->grab().save(QDir(shots).filePath(
+                    QStringLiteral("layout-%1-%2-tab%3.png").arg(name, font).arg(i)));
+            for (const QString& f : testsupport::layoutFaults(w_, stackedIn(name)))
+                faults << QStringLiteral("page \"%1\": ").arg(tabs->tabText(i)) + f;
+        }
+        tabs->setCurrentIndex(0);
+    }
     if (notLaidOutYet.contains(name) && !faults.isEmpty())
         QEXPECT_FAIL("", "still placed by fixed pixels", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

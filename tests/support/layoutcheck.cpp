@@ -38,6 +38,9 @@ QString describe(const QWidget* w) {
 // Qt's own parts of a compound widget (scroll bars, a tab bar's arrows, a tool bar's handle)
 // are laid out by Qt and looked after there
 bool qtPart(const QWidget* w) {
+    // the pages of a tab widget are the window's own widgets, in Qt's stack
+    if (qobject_cast<const QStackedWidget*>(w))
+        return false;
     return w->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QScrollBar*>(w);
 }
 
