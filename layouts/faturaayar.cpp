@@ -449,8 +449,9 @@ void TFaturaAyar::applyItem(int n) {
     e->setGeometry(g.left(), g.top(), std::max(0, g.width()), std::max(0, g.height()));
     QPalette pal = e->palette();
     const bool sel = selected_[n - 1];
-    pal.setColor(QPalette::Base, sel ? QColor(0, 0, 255) : palette().color(QPalette::Base));
-    pal.setColor(QPalette::Text, sel ? QColor(Qt::white) : palette().color(QPalette::Text));
+    // an item is a piece of the white page, also on a dark desktop
+    pal.setColor(QPalette::Base, sel ? QColor(0, 0, 255) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, sel ? QColor(Qt::white) : QColor(Qt::black));
     e->setPalette(pal);
     e->setVisible(it.present);
     st->setVisible(it.present);
