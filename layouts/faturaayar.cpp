@@ -212,7 +212,6 @@ void TFaturaAyar::buildWindow() {
     DBEdit1_->installEventFilter(this);
 
     ayarlcb_ = ui_->ayarlcb;
-    ayarlcb_->view()->setMinimumWidth(135);
     layOut();
     connect(ayarlcb_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { guarded([&] { ayarlcbCloseUp(i); }); });
