@@ -238,14 +238,12 @@ void TFrmEtiket::layOut() {
     sample->setContentsMargins(30, 4, 0, 0);
     sample->setHorizontalSpacing(8);
     sample->setVerticalSpacing(12);
-    sample->addWidget(ui_->SutunCaption, 0, 1, Qt::AlignLeft | Qt::AlignTop);
-    sample->addWidget(ui_->SatirCaption, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    // the measures stand over the middle of the label and beside it
+    sample->addWidget(ui_->SutunCaption, 0, 1, Qt::AlignHCenter | Qt::AlignTop);
+    sample->addWidget(ui_->SatirCaption, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
     sample->addWidget(ui_->OrnekEtiket, 1, 1, Qt::AlignLeft | Qt::AlignTop);
     sample->setColumnStretch(2, 1);
     sample->setRowStretch(2, 1);
-    // the measure above stands over the middle of the label: it begins 94 pixels in
-    sample->setColumnMinimumWidth(1, 0);
-    ui_->SutunCaption->setContentsMargins(0, 0, 0, 0);
     auto* itemsButtons = new QVBoxLayout;
     itemsButtons->addStretch(1);
     itemsButtons->addWidget(ui_->BitBtn2);
