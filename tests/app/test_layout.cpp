@@ -6,24 +6,24 @@
 #include "tests/support/layoutcheck.h"
 #include "tests/support/scripted.h"
 
-#include <QApplication>
-#include <cmath>
-#include <QTextEdit>
-#include <QStyleFactory>
-#include <QStyle>
-#include <QRadioButton>
-#include <QPlainTextEdit>
-#include <QLineEdit>
-#include <QLabel>
-#include <QCheckBox>
-#include <QAbstractSpinBox>
-#include <QAbstractItemView>
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <cmath>
 
 using testwindows::windows;
 

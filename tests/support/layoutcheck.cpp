@@ -74,7 +74,7 @@ void lookAtText(const QWidget* w, QStringList& out) {
         int need = textWidth(b, b->text());
         auto* tool = qobject_cast<const QToolButton*>(b);
         if (!b->icon().isNull() && (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon))
-            need += b->iconSize().width();
+            need += b->iconSize().width() + 4;  // and the room between the icon and the text
         if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b))
             need += line;  // the box or the dot before the text
         if (b->width() < need || b->height() < line - 1)
