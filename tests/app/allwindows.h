@@ -4,12 +4,15 @@
 // them (names for a screen reader, larger fonts).
 #include "calc/hspmakina.h"
 #include "card/firmatan.h"
+#include "card/silinenkartlar.h"
+#include "data/cursor.h"
 #include "data/datamodule.h"
 #include "labels/etiket.h"
 #include "layouts/fatduzen.h"
 #include "layouts/faturaayar.h"
 #include "report/epostaayar.h"
 #include "report/preview.h"
+#include "report/searchdlg.h"
 #include "search/arabul.h"
 #include "search/frmara.h"
 #include "sync/esitlemeayar.h"
@@ -50,7 +53,19 @@ inline QVector<Window> windows() {
              w->setPrepared(r.prepare());
              return w;
          }},
+        {"preview search", [](TDMKuvPro&) { return new report::TSearchDlg; }},
         {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
+        {"deleted cards",
+         [](TDMKuvPro& dm) {
+             // with a card in the trash, so that its list has a row
+             data::Cursor c(dm.Tizgen(), QStringLiteral("Mustfirmadata"));
+             c.open();
+             c.append();
+             c.setValue(QStringLiteral("Isim"), QString::fromUtf8("Silinen Kişi"));
+             c.post();
+             c.remove();
+             return new card::TSilinenKartlar(dm.Tizgen());
+         }},
         {"e-mail settings",
          [](TDMKuvPro& dm) {
              return new report::TEPostaAyar(nullptr,
