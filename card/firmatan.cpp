@@ -1,9 +1,11 @@
 #include "card/firmatan.h"
+
 #include "card/othervaluespage.h"
 
 #include "ui_firmatan.h"
 
 #include "calc/calculator.h"
+#include "card/benzerkartlar.h"
 #include "card/cardlookup.h"
 #include "card/printdoors.h"
 #include "controls/dbgridmodel.h"
@@ -398,14 +400,17 @@ void TFirmaTan::buildMenu() {
     EsitlemeAyar1 = item("EsitlemeAyar1", "Eşitleme Ayarları",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
                          [this] { EsitleClick(true); });
-    // a right click on the window offers the sync and the mail settings
+    BenzerKartlar1 = item("BenzerKartlar1", "Benzer Kartlar",
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), true,
+                          [this] { BenzerKartlarClick(); });
+    // a right click on the window offers the sync, the look-alike cards and the mail settings
     EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
                        [this] { report::TEPostaAyar::edit(this); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // the sync's items where the program has the sync
         QList<QAction*> items;
-        for (QAction* a : {Esitle1, EsitlemeAyar1})
+        for (QAction* a : {Esitle1, EsitlemeAyar1, BenzerKartlar1})
             if (a->isEnabled())
                 items << a;
         items << EPostaAyar1;
@@ -625,6 +630,8 @@ void TFirmaTan::applyStates(bool v) {
     // a sync changes cards under the window: only while none is being edited
     Esitle1->setEnabled(bool(d.sync) && state_ == card::CardState::Browse);
     EsitlemeAyar1->setEnabled(bool(d.syncSettings));
+    // a merge changes and deletes cards under the window, as a sync does
+    BenzerKartlar1->setEnabled(state_ == card::CardState::Browse);
 }
 
 // ---------------------------------------------------------------- add, change, delete
@@ -1137,6 +1144,27 @@ void TFirmaTan::EsitleClick(bool settings) {
         dialogs::showException(ex);
     }
     afterDoor(0);
+}
+
+void TFirmaTan::BenzerKartlarClick() {
+    if (!DMKuvPro || !leaveEditing())
+        return;
+    int kept = 0;
+    {
+        TBenzerKartlar w(*DMKuvPro, this);
+        w.exec();
+        kept = w.keptKod();
+    }
+    if (kept) {
+        // the merged cards are read anew; the card that stayed is shown
+        try {
+            cursor_->refresh();
+        } catch (const std::exception& ex) {
+            dialogs::showException(ex);
+        }
+        reopenQueries();
+    }
+    afterDoor(kept);
 }
 
 void TFirmaTan::BitBtn2Click() {

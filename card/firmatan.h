@@ -126,6 +126,8 @@ private:
     void BitBtn6Click();
     /// "Eşitle" and "Eşitleme Ayarları": through their doors, then the cards are read again.
     void EsitleClick(bool settings);
+    /// "Benzer Kartlar", Ctrl+Shift+B: look-alike cards listed and merged.
+    void BenzerKartlarClick();
     void navigate(int by);
 
     Ui::TFirmaTan* ui;
@@ -156,6 +158,7 @@ private:
     QAction* Bul1 = nullptr;
     QAction* Esitle1 = nullptr;
     QAction* EsitlemeAyar1 = nullptr;
+    QAction* BenzerKartlar1 = nullptr;
     QAction* EPostaAyar1 = nullptr;  ///< shown on a right click: "E-posta Ayarları..."
 
     int mode_ = 0;
