@@ -40,8 +40,8 @@ TBenzerKartlar::TBenzerKartlar(TDMKuvPro& dm, QWidget* parent) : QDialog(parent)
     list_->setAccessibleName(QString::fromUtf8("Benzer kart çiftleri"));
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderLabels({QStringLiteral("Kod"), QString::fromUtf8("Kalacak kart"),
-                            QStringLiteral("Kod"), QString::fromUtf8("Katılacak kart")});
+    list_->setHeaderLabels({QStringLiteral("Kod"), QStringLiteral("Kart"), QStringLiteral("Kod"),
+                            QStringLiteral("Benzeri")});
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     listLabel->setBuddy(list_);
     count_ = new QLabel;
