@@ -1225,7 +1225,8 @@ QTEST_MAIN(TestFirmaTan)
 void TestFirmaTan::mailSettingsFromPopUpMenu() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("ayar"))));
     open(0);
-    // a right click on a caption of the window pops up the menu with the one item
+    // a right click on a caption of the window pops up the menu: the look-alike cards and the
+    // mail settings where the program has no sync
     QLabel* caption = nullptr;
     for (QLabel* l : w_->findChildren<QLabel*>())
         if (l->isVisible() && !l->text().isEmpty() && !caption)
@@ -1246,7 +1247,7 @@ void TestFirmaTan::mailSettingsFromPopUpMenu() {
                     menu->grab().save(shots + QStringLiteral("/kart_sagtik_menu.png"));
                 // chosen outside this tick: the window it opens runs its own loop
                 QTimer::singleShot(0, menu, [menu] {
-                    QTest::keyClick(menu, Qt::Key_Down);
+                    QTest::keyClick(menu, Qt::Key_Up);  // the last item
                     QTest::keyClick(menu, Qt::Key_Return);
                 });
             }
@@ -1257,7 +1258,7 @@ void TestFirmaTan::mailSettingsFromPopUpMenu() {
                             caption->mapToGlobal(caption->rect().center()));
     QApplication::sendEvent(caption, &click);
     poll.stop();
-    QCOMPARE(offered, QStringList{"E-posta Ayarları..."});
+    QCOMPARE(offered, (QStringList{"Benzer Kartlar", "E-posta Ayarları..."}));
     QCOMPARE(opened, QStringLiteral("E-posta Ayarları"));
     QVERIFY(!QApplication::activeModalWidget());
 }
