@@ -47,7 +47,6 @@ private slots:
     void rowsOnlyWhereCardsDiffer();
     void refusedMergeChangesNothing_data();
     void refusedMergeChangesNothing();
-    void refusedDeleteUndoesTheChange();
 
 private:
     QStringList snapshot(data::Connection& c);
@@ -158,33 +157,20 @@ void TestCardMerge::rowsOnlyWhereCardsDiffer() {
 void TestCardMerge::refusedMergeChangesNothing_data() {
     QTest::addColumn<int>("kept");
     QTest::addColumn<int>("gone");
-    QTest::newRow("the producer's card") << 5 << 40;
-    QTest::newRow("into a reserved row") << 4 << 40;
-    QTest::newRow("a reserved row away") << 40 << 1;
-    QTest::newRow("a card that is not there") << 40 << 99;
-    QTest::newRow("a card with itself") << 40 << 40;
+    QTest::addColumn<bool>("ruleRefusesDelete");
+    QTest::newRow("the producer's card") << 5 << 40 << false;
+    QTest::newRow("into a reserved row") << 4 << 40 << false;
+    QTest::newRow("a reserved row away") << 40 << 1 << false;
+    QTest::newRow("a card that is not there") << 40 << 99 << false;
+    QTest::newRow("a card with itself") << 40 << 40 << false;
+    // the kept card is written before the other one goes: the delete refused undoes the write
+    QTest::newRow("a record rule refuses the delete") << 40 << 41 << true;
 }
 
 void TestCardMerge::refusedMergeChangesNothing() {
     QFETCH(int, kept);
     QFETCH(int, gone);
-    testsupport::TempDb t;
-    data::Connection& c = t.db().connection();
-    c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma, CariAldiToplam, CariVerdiToplam, Gizli) "
-           "VALUES (40, 'Ali Kaya', 'M', 'Kaya Ltd.', 0, 0, 0)");
-    data::setOtherValues(c, 40, {{"NICKNAME", "", "Ali Bey"}});
-    const QStringList before = snapshot(c);
-    data::Cursor cards(t.db(), "Mustfirmadata");
-    cards.setFiltered(false);
-    cards.open();
-    QVERIFY_THROWS_EXCEPTION(data::Error, mergeCards(cards, kept, gone, {{"Firma", MergePick::Second}}));
-    QCOMPARE(snapshot(c), before);
-    QVERIFY(!cards.isEditing());
-}
-
-void TestCardMerge::refusedDeleteUndoesTheChange() {
-    // the kept card is written before the other one goes: a record rule that refuses the
-    // delete leaves both cards as they were
+    QFETCH(bool, ruleRefusesDelete);
     testsupport::TempDb t;
     data::Connection& c = t.db().connection();
     c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma, CariAldiToplam, CariVerdiToplam, Gizli) "
@@ -193,9 +179,14 @@ void TestCardMerge::refusedDeleteUndoesTheChange() {
     const QStringList before = snapshot(c);
     data::Cursor cards(t.db(), "Mustfirmadata");
     cards.setFiltered(false);
-    cards.on(data::Event::BeforeDelete, [](data::DataSet&) { throw data::Abort(); });
+    if (ruleRefusesDelete)
+        cards.on(data::Event::BeforeDelete, [](data::DataSet&) { throw data::Abort(); });
     cards.open();
-    QVERIFY_THROWS_EXCEPTION(data::Abort, mergeCards(cards, 40, 41, {{"Firma", MergePick::Second}}));
+    const QHash<QString, MergePick> picks{{"Firma", MergePick::Second}};
+    if (ruleRefusesDelete)
+        QVERIFY_THROWS_EXCEPTION(data::Abort, mergeCards(cards, kept, gone, picks));
+    else
+        QVERIFY_THROWS_EXCEPTION(data::Error, mergeCards(cards, kept, gone, picks));
     QCOMPARE(snapshot(c), before);
     QVERIFY(!cards.isEditing());
     // the cursor reads what is stored, not what the merge had written
