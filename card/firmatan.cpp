@@ -1156,7 +1156,8 @@ void TFirmaTan::BenzerKartlarClick() {
         kept = w.keptKod();
     }
     if (kept) {
-        // the merged cards are read anew; the card that stayed is shown
+        // the merged cards are read anew; the card that stayed is shown with its other values
+        othersKod_ = -1;
         try {
             cursor_->refresh();
         } catch (const std::exception& ex) {

@@ -1315,14 +1315,14 @@ void TestFirmaTan::mergeChosenFieldByField() {
     QFETCH(QString, telefon);
     QFETCH(QString, istihbarat);
     QFETCH(QStringList, others);
-    data::Connection& c = dm_->Tizgen().connection();
+    data::Connection& conn = dm_->Tizgen().connection();
     const int a = addCard({{"Isim", "Zeynep Aksoy"},
                            {"MF", "M"},
                            {"Firma", "Aksoy Tekstil"},
                            {"Meslek", "Mimar"},
                            {"Telefon", "0312 444 55 66"},
                            {"Istihbarat", "Salı günleri arayın."}});
-    data::setOtherValues(c, a, {{"NICKNAME", "", "Zeynep Hanım"}});
+    data::setOtherValues(conn, a, {{"NICKNAME", "", "Zeynep Hanım"}});
     const int b = addCard({{"Isim", "ZEYNEP AKSOY"},
                            {"MF", "M"},
                            {"Firma", "Aksoy Giyim A.Ş."},
@@ -1330,15 +1330,19 @@ void TestFirmaTan::mergeChosenFieldByField() {
                            {"Telefon", "+90 312 444 55 66"},
                            {"EMail", "zeynep@aksoy.com.tr"},
                            {"Istihbarat", "Borcu yok."}});
-    data::setOtherValues(c, b, {{"CELL", "", "0533 222 11 00"}});
+    data::setOtherValues(conn, b, {{"CELL", "", "0533 222 11 00"}});
     // a look-alike of the producer's card, and a stranger
     addCard({{"Isim", stored(TDMKuvPro::producerKod, "Isim")},
              {"MF", "M"},
              {"Telefon", stored(TDMKuvPro::producerKod, "Telefon")}});
     addCard({{"Isim", "Kemal Aksoy"}, {"Telefon", "0312 444 55 66"}});
     const int kept = swap ? b : a, gone = swap ? a : b;
-    const QString keptUid = data::cardIdentity(c, kept).uid;
+    const QString keptUid = data::cardIdentity(conn, kept).uid;
     open(0);
+    // the card that stays is shown while the pair is merged
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kept));
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(3);
+    QTRY_COMPARE(c<QTableWidget>("DigerListe")->rowCount(), 1);
 
     dlg_->answers << dialogs::Yes;  // "... Emin misiniz?"
     bool driven = false;
@@ -1397,12 +1401,13 @@ void TestFirmaTan::mergeChosenFieldByField() {
     QCOMPARE(stored(kept, "Telefon").toString(), telefon);
     QCOMPARE(stored(kept, "Istihbarat").toString(), istihbarat);
     QCOMPARE(stored(kept, "EMail").toString(), QStringLiteral("zeynep@aksoy.com.tr"));  // only one had it
-    QCOMPARE(data::cardIdentity(c, kept).uid, keptUid);
-    QVERIFY(data::cardIdentity(c, gone).uid.isEmpty());
+    QCOMPARE(data::cardIdentity(conn, kept).uid, keptUid);
+    QVERIFY(data::cardIdentity(conn, gone).uid.isEmpty());
     QStringList kept0;
-    for (const data::OtherValue& v : data::otherValues(c, kept)) kept0 << v.kind + '|' + v.label + '|' + v.value;
+    for (const data::OtherValue& v : data::otherValues(conn, kept)) kept0 << v.kind + '|' + v.label + '|' + v.value;
     QCOMPARE(kept0, others);
-    QVERIFY(data::otherValues(c, gone).isEmpty());
+    QVERIFY(data::otherValues(conn, gone).isEmpty());
     // the card window shows the card that stayed
     QTRY_COMPARE(w_->findChild<QLineEdit*>("IsimEDT")->text(), stored(kept, "Isim").toString());
+    QCOMPARE(c<QTableWidget>("DigerListe")->rowCount(), others.size());
 }
