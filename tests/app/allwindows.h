@@ -5,6 +5,8 @@
 #include "calc/hspmakina.h"
 #include "card/benzerkartlar.h"
 #include "card/firmatan.h"
+#include "card/silinenkartlar.h"
+#include "data/cursor.h"
 #include "data/datamodule.h"
 #include "data/sqlite.h"
 #include "labels/etiket.h"
@@ -62,6 +64,17 @@ inline QVector<Window> windows() {
                  "(900, 'Nurcan Işık', 'M', 'Işık Kırtasiye', '0312 418 00 01', 'Peşin öder.', 0, 0, 0), "
                  "(901, 'NURCAN IŞIK', 'M', 'Işık Ltd.', '0 312 418 00 01', 'Salı arayın.', 0, 0, 0)"));
              return new TBenzerKartlar(dm);
+         }},
+        {"deleted cards",
+         [](TDMKuvPro& dm) {
+             // with a card in the trash, so that its list has a row
+             data::Cursor c(dm.Tizgen(), QStringLiteral("Mustfirmadata"));
+             c.open();
+             c.append();
+             c.setValue(QStringLiteral("Isim"), QString::fromUtf8("Silinen Kişi"));
+             c.post();
+             c.remove();
+             return new card::TSilinenKartlar(dm.Tizgen());
          }},
         {"e-mail settings",
          [](TDMKuvPro& dm) {
