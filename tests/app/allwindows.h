@@ -14,6 +14,7 @@
 #include "layouts/faturaayar.h"
 #include "report/epostaayar.h"
 #include "report/preview.h"
+#include "report/searchdlg.h"
 #include "search/arabul.h"
 #include "search/frmara.h"
 #include "sync/esitlemeayar.h"
@@ -54,6 +55,7 @@ inline QVector<Window> windows() {
              w->setPrepared(r.prepare());
              return w;
          }},
+        {"preview search", [](TDMKuvPro&) { return new report::TSearchDlg; }},
         {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
         {"similar cards",
          [](TDMKuvPro& dm) {
