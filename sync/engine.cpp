@@ -197,7 +197,16 @@ private:
     void setSetting(const char* name, const QString& value);
 
     // ---- the cards here
+    /// Every card that goes to the server with its check. A card whose state row is another
+    /// card's (by UID) has the row moved: to the card of that UID, else out of the way.
     QHash<int, qint64> scanLocal();
+    /// The check of every card that goes to the server, read in one pass.
+    QHash<int, qint64> checkAll();
+    /// The state rows follow the cards' UIDs: strangers are cards whose Kod holds another
+    /// card's row (it is moved aside), newcomers cards without a row.
+    void followUids(const QVector<QPair<int, QString>>& strangers,
+                    const QVector<QPair<int, QString>>& newcomers);
+    void moveRow(int from, int to);
     std::optional<qint64> checkOf(int kod);
     interchange::CardValues valuesOf(int kod);
     /// The whole card: its fields and its other values.
@@ -209,6 +218,7 @@ private:
     void deleteCard(int kod);
     QString localUid(int kod);
     QDateTime localChangeTime(int kod);
+    QString localRev(int kod);
 
     // ---- steps
     void begin();
@@ -247,8 +257,15 @@ private:
     bool kimlik_ = false;  ///< the data file keeps each card's UID and change time itself
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
-    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_;
+    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_;
+    std::unique_ptr<interchange::CardExtraReader> extra_;
+    std::unique_ptr<interchange::CardFields> fields_;
     QStringList fieldNames_;
+    /// The second the first look at the cards of this run began, "yyyy-MM-ddTHH:mm:ssZ": a
+    /// card whose change time is earlier and unchanged since its last sync is the card synced
+    /// then (any later write moves its time past this second).
+    QString scanSecond_;
+    QString settledBefore_;  ///< the scan second of the last sync that ended equal
     int done_ = 0, total_ = 0;
 };
 
@@ -381,7 +398,7 @@ void Syncer::setSetting(const char* name, const QString& value) {
     st.exec();
 }
 
-QHash<int, qint64> Syncer::scanLocal() {
+QHash<int, qint64> Syncer::checkAll() {
     QHash<int, qint64> out;
     // the card's change time is part of its check: a change of its other values alone moves it
     data::Statement st = c_.prepare(
@@ -391,6 +408,88 @@ QHash<int, qint64> Syncer::scanLocal() {
                 : QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
     while (st.step()) out.insert(int(st.int64(0)), rowCheck(st.handle(), 1));
     return out;
+}
+
+QHash<int, qint64> Syncer::scanLocal() {
+    if (scanSecond_.isEmpty())
+        scanSecond_ = formatRev(QDateTime::currentDateTimeUtc());
+    if (!kimlik_)
+        return checkAll();
+    // Each card beside its state row, in one pass: a card with the UID and the change time of
+    // its last sync, from before the last sync that ended equal looked at the cards, is that
+    // card as it was synced; the others are read whole.
+    if (!scanStmt_.valid())
+        scanStmt_ = c_.prepare(
+            QStringLiteral("SELECT m.Kod, e.Kod IS NOT NULL, k.UID IS e.UID, "
+                           "k.REV = e.Rev AND e.Rev < ?1 AND e.Ozet IS NOT NULL, e.Ozet, k.UID "
+                           "FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
+                           "LEFT JOIN EsitlemeKart e ON e.Kod=m.Kod WHERE %2")
+                .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable)
+                                                .replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>"))
+                                                .replace(QLatin1String("MF"), QLatin1String("m.MF"))));
+    scanStmt_.reset();
+    scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
+    QHash<int, qint64> out;
+    QVector<int> unsure;
+    QVector<QPair<int, QString>> strangers, newcomers;
+    while (scanStmt_.step()) {
+        const int kod = int(scanStmt_.int64(0));
+        const bool hasRow = scanStmt_.int64(1) != 0;
+        const bool sameUid = scanStmt_.int64(2) != 0;
+        if (hasRow && sameUid && scanStmt_.int64(3) != 0) {
+            out.insert(kod, scanStmt_.int64(4));
+            continue;
+        }
+        unsure << kod;
+        if (hasRow && !sameUid)
+            strangers.push_back({kod, scanStmt_.text(5)});
+        else if (!hasRow)
+            newcomers.push_back({kod, scanStmt_.text(5)});
+    }
+    scanStmt_.reset();
+    if (!strangers.isEmpty() || !newcomers.isEmpty())
+        followUids(strangers, newcomers);
+    if (unsure.size() > 1000) {
+        // many (a first sync): one pass over the cards beats a read for each
+        const QHash<int, qint64> all = checkAll();
+        for (int kod : unsure) {
+            const auto it = all.constFind(kod);
+            if (it != all.cend())
+                out.insert(kod, *it);
+        }
+    } else {
+        for (int kod : unsure)
+            if (const std::optional<qint64> c = checkOf(kod))
+                out.insert(kod, *c);
+    }
+    return out;
+}
+
+void Syncer::moveRow(int from, int to) {
+    StateRow r = rows_.value(from);
+    dropRow(from);
+    r.kod = to;
+    saveRow(r);
+}
+
+void Syncer::followUids(const QVector<QPair<int, QString>>& strangers,
+                        const QVector<QPair<int, QString>>& newcomers) {
+    ensureState();
+    // A row under a Kod that now holds another card (the synced card was deleted and its Kod
+    // given to a new one) belongs to the deleted card: it is kept under a number no card has,
+    // below zero, until the delete has gone to the server. The new card is new.
+    int spare = 0;
+    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) spare = std::min(spare, it.key());
+    for (const auto& s : strangers) moveRow(s.first, --spare);
+    // a card whose UID has a row under another Kod is that card, brought back under a new Kod
+    for (const auto* list : {&strangers, &newcomers})
+        for (const auto& c : *list) {
+            if (c.second.isEmpty() || rows_.contains(c.first))
+                continue;
+            const StateRow* r = rowByUid(c.second);
+            if (r && r->kod != c.first && !(r->kod > 0 && localUid(r->kod) == c.second))
+                moveRow(r->kod, c.first);
+        }
 }
 
 std::optional<qint64> Syncer::checkOf(int kod) {
@@ -411,6 +510,8 @@ std::optional<qint64> Syncer::checkOf(int kod) {
 
 interchange::CardValues Syncer::valuesOf(int kod) {
     const data::TableDef& t = cur_->table();
+    if (!fields_)
+        fields_ = std::make_unique<interchange::CardFields>(fieldNames_);
     if (!readStmt_.valid())
         readStmt_ = c_.prepare(QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
     readStmt_.reset();
@@ -423,14 +524,21 @@ interchange::CardValues Syncer::valuesOf(int kod) {
                 row[i] = data::fromStore(t.fields[i], readStmt_.value(i));
     }
     readStmt_.reset();
-    return interchange::cardValues(fieldNames_, row);
+    return fields_->values(row);
 }
 
 CardDoc Syncer::docOf(int kod) {
     CardDoc d;
     d.values = valuesOf(kod);
-    if (kimlik_)
-        d.others = data::otherValues(c_, kod);
+    if (kimlik_) {
+        if (!extra_)
+            extra_ = std::make_unique<interchange::CardExtraReader>(c_);
+        interchange::CardData extra;
+        extra_->read(kod, extra);
+        d.others = extra.others;
+        d.uid = extra.uid;
+        d.rev = parseRev(extra.rev);
+    }
     return d;
 }
 
@@ -495,26 +603,29 @@ void Syncer::deleteCard(int kod) {
 
 QString Syncer::localUid(int kod) {
     if (kimlik_) {
-        data::Statement st = c_.prepare(QStringLiteral("SELECT UID FROM KartKimlik WHERE Kod=?"));
-        st.bind(1, kod);
-        if (st.step() && !st.text(0).isEmpty())
-            return st.text(0);
+        const QString uid = data::cardIdentity(c_, kod).uid;
+        if (!uid.isEmpty())
+            return uid;
     }
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+QString Syncer::localRev(int kod) {
+    if (!kimlik_)
+        return QString();
+    if (!identityStmt_.valid())
+        identityStmt_ = c_.prepare(QStringLiteral("SELECT REV FROM KartKimlik WHERE Kod=?"));
+    identityStmt_.reset();
+    identityStmt_.bind(1, kod);
+    const QString rev = identityStmt_.step() ? identityStmt_.text(0) : QString();
+    identityStmt_.reset();
+    return rev;
+}
+
 QDateTime Syncer::localChangeTime(int kod) {
-    if (kimlik_) {
-        data::Statement st = c_.prepare(QStringLiteral("SELECT REV FROM KartKimlik WHERE Kod=?"));
-        st.bind(1, kod);
-        if (st.step()) {
-            const QDateTime t = parseRev(st.text(0));
-            if (t.isValid())
-                return t;
-        }
-    }
+    const QDateTime t = parseRev(localRev(kod));
     // without a stored change time the change counts from when this sync saw it
-    return now();
+    return t.isValid() ? t : now();
 }
 
 QHash<QString, DavEntry> Syncer::fetch(const QStringList& hrefs) {
@@ -572,7 +683,8 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     const auto here = local.constFind(row->kod);
     if (here == local.cend()) {
         // deleted here, changed there: the change is kept, the card comes back
-        const bool free = !checkOf(row->kod);
+        // (a row below zero is a card whose Kod another card has now)
+        const bool free = row->kod > 0 && !checkOf(row->kod);
         next.kod = writeCard(free ? row->kod : 0, doc, true);
         if (next.kod != row->kod)
             dropRow(row->kod);
@@ -632,8 +744,11 @@ bool Syncer::upload(int kod, qint64 check) {
     ensureState();
     StateRow row = rows_.value(kod);
     CardDoc doc = docOf(kod);
+    if (row.uid.isEmpty())  // a new card goes by the UID it has here
+        row.uid = doc.uid.isEmpty() ? localUid(kod) : doc.uid;
     doc.uid = row.uid;
-    doc.rev = localChangeTime(kod);
+    if (!doc.rev.isValid())
+        doc.rev = now();
     const QByteArray body = toVCard(doc);
     const bool fresh = row.href.isEmpty();
     QString href = fresh ? dav_.hrefOfName(row.uid + QStringLiteral(".vcf")) : row.href;
@@ -732,8 +847,10 @@ SyncResult Syncer::run() {
     }
     // a state kept for another address book says nothing about this one
     QString token = setting("Token");
+    settledBefore_ = setting("Denetim");
     if (setting("URL") != settings_.url) {
         token.clear();
+        settledBefore_.clear();
         ensureState();
         for (StateRow r : rows_) {
             r.href.clear();
@@ -743,6 +860,7 @@ SyncResult Syncer::run() {
         }
         setSetting("URL", settings_.url);
         setSetting("Token", QString());
+        setSetting("Denetim", QString());
         flush(true);
     }
 
@@ -884,19 +1002,21 @@ SyncResult Syncer::run() {
             if (writtenHere_ || round > 0)
                 local = scanLocal();
             writtenHere_ = false;
-            QVector<int> newHere;
-            for (auto it = local.cbegin(); it != local.cend(); ++it)
-                if (!light_.contains(it.key()))
-                    newHere << it.key();
-            // each new card's UID is kept before it goes: a card sent just before a break is
-            // known again by it and not sent twice
-            for (int kod : newHere) {
-                StateRow r;
-                r.kod = kod;
-                r.uid = localUid(kod);
-                saveRow(r);
+            // a card sent just before a break is known again by its UID and not sent twice: the
+            // data file keeps each card's UID, else it is kept here before the card goes
+            if (!kimlik_) {
+                QVector<int> newHere;
+                for (auto it = local.cbegin(); it != local.cend(); ++it)
+                    if (!light_.contains(it.key()))
+                        newHere << it.key();
+                for (int kod : newHere) {
+                    StateRow r;
+                    r.kod = kod;
+                    r.uid = localUid(kod);
+                    saveRow(r);
+                }
+                flush(true);
             }
-            flush(true);
             bool sent = false;
             for (auto it = local.cbegin(); it != local.cend() && stop_ == Stop::None; ++it) {
                 if (!goesUp(it.key(), it.value()))
@@ -956,6 +1076,10 @@ SyncResult Syncer::run() {
         }
         if (stop_ == Stop::None && !newToken.isEmpty())
             setSetting("Token", newToken);
+        // the cards looked at in this sync are known by their change time from now on; a sync
+        // that left anything undone leaves them to be read whole again
+        if (stop_ == Stop::None && res_.refused.isEmpty())
+            setSetting("Denetim", scanSecond_);
         flush(true);
     } catch (const data::Error& e) {
         tx_.reset();
