@@ -261,6 +261,13 @@ private:
     std::unique_ptr<interchange::CardExtraReader> extra_;
     std::unique_ptr<interchange::CardFields> fields_;
     QStringList fieldNames_;
+    /// The second this run first looked at the cards, "yyyy-MM-ddTHH:mm:ssZ".
+    QString scanSecond_;
+    /// The second the last sync that ended equal looked at the cards. Every write of a card
+    /// moves its change time on to the second of the write: a card with the change time of its
+    /// last sync, of an earlier second than this, is the card as it was synced. (One changed
+    /// again within the second of its change time keeps that time: it is read whole.)
+    QString settledBefore_;
     int done_ = 0, total_ = 0;
 };
 
@@ -339,12 +346,7 @@ void Syncer::saveRow(const StateRow& r) {
     st.bind(3, r.href.isEmpty() ? QVariant() : QVariant(r.href));
     st.bind(4, r.etag.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(r.etag)));
     st.bind(5, r.check ? QVariant(*r.check) : QVariant());
-    // The change time is kept only when it is of an earlier second than now: every later write
-    // of the card moves its time on, so a card with the time its row keeps is the card as it was
-    // synced, and the next sync need not read it whole. A card changed within this very second
-    // could be changed again within it, unseen by its time.
-    const bool past = !r.rev.isEmpty() && r.rev < formatRev(QDateTime::currentDateTimeUtc());
-    st.bind(6, past ? QVariant(r.rev) : QVariant());
+    st.bind(6, r.rev.isEmpty() ? QVariant() : QVariant(r.rev));
     st.exec();
     rows_.insert(r.kod, r);
     if (!r.href.isEmpty())
@@ -411,20 +413,23 @@ QHash<int, qint64> Syncer::checkAll() {
 }
 
 QHash<int, qint64> Syncer::scanLocal() {
+    if (scanSecond_.isEmpty())
+        scanSecond_ = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_)
         return checkAll();
     // Each card beside its state row, in one pass: a card with the UID and the change time its
-    // row keeps is the card as it was synced (see saveRow); the others are read whole.
+    // row keeps is the card as it was synced (see settledBefore_); the others are read whole.
     if (!scanStmt_.valid())
         scanStmt_ = c_.prepare(
             QStringLiteral("SELECT m.Kod, e.Kod IS NOT NULL, k.UID IS e.UID, "
-                           "k.REV = e.Rev AND e.Ozet IS NOT NULL, e.Ozet, k.UID "
+                           "k.REV = e.Rev AND e.Rev < ?1 AND e.Ozet IS NOT NULL, e.Ozet, k.UID "
                            "FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
                            "LEFT JOIN EsitlemeKart e ON e.Kod=m.Kod WHERE %2")
                 .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable)
                                                 .replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>"))
                                                 .replace(QLatin1String("MF"), QLatin1String("m.MF"))));
     scanStmt_.reset();
+    scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
     QHash<int, qint64> out;
     QVector<int> unsure;
     QVector<QPair<int, QString>> strangers, newcomers;
@@ -445,7 +450,7 @@ QHash<int, qint64> Syncer::scanLocal() {
     scanStmt_.reset();
     if (!strangers.isEmpty() || !newcomers.isEmpty())
         followUids(strangers, newcomers);
-    if (unsure.size() > 1000) {
+    if (unsure.size() > 1000 && unsure.size() > out.size() / 8) {
         // many (a first sync): one pass over the cards beats a read for each
         const QHash<int, qint64> all = checkAll();
         for (int kod : unsure) {
@@ -843,8 +848,10 @@ SyncResult Syncer::run() {
     }
     // a state kept for another address book says nothing about this one
     QString token = setting("Token");
+    settledBefore_ = setting("Denetim");
     if (setting("URL") != settings_.url) {
         token.clear();
+        settledBefore_.clear();
         ensureState();
         for (StateRow r : rows_) {
             r.href.clear();
@@ -854,6 +861,7 @@ SyncResult Syncer::run() {
         }
         setSetting("URL", settings_.url);
         setSetting("Token", QString());
+        setSetting("Denetim", QString());
         flush(true);
     }
 
@@ -1069,6 +1077,9 @@ SyncResult Syncer::run() {
         }
         if (stop_ == Stop::None && !newToken.isEmpty())
             setSetting("Token", newToken);
+        // a sync that left anything undone leaves the cards to be read whole again
+        if (stop_ == Stop::None && res_.refused.isEmpty())
+            setSetting("Denetim", scanSecond_);
         flush(true);
     } catch (const data::Error& e) {
         tx_.reset();
