@@ -257,7 +257,7 @@ private:
     bool kimlik_ = false;  ///< the data file keeps each card's UID and change time itself
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
-    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_;
+    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_, uidStmt_;
     std::unique_ptr<interchange::CardExtraReader> extra_;
     std::unique_ptr<interchange::CardFields> fields_;
     QStringList fieldNames_;
@@ -582,7 +582,8 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     cur_->post();
     const int written = cur_->value(kodField_).toInt();
     if (kimlik_) {
-        data::setOtherValues(c_, written, d.others);
+        if (!d.others.isEmpty() || written == kod)  // a card just made has none to replace
+            data::setOtherValues(c_, written, d.others);
         if (identity && !d.uid.isEmpty()) {
             try {
                 // the card keeps the UID it has everywhere and the time of its last change
@@ -657,7 +658,12 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     if (!row && kimlik_ && !doc.uid.isEmpty()) {
         // a card here with the same UID that was never synced (both desks read the same vCard
         // file): it is this member, settled as a card changed on both sides
-        const int kod = int(data::kodOfUid(c_, doc.uid));
+        if (!uidStmt_.valid())
+            uidStmt_ = c_.prepare(QStringLiteral("SELECT Kod FROM KartKimlik WHERE UID=?"));
+        uidStmt_.reset();
+        uidStmt_.bind(1, doc.uid);
+        const int kod = uidStmt_.step() ? int(uidStmt_.int64(0)) : 0;
+        uidStmt_.reset();
         if (kod && local.contains(kod) && !light_.contains(kod)) {
             StateRow adopt;
             adopt.kod = kod;
@@ -956,10 +962,11 @@ SyncResult Syncer::run() {
         total_ += goesUp(it.key(), it.value());
 
     try {
-        // down: the changed members' vCards, a hundred a request
-        for (int i = 0; i < changed.size() && stop_ == Stop::None; i += 100) {
+        // down: the changed members' vCards, five hundred a request
+        constexpr int batch = 500;
+        for (int i = 0; i < changed.size() && stop_ == Stop::None; i += batch) {
             QStringList hrefs;
-            for (int j = i; j < std::min<int>(i + 100, changed.size()); ++j) hrefs << changed[j].href;
+            for (int j = i; j < std::min<int>(i + batch, changed.size()); ++j) hrefs << changed[j].href;
             const QHash<QString, DavEntry> got = fetch(hrefs);
             if (stop_ != Stop::None)
                 break;
