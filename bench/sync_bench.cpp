@@ -415,40 +415,32 @@ bool run(int thousands) {
         data::Database db(up.path());
         bench::generateCards(db, thousands * 1000);
     }
-    bool same = false;
-    auto print = [&](const char* way, const Timing& ours, const Timing& plain, size_t requests) {
+    // the sync of a data file, then its requests again in the plain loop, sent to the book as
+    // the sync found it
+    auto measure = [&](const char* way, const QString& folder) {
+        const Responder::Book before = server.book();
+        server.record();
+        const Timing ours = timedSync(folder, s);
+        const std::vector<Responder::Request> requests = server.stopRecording();
+        const Responder::Book after = server.book();
+        server.restore(before);
+        bool same = false;
+        const Timing plain = replay(server, requests, &same);
+        server.restore(after);
+        if (!same) {
+            std::fprintf(stderr, "the plain loop was answered otherwise than the sync going %s\n", way);
+            return false;
+        }
         const QString line = QStringLiteral("sync_%1_%2_").arg(QLatin1String(way), size);
         bench::printLine(line + QStringLiteral("ms"), ours.ms);
         bench::printLine(line + QStringLiteral("plain_ms"), plain.ms);
         bench::printLine(line + QStringLiteral("vs_plain"), ours.ms / plain.ms);
         bench::printLine(line + QStringLiteral("cpu_vs_plain"), ours.cpu / plain.cpu);
-        bench::printLine(line + QStringLiteral("requests"), double(requests));
+        bench::printLine(line + QStringLiteral("requests"), double(requests.size()));
+        return true;
     };
-    const Responder::Book empty = server.book();
-    server.record();
-    const Timing ours = timedSync(up.path(), s);
-    const std::vector<Responder::Request> upRequests = server.stopRecording();
-    const Responder::Book full = server.book();
-    server.restore(empty);
-    const Timing plainUp = replay(server, upRequests, &same);
-    if (!same) {
-        std::fprintf(stderr, "the plain loop was answered otherwise than the sync going up\n");
+    if (!measure("up", up.path()) || !measure("down", down.path()))
         return false;
-    }
-    server.restore(full);
-    print("up", ours, plainUp, upRequests.size());
-
-    server.record();
-    const Timing oursDown = timedSync(down.path(), s);
-    const std::vector<Responder::Request> downRequests = server.stopRecording();
-    server.restore(full);
-    const Timing plainDown = replay(server, downRequests, &same);
-    if (!same) {
-        std::fprintf(stderr, "the plain loop was answered otherwise than the sync going down\n");
-        return false;
-    }
-    server.restore(full);
-    print("down", oursDown, plainDown, downRequests.size());
 
     cardsync::SyncResult r;
     const double idle = timedSync(up.path(), s, &r).ms;

@@ -207,6 +207,9 @@ private:
     void followUids(const QVector<QPair<int, QString>>& strangers,
                     const QVector<QPair<int, QString>>& newcomers);
     void moveRow(int from, int to);
+    /// The second before which a card with the change time of its last sync is that card, as
+    /// this run leaves the cards (see settledBefore_).
+    QString settledSecond();
     std::optional<qint64> checkOf(int kod);
     interchange::CardValues valuesOf(int kod);
     /// The whole card: its fields and its other values.
@@ -466,6 +469,27 @@ QHash<int, qint64> Syncer::scanLocal() {
     return out;
 }
 
+QString Syncer::settledSecond() {
+    // The cards whose change time is of the second this run first looked at them, or later,
+    // would be read whole by the next sync: they are read now, and when each is as its row
+    // says, every card with the change time of its last sync from before now is known.
+    const QString closing = formatRev(QDateTime::currentDateTimeUtc());
+    if (!kimlik_ || scanSecond_.isEmpty() || closing <= scanSecond_)
+        return scanSecond_;
+    data::Statement st = c_.prepare(QStringLiteral(
+        "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
+        "WHERE e.Rev >= ?1 AND k.REV = e.Rev AND e.Ozet IS NOT NULL"));
+    st.bind(1, scanSecond_);
+    QVector<QPair<int, qint64>> recent;
+    while (st.step()) recent.push_back({int(st.int64(0)), st.int64(1)});
+    for (const auto& r : recent) {
+        const std::optional<qint64> now = checkOf(r.first);
+        if (!now || *now != r.second)
+            return scanSecond_;
+    }
+    return closing;
+}
+
 void Syncer::moveRow(int from, int to) {
     StateRow r = rows_.value(from);
     dropRow(from);
@@ -481,7 +505,12 @@ void Syncer::followUids(const QVector<QPair<int, QString>>& strangers,
     // below zero, until the delete has gone to the server. The new card is new.
     int spare = 0;
     for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) spare = std::min(spare, it.key());
-    for (const auto& s : strangers) moveRow(s.first, --spare);
+    for (const auto& s : strangers) {
+        if (rows_.value(s.first).href.isEmpty())
+            dropRow(s.first);  // never sent: nothing to delete there
+        else
+            moveRow(s.first, --spare);
+    }
     // a card whose UID has a row under another Kod is that card, brought back under a new Kod
     for (const auto* list : {&strangers, &newcomers})
         for (const auto& c : *list) {
@@ -1086,7 +1115,7 @@ SyncResult Syncer::run() {
             setSetting("Token", newToken);
         // a sync that left anything undone leaves the cards to be read whole again
         if (stop_ == Stop::None && res_.refused.isEmpty())
-            setSetting("Denetim", scanSecond_);
+            setSetting("Denetim", settledSecond());
         flush(true);
     } catch (const data::Error& e) {
         tx_.reset();

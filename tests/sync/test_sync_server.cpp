@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -129,6 +130,7 @@ private slots:
     void phoneChangeComesDown();
     void cardsAreKnownByUid_data();
     void cardsAreKnownByUid();
+    void changeWithinTheSecondOfItsTimeGoesUp_data();
     void changeWithinTheSecondOfItsTimeGoesUp();
     void conflictLaterChangeWins_data();
     void conflictLaterChangeWins();
@@ -309,18 +311,44 @@ void TestSyncServer::cardsAreKnownByUid() {
     QCOMPARE(idle.up + idle.down + idle.deletedHere + idle.deletedThere, 0);
 }
 
+void TestSyncServer::changeWithinTheSecondOfItsTimeGoesUp_data() {
+    QTest::addColumn<bool>("duringSync");
+    // a desk whose clock runs ahead: the card's time is still to come when it is changed again
+    QTest::newRow("changed after the sync, its time still to come") << false;
+    // changed while the sync runs, within the second of the time it went up with
+    QTest::newRow("changed during the sync, within its second") << true;
+}
+
 void TestSyncServer::changeWithinTheSecondOfItsTimeGoesUp() {
-    // A card synced within the second of its last change can be changed again within that
-    // second, and its change time stays where it was: a desk whose clock runs ahead stands for
-    // it, its time still to come when the sync runs.
+    // A card changed again within the second of its change time keeps that time: its change
+    // must still be seen.
+    QFETCH(bool, duringSync);
     Desk a;
     const int kod = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+    const int other = a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
+    QCOMPARE(syncDesk(a).up, 2);
+    a.remove(other);  // its delete is the last step of the next sync
     const QString uid = data::cardIdentity(a.db().connection(), kod).uid;
-    const QString ahead = QStringLiteral("2099-01-01T10:00:00Z");
-    data::setCardIdentity(a.db().connection(), kod, uid, ahead);
-    QCOMPARE(syncDesk(a).up, 1);
-    a.change(kod, QStringLiteral("Telefon"), QStringLiteral("0312 999 00 11"));
-    data::setCardIdentity(a.db().connection(), kod, uid, ahead);
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(1);
+    const QString time = duringSync ? cardsync::formatRev(soon) : QStringLiteral("2099-01-01T10:00:00Z");
+    a.change(kod, QStringLiteral("Hitap"), QStringLiteral("Bay"));
+    data::setCardIdentity(a.db().connection(), kod, uid, time);
+    auto changeKeepingTime = [&] {
+        a.change(kod, QStringLiteral("Telefon"), QStringLiteral("0312 999 00 11"));
+        data::setCardIdentity(a.db().connection(), kod, uid, time);
+    };
+    cardsync::SyncOptions o;
+    o.progress = [&](int done, int total) {
+        if (!duringSync || done < total)
+            return;
+        changeKeepingTime();  // after the card went up, before the sync ends
+        while (QDateTime::currentDateTimeUtc() < soon.addSecs(2)) QThread::msleep(50);
+    };
+    const cardsync::SyncResult first = syncDesk(a, o);
+    QCOMPARE(first.up, 1);
+    QCOMPARE(first.deletedThere, 1);
+    if (!duringSync)
+        changeKeepingTime();
     QCOMPARE(syncDesk(a).up, 1);
     QString href;
     QByteArray etag, vcard;
