@@ -271,6 +271,8 @@ private:
     /// last sync, of an earlier second than this, is the card as it was synced. (One changed
     /// again within the second of its change time keeps that time: it is read whole.)
     QString settledBefore_;
+    /// A card was read whole or a state row saved: settledSecond() has cards to look at.
+    bool recent_ = false;
     int done_ = 0, total_ = 0;
 };
 
@@ -333,6 +335,7 @@ void Syncer::ensureState() {
 void Syncer::saveRow(const StateRow& r) {
     ensureState();
     begin();
+    recent_ = true;
     light_.insert(r.kod, {r.check.value_or(0), bool(r.check), !r.href.isEmpty()});
     const auto old = rows_.constFind(r.kod);
     if (old != rows_.cend()) {
@@ -445,6 +448,7 @@ QHash<int, qint64> Syncer::scanLocal() {
             continue;
         }
         unsure << kod;
+        recent_ = true;
         if (hasRow && !sameUid)
             strangers.push_back({kod, scanStmt_.text(5)});
         else if (!hasRow)
@@ -476,6 +480,8 @@ QString Syncer::settledSecond() {
     const QString closing = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_ || scanSecond_.isEmpty() || closing <= scanSecond_)
         return scanSecond_;
+    if (!recent_)  // every card was known by its time, and none was written
+        return closing;
     data::Statement st = c_.prepare(QStringLiteral(
         "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
         "WHERE e.Rev >= ?1 AND k.REV = e.Rev AND e.Ozet IS NOT NULL"));
@@ -584,7 +590,8 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     const interchange::CardValues& v = d.values;
     begin();
     writtenHere_ = true;
-    if (kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod)) {
+    const bool edit = kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod);
+    if (edit) {
         cur_->edit();
     } else {
         cur_->append();
@@ -610,6 +617,8 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     }
     cur_->post();
     const int written = cur_->value(kodField_).toInt();
+    if (kod && !edit)
+        db_.raiseCounter(QString::fromLatin1(kCards), kod);
     if (kimlik_) {
         if (!d.others.isEmpty() || written == kod)  // a card just made has none to replace
             data::setOtherValues(c_, written, d.others);
@@ -873,6 +882,10 @@ SyncResult Syncer::run() {
     kimlik_ = c_.tableExists(QStringLiteral("KartKimlik"));
     cur_ = std::make_unique<data::Cursor>(db_, QString::fromLatin1(kCards));
     cur_->open();
+    // the cards that come are posted inside the sync's own transaction, without a savepoint of
+    // each (every savepoint makes the search index write out what it holds); a card posted
+    // with its Kod moves the table's counter itself (writeCard)
+    cur_->setBulkAppend(true);
     kodField_ = cur_->fieldIndex(QStringLiteral("Kod"));
     for (int i = 0; i < cur_->fieldCount(); ++i) fieldNames_ << cur_->fieldName(i);
     {
