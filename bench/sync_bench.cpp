@@ -443,12 +443,13 @@ bool run(int thousands) {
         return false;
 
     cardsync::SyncResult r;
-    const double idle = timedSync(up.path(), s, &r).ms;
+    const Timing idle = timedSync(up.path(), s, &r);
     if (r.up + r.down + r.deletedHere + r.deletedThere) {
         std::fprintf(stderr, "a sync with nothing changed moved cards\n");
         return false;
     }
-    bench::printLine(QStringLiteral("sync_nochange_%1_ms").arg(size), idle);
+    bench::printLine(QStringLiteral("sync_nochange_%1_ms").arg(size), idle.ms);
+    bench::printLine(QStringLiteral("sync_nochange_%1_cpu_ms").arg(size), idle.cpu);
     return true;
 }
 

@@ -437,6 +437,7 @@ QHash<int, qint64> Syncer::scanLocal() {
     scanStmt_.reset();
     scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
     QHash<int, qint64> out;
+    out.reserve(light_.size() + 16);
     QVector<int> unsure;
     QVector<QPair<int, QString>> strangers, newcomers;
     while (scanStmt_.step()) {
@@ -480,8 +481,8 @@ QString Syncer::settledSecond() {
     const QString closing = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_ || scanSecond_.isEmpty() || closing <= scanSecond_)
         return scanSecond_;
-    if (!recent_)  // every card was known by its time, and none was written
-        return closing;
+    if (!recent_ && !settledBefore_.isEmpty())  // every card was known by its time, none written
+        return settledBefore_;
     data::Statement st = c_.prepare(QStringLiteral(
         "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
         "WHERE e.Rev >= ?1 AND k.REV = e.Rev AND e.Ozet IS NOT NULL"));
@@ -1124,11 +1125,15 @@ SyncResult Syncer::run() {
             if (onlyOurs)
                 newToken = m.syncToken;
         }
-        if (stop_ == Stop::None && !newToken.isEmpty())
+        // (a sync with nothing changed writes nothing)
+        if (stop_ == Stop::None && !newToken.isEmpty() && newToken != token)
             setSetting("Token", newToken);
         // a sync that left anything undone leaves the cards to be read whole again
-        if (stop_ == Stop::None && res_.refused.isEmpty())
-            setSetting("Denetim", settledSecond());
+        if (stop_ == Stop::None && res_.refused.isEmpty()) {
+            const QString settled = settledSecond();
+            if (settled != settledBefore_)
+                setSetting("Denetim", settled);
+        }
         flush(true);
     } catch (const data::Error& e) {
         tx_.reset();
