@@ -2,7 +2,6 @@
 // scenarios, and our own small responder for the traps Radicale never sets. Two data folders
 // stand for two desks.
 
-#include "data/cardextra.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
