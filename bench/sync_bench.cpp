@@ -1,12 +1,18 @@
 // The CardDAV sync's own cost, against a minimal CardDAV responder of this benchmark's own that
-// answers from memory on 127.0.0.1: the first sync of 10k cards up and of 10k down into an
-// empty book, each beside the same requests made by a plain libcurl loop; a sync with nothing
-// changed on a book of 100k cards; and, without a target, 1k cards up and down against Radicale.
+// answers from memory on 127.0.0.1: the first sync of a book up and of the same book down into
+// an empty data file, each beside a plain libcurl loop that makes the very same requests (the
+// responder notes each request of the sync, and the loop sends them again, with the same
+// bodies, to the responder as the sync found it); a sync with nothing changed on the book; and,
+// without a target, 1k cards up and down against Radicale.
+//
+//   tizgen-bench-sync [thousands...]   sizes in thousands of cards (1 10 100 without any);
+//   tizgen-bench-sync quick            1k only, without Radicale
 #include "bench/gen.h"
 #include "bench/stats.h"
 #include "data/database.h"
 #include "sync/davclient.h"
 #include "sync/engine.h"
+#include "tests/sync/servers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,14 +82,39 @@ public:
         thread_.join();
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/book/").arg(port_); }
-    void clear() {
+
+    /// A request as it came, with the status it was answered with.
+    struct Request {
+        std::string method, path, body;
+        std::vector<std::string> headers;
+        std::string status;
+    };
+    /// The state of the book, to be taken up again by restore().
+    struct Book {
+        std::map<std::string, Member> members;
+        std::map<std::string, long> gone;
+        long version = 0;
+    };
+    Book book() {
         std::lock_guard<std::mutex> l(m_);
-        members_.clear();
-        gone_.clear();
+        return {members_, gone_, version_};
     }
-    std::map<std::string, Member> members() {
+    void restore(const Book& b) {
         std::lock_guard<std::mutex> l(m_);
-        return members_;
+        members_ = b.members;
+        gone_ = b.gone;
+        version_ = b.version;
+    }
+    /// Notes every request from now on.
+    void record() {
+        std::lock_guard<std::mutex> l(m_);
+        recording_ = true;
+        log_.clear();
+    }
+    std::vector<Request> stopRecording() {
+        std::lock_guard<std::mutex> l(m_);
+        recording_ = false;
+        return std::move(log_);
     }
 
 private:
@@ -137,8 +168,20 @@ private:
             const std::string method = head.substr(0, sp);
             const std::string path = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
             std::string status = "200 OK", out, extra;
-            answer(method, path, body, header("depth"), header("if-match"),
-                   header("if-none-match"), status, out, extra);
+            const std::string depth = header("depth"), ifMatch = header("if-match"),
+                              ifNone = header("if-none-match"), type = header("content-type");
+            answer(method, path, body, depth, ifMatch, ifNone, status, out, extra);
+            {
+                std::lock_guard<std::mutex> l(m_);
+                if (recording_) {
+                    Request r{method, path, body, {}, status};
+                    if (!depth.empty()) r.headers.push_back("Depth: " + depth);
+                    if (!ifMatch.empty()) r.headers.push_back("If-Match: " + ifMatch);
+                    if (!ifNone.empty()) r.headers.push_back("If-None-Match: " + ifNone);
+                    if (!type.empty()) r.headers.push_back("Content-Type: " + type);
+                    log_.push_back(std::move(r));
+                }
+            }
             const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Length: " +
                                       std::to_string(out.size()) + "\r\n" + extra +
                                       "Content-Type: application/xml; charset=utf-8\r\n\r\n" + out;
@@ -239,10 +282,12 @@ private:
     std::map<std::string, Member> members_;
     std::map<std::string, long> gone_;
     long version_ = 0;
+    bool recording_ = false;
+    std::vector<Request> log_;
 };
 
-size_t discard(char*, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(size * n, ' ');
+size_t keep(char* data, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(data, size * n);
     return size * n;
 }
 
@@ -252,16 +297,19 @@ class Plain {
 public:
     Plain() { h_ = curl_easy_init(); }
     ~Plain() { curl_easy_cleanup(h_); }
-    void request(const char* method, const std::string& url, const std::string& body,
+    /// The status line's code of the answer.
+    long request(const std::string& method, const std::string& url, const std::string& body,
                  const std::vector<std::string>& headers) {
         std::string got;
         curl_easy_reset(h_);
         curl_easy_setopt(h_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h_, CURLOPT_CUSTOMREQUEST, method);
+        curl_easy_setopt(h_, CURLOPT_CUSTOMREQUEST, method.c_str());
         curl_easy_setopt(h_, CURLOPT_USERPWD, "ayse:parola");
-        curl_easy_setopt(h_, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(h_, CURLOPT_POSTFIELDSIZE, long(body.size()));
-        curl_easy_setopt(h_, CURLOPT_WRITEFUNCTION, discard);
+        if (method != "DELETE") {
+            curl_easy_setopt(h_, CURLOPT_POSTFIELDS, body.c_str());
+            curl_easy_setopt(h_, CURLOPT_POSTFIELDSIZE, long(body.size()));
+        }
+        curl_easy_setopt(h_, CURLOPT_WRITEFUNCTION, keep);
         curl_easy_setopt(h_, CURLOPT_WRITEDATA, &got);
         curl_slist* l = nullptr;
         for (const std::string& x : headers) l = curl_slist_append(l, x.c_str());
@@ -269,6 +317,9 @@ public:
         curl_easy_setopt(h_, CURLOPT_HTTPHEADER, l);
         curl_easy_perform(h_);
         curl_slist_free_all(l);
+        long status = 0;
+        curl_easy_getinfo(h_, CURLINFO_RESPONSE_CODE, &status);
+        return status;
     }
 
 private:
@@ -283,13 +334,27 @@ cardsync::Settings settingsFor(const QString& url) {
     return s;
 }
 
-double timedSync(const QString& folder, const cardsync::Settings& s, cardsync::SyncResult* out = nullptr) {
+/// The processor time of the whole process (the sync or the plain loop, and the responder
+/// beside it): on a machine shared with other work, the steadier measure of the two.
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double ms = 0;   ///< the clock on the wall
+    double cpu = 0;  ///< processor time
+};
+
+Timing timedSync(const QString& folder, const cardsync::Settings& s, cardsync::SyncResult* out = nullptr) {
     data::Database db(folder);
     db.createMissingTables();
     QElapsedTimer t;
     t.start();
+    const double cpu = processCpuMs();
     const cardsync::SyncResult r = cardsync::synchronize(db, s);
-    const double elapsed = bench::ms(t);
+    const Timing elapsed{bench::ms(t), processCpuMs() - cpu};
     if (r.exitCode() != 0) {
         std::fprintf(stderr, "sync failed: %s\n", qPrintable(r.lines().join('\n')));
         std::exit(1);
@@ -299,66 +364,93 @@ double timedSync(const QString& folder, const cardsync::Settings& s, cardsync::S
     return elapsed;
 }
 
-const std::string propfind0 =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/>"
-    "<d:supported-report-set/><d:sync-token/></d:prop></d:propfind>";
-const std::string syncFromStart =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>"
-    "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>";
+/// The plain loop: the sync's requests sent again, one after the other, with their bodies as
+/// they came; false when an answer differs from the one the sync had.
+Timing replay(Responder& server, const std::vector<Responder::Request>& requests, bool* same) {
+    const std::string url = server.url().toStdString();
+    const std::string origin = url.substr(0, url.find('/', 7));
+    std::vector<long> statuses;
+    statuses.reserve(requests.size());
+    QElapsedTimer t;
+    t.start();
+    const double cpu = processCpuMs();
+    {
+        Plain plain;
+        for (const Responder::Request& r : requests)
+            statuses.push_back(plain.request(r.method, origin + r.path, r.body, r.headers));
+    }
+    const Timing elapsed{bench::ms(t), processCpuMs() - cpu};
+    *same = true;
+    for (size_t i = 0; i < requests.size(); ++i)
+        *same = *same && std::to_string(statuses[i]) == requests[i].status.substr(0, 3);
+    return elapsed;
+}
 
 void radicale(int n) {
     if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/radicale/__init__.py")))
         return;
-    QTemporaryDir dir;
-    const int port = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return int(ntohs(a.sin_port));
-    }();
-    QFile users(dir.filePath(QStringLiteral("users")));
-    users.open(QIODevice::WriteOnly);
-    users.write("ayse:parola\n");
-    users.close();
-    QDir().mkpath(dir.filePath(QStringLiteral("c/collection-root/ayse/rehber")));
-    QFile props(dir.filePath(QStringLiteral("c/collection-root/ayse/rehber/.Radicale.props")));
-    props.open(QIODevice::WriteOnly);
-    props.write(R"({"tag": "VADDRESSBOOK"})");
-    props.close();
-    QFile config(dir.filePath(QStringLiteral("config")));
-    config.open(QIODevice::WriteOnly);
-    config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = htpasswd\n"
-                                "htpasswd_filename = %2/users\nhtpasswd_encryption = plain\n"
-                                "delay = 0\n[storage]\nfilesystem_folder = %2/c\n[web]\ntype = none\n"
-                                "[logging]\nlevel = warning\n")
-                     .arg(port)
-                     .arg(dir.path())
-                     .toUtf8());
-    config.close();
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-m"), QStringLiteral("radicale"), QStringLiteral("--config"), dir.filePath(QStringLiteral("config"))});
-    const cardsync::Settings s = settingsFor(QStringLiteral("http://127.0.0.1:%1/ayse/rehber/").arg(port));
-    for (int i = 0; i < 100; ++i) {
-        cardsync::DavClient dav(s);
-        if (dav.probe().status == 207)
-            break;
-        QThread::msleep(100);
+    synctest::Radicale server;
+    if (!server.start()) {
+        std::fprintf(stderr, "Radicale did not start\n");
+        return;
     }
+    const cardsync::Settings s = server.settings();
     QTemporaryDir up, down;
     {
         data::Database db(up.path());
         bench::generateCards(db, n);
     }
-    bench::printLine(QStringLiteral("sync_radicale_1k_up_ms"), timedSync(up.path(), s));
-    bench::printLine(QStringLiteral("sync_radicale_1k_down_ms"), timedSync(down.path(), s));
-    p.terminate();
-    p.waitForFinished();
+    bench::printLine(QStringLiteral("sync_radicale_1k_up_ms"), timedSync(up.path(), s).ms);
+    bench::printLine(QStringLiteral("sync_radicale_1k_down_ms"), timedSync(down.path(), s).ms);
+}
+
+/// The first sync of n cards up and down, each beside its plain loop, then a sync with
+/// nothing changed.
+bool run(int thousands) {
+    const QString size = bench::sizeName(thousands);
+    Responder server;
+    const cardsync::Settings s = settingsFor(server.url());
+    QTemporaryDir up, down;
+    {
+        data::Database db(up.path());
+        bench::generateCards(db, thousands * 1000);
+    }
+    // the sync of a data file, then its requests again in the plain loop, sent to the book as
+    // the sync found it
+    auto measure = [&](const char* way, const QString& folder) {
+        const Responder::Book before = server.book();
+        server.record();
+        const Timing ours = timedSync(folder, s);
+        const std::vector<Responder::Request> requests = server.stopRecording();
+        const Responder::Book after = server.book();
+        server.restore(before);
+        bool same = false;
+        const Timing plain = replay(server, requests, &same);
+        server.restore(after);
+        if (!same) {
+            std::fprintf(stderr, "the plain loop was answered otherwise than the sync going %s\n", way);
+            return false;
+        }
+        const QString line = QStringLiteral("sync_%1_%2_").arg(QLatin1String(way), size);
+        bench::printLine(line + QStringLiteral("ms"), ours.ms);
+        bench::printLine(line + QStringLiteral("plain_ms"), plain.ms);
+        bench::printLine(line + QStringLiteral("vs_plain"), ours.ms / plain.ms);
+        bench::printLine(line + QStringLiteral("cpu_vs_plain"), ours.cpu / plain.cpu);
+        bench::printLine(line + QStringLiteral("requests"), double(requests.size()));
+        return true;
+    };
+    if (!measure("up", up.path()) || !measure("down", down.path()))
+        return false;
+
+    cardsync::SyncResult r;
+    const Timing idle = timedSync(up.path(), s, &r);
+    if (r.up + r.down + r.deletedHere + r.deletedThere) {
+        std::fprintf(stderr, "a sync with nothing changed moved cards\n");
+        return false;
+    }
+    bench::printLine(QStringLiteral("sync_nochange_%1_ms").arg(size), idle.ms);
+    bench::printLine(QStringLiteral("sync_nochange_%1_cpu_ms").arg(size), idle.cpu);
+    return true;
 }
 
 }  // namespace
@@ -367,87 +459,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const bool quick = app.arguments().contains(QStringLiteral("quick"));
-    const int n = quick ? 1000 : 10000;
-    Responder server;
-    const cardsync::Settings s = settingsFor(server.url());
-    const std::string url = server.url().toStdString();
-    const std::vector<std::string> xml = {"Content-Type: application/xml; charset=utf-8"};
-    const std::string origin = url.substr(0, url.find('/', 7));
-
-    // up: n cards of a data file into an empty book
-    QTemporaryDir up;
-    {
-        data::Database db(up.path());
-        bench::generateCards(db, n);
-    }
-    const double ours = timedSync(up.path(), s);
-    const auto stored = server.members();
-    server.clear();
-    QElapsedTimer t;
-    t.start();
-    {
-        Plain plain;
-        plain.request("PROPFIND", url, propfind0, {"Depth: 0", xml[0]});
-        plain.request("REPORT", url, syncFromStart, {"Depth: 0", xml[0]});
-        for (const auto& [href, m] : stored)
-            plain.request("PUT", origin + href,
-                          m.body, {"Content-Type: text/vcard; charset=utf-8", "If-None-Match: *"});
-    }
-    const double plainUp = bench::ms(t);
-    bench::printLine(QStringLiteral("sync_up_%1_ms").arg(quick ? "1k" : "10k"), ours);
-    bench::printLine(QStringLiteral("sync_up_%1_plain_ms").arg(quick ? "1k" : "10k"), plainUp);
-    bench::printLine(QStringLiteral("sync_up_%1_vs_plain").arg(quick ? "1k" : "10k"), ours / plainUp);
-
-    // down: the same n cards into an empty data file
-    QTemporaryDir down;
-    const double oursDown = timedSync(down.path(), s);
-    t.restart();
-    {
-        Plain plain;
-        plain.request("PROPFIND", url, propfind0, {"Depth: 0", xml[0]});
-        plain.request("REPORT", url, syncFromStart, {"Depth: 0", xml[0]});
-        std::string body;
-        int inBody = 0;
-        auto flush = [&] {
-            plain.request("REPORT", url,
-                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<c:addressbook-multiget "
-                          "xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop>"
-                          "<d:getetag/><c:address-data/></d:prop>" + body + "</c:addressbook-multiget>",
-                          {"Depth: 1", xml[0]});
-            body.clear();
-            inBody = 0;
-        };
-        for (const auto& [href, m] : server.members()) {
-            body += "<d:href>" + href + "</d:href>";
-            if (++inBody == 100)
-                flush();
-        }
-        if (inBody)
-            flush();
-    }
-    const double plainDown = bench::ms(t);
-    bench::printLine(QStringLiteral("sync_down_%1_ms").arg(quick ? "1k" : "10k"), oursDown);
-    bench::printLine(QStringLiteral("sync_down_%1_plain_ms").arg(quick ? "1k" : "10k"), plainDown);
-    bench::printLine(QStringLiteral("sync_down_%1_vs_plain").arg(quick ? "1k" : "10k"), oursDown / plainDown);
-
-    // nothing changed, on a book of 100k cards (10k in the quick run)
-    {
-        Responder big;
-        QTemporaryDir book;
-        {
-            data::Database db(book.path());
-            bench::generateCards(db, quick ? 10000 : 100000);
-        }
-        timedSync(book.path(), settingsFor(big.url()));
-        cardsync::SyncResult r;
-        const double idle = timedSync(book.path(), settingsFor(big.url()), &r);
-        if (r.up + r.down + r.deletedHere + r.deletedThere) {
-            std::fprintf(stderr, "a sync with nothing changed moved cards\n");
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (const int k = QString::fromLatin1(argv[i]).toInt())
+            sizes << k;
+    if (sizes.isEmpty())
+        sizes = quick ? QList<int>{1} : QList<int>{1, 10, 100};
+    for (int k : sizes)
+        if (!run(k))
             return 1;
-        }
-        bench::printLine(QStringLiteral("sync_nochange_%1_ms").arg(quick ? "10k" : "100k"), idle);
-    }
-
     if (!quick)  // Radicale takes minutes for its part
         radicale(1000);
     return 0;

@@ -197,7 +197,19 @@ private:
     void setSetting(const char* name, const QString& value);
 
     // ---- the cards here
+    /// Every card that goes to the server with its check. A card whose state row is another
+    /// card's (by UID) has the row moved: to the card of that UID, else out of the way.
     QHash<int, qint64> scanLocal();
+    /// The check of every card that goes to the server, read in one pass.
+    QHash<int, qint64> checkAll();
+    /// The state rows follow the cards' UIDs: strangers are cards whose Kod holds another
+    /// card's row (it is moved aside), newcomers cards without a row.
+    void followUids(const QVector<QPair<int, QString>>& strangers,
+                    const QVector<QPair<int, QString>>& newcomers);
+    void moveRow(int from, int to);
+    /// The second before which a card with the change time of its last sync is that card, as
+    /// this run leaves the cards (see settledBefore_).
+    QString settledSecond();
     std::optional<qint64> checkOf(int kod);
     interchange::CardValues valuesOf(int kod);
     /// The whole card: its fields and its other values.
@@ -209,6 +221,7 @@ private:
     void deleteCard(int kod);
     QString localUid(int kod);
     QDateTime localChangeTime(int kod);
+    QString localRev(int kod);
 
     // ---- steps
     void begin();
@@ -247,8 +260,19 @@ private:
     bool kimlik_ = false;  ///< the data file keeps each card's UID and change time itself
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
-    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_;
+    data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_, uidStmt_;
+    std::unique_ptr<interchange::CardExtraReader> extra_;
+    std::unique_ptr<interchange::CardFields> fields_;
     QStringList fieldNames_;
+    /// The second this run first looked at the cards, "yyyy-MM-ddTHH:mm:ssZ".
+    QString scanSecond_;
+    /// The second the last sync that ended equal looked at the cards. Every write of a card
+    /// moves its change time on to the second of the write: a card with the change time of its
+    /// last sync, of an earlier second than this, is the card as it was synced. (One changed
+    /// again within the second of its change time keeps that time: it is read whole.)
+    QString settledBefore_;
+    /// A card was read whole or a state row saved: settledSecond() has cards to look at.
+    bool recent_ = false;
     int done_ = 0, total_ = 0;
 };
 
@@ -311,6 +335,7 @@ void Syncer::ensureState() {
 void Syncer::saveRow(const StateRow& r) {
     ensureState();
     begin();
+    recent_ = true;
     light_.insert(r.kod, {r.check.value_or(0), bool(r.check), !r.href.isEmpty()});
     const auto old = rows_.constFind(r.kod);
     if (old != rows_.cend()) {
@@ -381,7 +406,7 @@ void Syncer::setSetting(const char* name, const QString& value) {
     st.exec();
 }
 
-QHash<int, qint64> Syncer::scanLocal() {
+QHash<int, qint64> Syncer::checkAll() {
     QHash<int, qint64> out;
     // the card's change time is part of its check: a change of its other values alone moves it
     data::Statement st = c_.prepare(
@@ -391,6 +416,117 @@ QHash<int, qint64> Syncer::scanLocal() {
                 : QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
     while (st.step()) out.insert(int(st.int64(0)), rowCheck(st.handle(), 1));
     return out;
+}
+
+QHash<int, qint64> Syncer::scanLocal() {
+    if (scanSecond_.isEmpty())
+        scanSecond_ = formatRev(QDateTime::currentDateTimeUtc());
+    if (!kimlik_)
+        return checkAll();
+    // Each card beside its state row, in one pass: a card with the UID and the change time its
+    // row keeps is the card as it was synced (see settledBefore_); the others are read whole.
+    if (!scanStmt_.valid())
+        scanStmt_ = c_.prepare(
+            QStringLiteral("SELECT m.Kod, e.Kod IS NOT NULL, k.UID IS e.UID, "
+                           "k.REV = e.Rev AND e.Rev < ?1 AND e.Ozet IS NOT NULL, e.Ozet, k.UID "
+                           "FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
+                           "LEFT JOIN EsitlemeKart e ON e.Kod=m.Kod WHERE %2")
+                .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable)
+                                                .replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>"))
+                                                .replace(QLatin1String("MF"), QLatin1String("m.MF"))));
+    scanStmt_.reset();
+    scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
+    QHash<int, qint64> out;
+    out.reserve(light_.size() + 16);
+    QVector<int> unsure;
+    QVector<QPair<int, QString>> strangers, newcomers;
+    while (scanStmt_.step()) {
+        const int kod = int(scanStmt_.int64(0));
+        const bool hasRow = scanStmt_.int64(1) != 0;
+        const bool sameUid = scanStmt_.int64(2) != 0;
+        if (hasRow && sameUid && scanStmt_.int64(3) != 0) {
+            out.insert(kod, scanStmt_.int64(4));
+            continue;
+        }
+        unsure << kod;
+        recent_ = true;
+        if (hasRow && !sameUid)
+            strangers.push_back({kod, scanStmt_.text(5)});
+        else if (!hasRow)
+            newcomers.push_back({kod, scanStmt_.text(5)});
+    }
+    scanStmt_.reset();
+    if (!strangers.isEmpty() || !newcomers.isEmpty())
+        followUids(strangers, newcomers);
+    if (unsure.size() > 1000 && unsure.size() > out.size() / 8) {
+        // many (a first sync): one pass over the cards beats a read for each
+        const QHash<int, qint64> all = checkAll();
+        for (int kod : unsure) {
+            const auto it = all.constFind(kod);
+            if (it != all.cend())
+                out.insert(kod, *it);
+        }
+    } else {
+        for (int kod : unsure)
+            if (const std::optional<qint64> c = checkOf(kod))
+                out.insert(kod, *c);
+    }
+    return out;
+}
+
+QString Syncer::settledSecond() {
+    // The cards whose change time is of the second this run first looked at them, or later,
+    // would be read whole by the next sync: they are read now, and when each is as its row
+    // says, every card with the change time of its last sync from before now is known.
+    const QString closing = formatRev(QDateTime::currentDateTimeUtc());
+    if (!kimlik_ || scanSecond_.isEmpty() || closing <= scanSecond_)
+        return scanSecond_;
+    if (!recent_ && !settledBefore_.isEmpty())  // every card was known by its time, none written
+        return settledBefore_;
+    data::Statement st = c_.prepare(QStringLiteral(
+        "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
+        "WHERE e.Rev >= ?1 AND k.REV = e.Rev AND e.Ozet IS NOT NULL"));
+    st.bind(1, scanSecond_);
+    QVector<QPair<int, qint64>> recent;
+    while (st.step()) recent.push_back({int(st.int64(0)), st.int64(1)});
+    for (const auto& r : recent) {
+        const std::optional<qint64> now = checkOf(r.first);
+        if (!now || *now != r.second)
+            return scanSecond_;
+    }
+    return closing;
+}
+
+void Syncer::moveRow(int from, int to) {
+    StateRow r = rows_.value(from);
+    dropRow(from);
+    r.kod = to;
+    saveRow(r);
+}
+
+void Syncer::followUids(const QVector<QPair<int, QString>>& strangers,
+                        const QVector<QPair<int, QString>>& newcomers) {
+    ensureState();
+    // A row under a Kod that now holds another card (the synced card was deleted and its Kod
+    // given to a new one) belongs to the deleted card: it is kept under a number no card has,
+    // below zero, until the delete has gone to the server. The new card is new.
+    int spare = 0;
+    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) spare = std::min(spare, it.key());
+    for (const auto& s : strangers) {
+        if (rows_.value(s.first).href.isEmpty())
+            dropRow(s.first);  // never sent: nothing to delete there
+        else
+            moveRow(s.first, --spare);
+    }
+    // a card whose UID has a row under another Kod is that card, brought back under a new Kod
+    for (const auto* list : {&strangers, &newcomers})
+        for (const auto& c : *list) {
+            if (c.second.isEmpty() || rows_.contains(c.first))
+                continue;
+            const StateRow* r = rowByUid(c.second);
+            if (r && r->kod != c.first && !(r->kod > 0 && localUid(r->kod) == c.second))
+                moveRow(r->kod, c.first);
+        }
 }
 
 std::optional<qint64> Syncer::checkOf(int kod) {
@@ -411,6 +547,8 @@ std::optional<qint64> Syncer::checkOf(int kod) {
 
 interchange::CardValues Syncer::valuesOf(int kod) {
     const data::TableDef& t = cur_->table();
+    if (!fields_)
+        fields_ = std::make_unique<interchange::CardFields>(fieldNames_);
     if (!readStmt_.valid())
         readStmt_ = c_.prepare(QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
     readStmt_.reset();
@@ -423,14 +561,21 @@ interchange::CardValues Syncer::valuesOf(int kod) {
                 row[i] = data::fromStore(t.fields[i], readStmt_.value(i));
     }
     readStmt_.reset();
-    return interchange::cardValues(fieldNames_, row);
+    return fields_->values(row);
 }
 
 CardDoc Syncer::docOf(int kod) {
     CardDoc d;
     d.values = valuesOf(kod);
-    if (kimlik_)
-        d.others = data::otherValues(c_, kod);
+    if (kimlik_) {
+        if (!extra_)
+            extra_ = std::make_unique<interchange::CardExtraReader>(c_);
+        interchange::CardData extra;
+        extra_->read(kod, extra);
+        d.others = extra.others;
+        d.uid = extra.uid;
+        d.rev = parseRev(extra.rev);
+    }
     return d;
 }
 
@@ -446,7 +591,8 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     const interchange::CardValues& v = d.values;
     begin();
     writtenHere_ = true;
-    if (kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod)) {
+    const bool edit = kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod);
+    if (edit) {
         cur_->edit();
     } else {
         cur_->append();
@@ -472,8 +618,11 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     }
     cur_->post();
     const int written = cur_->value(kodField_).toInt();
+    if (kod && !edit)
+        db_.raiseCounter(QString::fromLatin1(kCards), kod);
     if (kimlik_) {
-        data::setOtherValues(c_, written, d.others);
+        if (!d.others.isEmpty() || written == kod)  // a card just made has none to replace
+            data::setOtherValues(c_, written, d.others);
         if (identity && !d.uid.isEmpty()) {
             try {
                 // the card keeps the UID it has everywhere and the time of its last change
@@ -495,26 +644,29 @@ void Syncer::deleteCard(int kod) {
 
 QString Syncer::localUid(int kod) {
     if (kimlik_) {
-        data::Statement st = c_.prepare(QStringLiteral("SELECT UID FROM KartKimlik WHERE Kod=?"));
-        st.bind(1, kod);
-        if (st.step() && !st.text(0).isEmpty())
-            return st.text(0);
+        const QString uid = data::cardIdentity(c_, kod).uid;
+        if (!uid.isEmpty())
+            return uid;
     }
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+QString Syncer::localRev(int kod) {
+    if (!kimlik_)
+        return QString();
+    if (!identityStmt_.valid())
+        identityStmt_ = c_.prepare(QStringLiteral("SELECT REV FROM KartKimlik WHERE Kod=?"));
+    identityStmt_.reset();
+    identityStmt_.bind(1, kod);
+    const QString rev = identityStmt_.step() ? identityStmt_.text(0) : QString();
+    identityStmt_.reset();
+    return rev;
+}
+
 QDateTime Syncer::localChangeTime(int kod) {
-    if (kimlik_) {
-        data::Statement st = c_.prepare(QStringLiteral("SELECT REV FROM KartKimlik WHERE Kod=?"));
-        st.bind(1, kod);
-        if (st.step()) {
-            const QDateTime t = parseRev(st.text(0));
-            if (t.isValid())
-                return t;
-        }
-    }
+    const QDateTime t = parseRev(localRev(kod));
     // without a stored change time the change counts from when this sync saw it
-    return now();
+    return t.isValid() ? t : now();
 }
 
 QHash<QString, DavEntry> Syncer::fetch(const QStringList& hrefs) {
@@ -545,7 +697,12 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     if (!row && kimlik_ && !doc.uid.isEmpty()) {
         // a card here with the same UID that was never synced (both desks read the same vCard
         // file): it is this member, settled as a card changed on both sides
-        const int kod = int(data::kodOfUid(c_, doc.uid));
+        if (!uidStmt_.valid())
+            uidStmt_ = c_.prepare(QStringLiteral("SELECT Kod FROM KartKimlik WHERE UID=?"));
+        uidStmt_.reset();
+        uidStmt_.bind(1, doc.uid);
+        const int kod = uidStmt_.step() ? int(uidStmt_.int64(0)) : 0;
+        uidStmt_.reset();
         if (kod && local.contains(kod) && !light_.contains(kod)) {
             StateRow adopt;
             adopt.kod = kod;
@@ -572,7 +729,8 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     const auto here = local.constFind(row->kod);
     if (here == local.cend()) {
         // deleted here, changed there: the change is kept, the card comes back
-        const bool free = !checkOf(row->kod);
+        // (a row below zero is a card whose Kod another card has now)
+        const bool free = row->kod > 0 && !checkOf(row->kod);
         next.kod = writeCard(free ? row->kod : 0, doc, true);
         if (next.kod != row->kod)
             dropRow(row->kod);
@@ -632,8 +790,11 @@ bool Syncer::upload(int kod, qint64 check) {
     ensureState();
     StateRow row = rows_.value(kod);
     CardDoc doc = docOf(kod);
+    if (row.uid.isEmpty())  // a new card goes by the UID it has here
+        row.uid = doc.uid.isEmpty() ? localUid(kod) : doc.uid;
     doc.uid = row.uid;
-    doc.rev = localChangeTime(kod);
+    if (!doc.rev.isValid())
+        doc.rev = now();
     const QByteArray body = toVCard(doc);
     const bool fresh = row.href.isEmpty();
     QString href = fresh ? dav_.hrefOfName(row.uid + QStringLiteral(".vcf")) : row.href;
@@ -722,6 +883,10 @@ SyncResult Syncer::run() {
     kimlik_ = c_.tableExists(QStringLiteral("KartKimlik"));
     cur_ = std::make_unique<data::Cursor>(db_, QString::fromLatin1(kCards));
     cur_->open();
+    // the cards that come are posted inside the sync's own transaction, without a savepoint of
+    // each (every savepoint makes the search index write out what it holds); a card posted
+    // with its Kod moves the table's counter itself (writeCard)
+    cur_->setBulkAppend(true);
     kodField_ = cur_->fieldIndex(QStringLiteral("Kod"));
     for (int i = 0; i < cur_->fieldCount(); ++i) fieldNames_ << cur_->fieldName(i);
     {
@@ -732,8 +897,10 @@ SyncResult Syncer::run() {
     }
     // a state kept for another address book says nothing about this one
     QString token = setting("Token");
+    settledBefore_ = setting("Denetim");
     if (setting("URL") != settings_.url) {
         token.clear();
+        settledBefore_.clear();
         ensureState();
         for (StateRow r : rows_) {
             r.href.clear();
@@ -743,6 +910,7 @@ SyncResult Syncer::run() {
         }
         setSetting("URL", settings_.url);
         setSetting("Token", QString());
+        setSetting("Denetim", QString());
         flush(true);
     }
 
@@ -837,10 +1005,11 @@ SyncResult Syncer::run() {
         total_ += goesUp(it.key(), it.value());
 
     try {
-        // down: the changed members' vCards, a hundred a request
-        for (int i = 0; i < changed.size() && stop_ == Stop::None; i += 100) {
+        // down: the changed members' vCards, five hundred a request
+        constexpr int batch = 500;
+        for (int i = 0; i < changed.size() && stop_ == Stop::None; i += batch) {
             QStringList hrefs;
-            for (int j = i; j < std::min<int>(i + 100, changed.size()); ++j) hrefs << changed[j].href;
+            for (int j = i; j < std::min<int>(i + batch, changed.size()); ++j) hrefs << changed[j].href;
             const QHash<QString, DavEntry> got = fetch(hrefs);
             if (stop_ != Stop::None)
                 break;
@@ -884,19 +1053,21 @@ SyncResult Syncer::run() {
             if (writtenHere_ || round > 0)
                 local = scanLocal();
             writtenHere_ = false;
-            QVector<int> newHere;
-            for (auto it = local.cbegin(); it != local.cend(); ++it)
-                if (!light_.contains(it.key()))
-                    newHere << it.key();
-            // each new card's UID is kept before it goes: a card sent just before a break is
-            // known again by it and not sent twice
-            for (int kod : newHere) {
-                StateRow r;
-                r.kod = kod;
-                r.uid = localUid(kod);
-                saveRow(r);
+            // a card sent just before a break is known again by its UID and not sent twice: the
+            // data file keeps each card's UID, else it is kept here before the card goes
+            if (!kimlik_) {
+                QVector<int> newHere;
+                for (auto it = local.cbegin(); it != local.cend(); ++it)
+                    if (!light_.contains(it.key()))
+                        newHere << it.key();
+                for (int kod : newHere) {
+                    StateRow r;
+                    r.kod = kod;
+                    r.uid = localUid(kod);
+                    saveRow(r);
+                }
+                flush(true);
             }
-            flush(true);
             bool sent = false;
             for (auto it = local.cbegin(); it != local.cend() && stop_ == Stop::None; ++it) {
                 if (!goesUp(it.key(), it.value()))
@@ -954,8 +1125,15 @@ SyncResult Syncer::run() {
             if (onlyOurs)
                 newToken = m.syncToken;
         }
-        if (stop_ == Stop::None && !newToken.isEmpty())
+        // (a sync with nothing changed writes nothing)
+        if (stop_ == Stop::None && !newToken.isEmpty() && newToken != token)
             setSetting("Token", newToken);
+        // a sync that left anything undone leaves the cards to be read whole again
+        if (stop_ == Stop::None && res_.refused.isEmpty()) {
+            const QString settled = settledSecond();
+            if (settled != settledBefore_)
+                setSetting("Denetim", settled);
+        }
         flush(true);
     } catch (const data::Error& e) {
         tx_.reset();

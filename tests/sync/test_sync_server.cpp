@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -128,6 +129,10 @@ private slots:
 
     void cardsGoAcrossBothWays();
     void phoneChangeComesDown();
+    void cardsAreKnownByUid_data();
+    void cardsAreKnownByUid();
+    void changeWithinTheSecondOfItsTimeGoesUp_data();
+    void changeWithinTheSecondOfItsTimeGoesUp();
     void conflictLaterChangeWins_data();
     void conflictLaterChangeWins();
     void everyFieldArrivesUnchanged();
@@ -253,6 +258,105 @@ void TestSyncServer::cardsGoAcrossBothWays() {
     QByteArray etag, data;
     QVERIFY(!serverCard(QStringLiteral("Ahmet Yılmaz"), &href, &etag, &data));
     QVERIFY(serverCard(QStringLiteral("Şule İnce"), &href, &etag, &data));
+}
+
+void TestSyncServer::cardsAreKnownByUid_data() {
+    QTest::addColumn<bool>("sameUid");
+    // an import that keeps the Kod of its file can give a deleted card's Kod to another card
+    QTest::newRow("another card under the deleted card's Kod") << false;
+    // a deleted card brought back keeps its UID, under a new Kod
+    QTest::newRow("the deleted card back under a new Kod") << true;
+}
+
+void TestSyncServer::cardsAreKnownByUid() {
+    QFETCH(bool, sameUid);
+    Desk a, b;
+    const int ahmet = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+    a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
+    QCOMPARE(syncDesk(a).up, 2);
+    QCOMPARE(syncDesk(b).down, 2);
+    const QString uid = data::cardIdentity(a.db().connection(), ahmet).uid;
+    QString ahmetHref, href;
+    QByteArray etag, vcard;
+    QVERIFY(serverCard(QStringLiteral("Ahmet Yılmaz"), &ahmetHref, &etag, &vcard));
+
+    a.remove(ahmet);
+    if (sameUid) {
+        interchange::CardValues v = person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65"));
+        v[QStringLiteral("Istihbarat")] = QStringLiteral("geri alındı");
+        const int back = a.add(v);
+        QVERIFY(back != ahmet);
+        data::setCardIdentity(a.db().connection(), back, uid);
+    } else {
+        interchange::CardValues v = person(QStringLiteral("Mehmet Kaya"), QStringLiteral("0216 555 44 33"));
+        v[QStringLiteral("Kod")] = QString::number(ahmet);
+        QCOMPARE(a.add(v), ahmet);
+    }
+    const cardsync::SyncResult r = syncDesk(a);
+    QCOMPARE(r.kind, cardsync::SyncResult::Synced);
+    QCOMPARE(r.up, 1);
+    QCOMPARE(r.deletedThere, sameUid ? 0 : 1);
+    QCOMPARE(serverCard(QStringLiteral("Ahmet Yılmaz"), &href, &etag, &vcard), sameUid);
+    if (sameUid) {
+        QCOMPARE(href, ahmetHref);  // the same member, changed
+        QVERIFY(vcard.contains("UID:" + uid.toUtf8()));
+    } else {
+        // the other card is a member of its own: it never takes the deleted card's place
+        QVERIFY(serverCard(QStringLiteral("Mehmet Kaya"), &href, &etag, &vcard));
+        QVERIFY(href != ahmetHref);
+        QVERIFY(!vcard.contains(uid.toUtf8()));
+    }
+    const cardsync::SyncResult other = syncDesk(b);
+    QCOMPARE(other.deletedHere, sameUid ? 0 : 1);
+    QCOMPARE(b.cards(), a.cards());
+    QCOMPARE(b.find(QStringLiteral("Ahmet Yılmaz")) > 0, sameUid);
+    const cardsync::SyncResult idle = syncDesk(a);
+    QCOMPARE(idle.up + idle.down + idle.deletedHere + idle.deletedThere, 0);
+}
+
+void TestSyncServer::changeWithinTheSecondOfItsTimeGoesUp_data() {
+    QTest::addColumn<bool>("duringSync");
+    // a desk whose clock runs ahead: the card's time is still to come when it is changed again
+    QTest::newRow("changed after the sync, its time still to come") << false;
+    // changed while the sync runs, within the second of the time it went up with
+    QTest::newRow("changed during the sync, within its second") << true;
+}
+
+void TestSyncServer::changeWithinTheSecondOfItsTimeGoesUp() {
+    // A card changed again within the second of its change time keeps that time: its change
+    // must still be seen.
+    QFETCH(bool, duringSync);
+    Desk a;
+    const int kod = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+    const int other = a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
+    QCOMPARE(syncDesk(a).up, 2);
+    a.remove(other);  // its delete is the last step of the next sync
+    const QString uid = data::cardIdentity(a.db().connection(), kod).uid;
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(1);
+    const QString time = duringSync ? cardsync::formatRev(soon) : QStringLiteral("2099-01-01T10:00:00Z");
+    a.change(kod, QStringLiteral("Hitap"), QStringLiteral("Bay"));
+    data::setCardIdentity(a.db().connection(), kod, uid, time);
+    auto changeKeepingTime = [&] {
+        a.change(kod, QStringLiteral("Telefon"), QStringLiteral("0312 999 00 11"));
+        data::setCardIdentity(a.db().connection(), kod, uid, time);
+    };
+    cardsync::SyncOptions o;
+    o.progress = [&](int done, int total) {
+        if (!duringSync || done < total)
+            return;
+        changeKeepingTime();  // after the card went up, before the sync ends
+        while (QDateTime::currentDateTimeUtc() < soon.addSecs(2)) QThread::msleep(50);
+    };
+    const cardsync::SyncResult first = syncDesk(a, o);
+    QCOMPARE(first.up, 1);
+    QCOMPARE(first.deletedThere, 1);
+    if (!duringSync)
+        changeKeepingTime();
+    QCOMPARE(syncDesk(a).up, 1);
+    QString href;
+    QByteArray etag, vcard;
+    QVERIFY(serverCard(QStringLiteral("Ahmet Yılmaz"), &href, &etag, &vcard));
+    QCOMPARE(cardsync::fromVCard(vcard).values.value(QStringLiteral("Telefon")), QStringLiteral("0312 999 00 11"));
 }
 
 void TestSyncServer::phoneChangeComesDown() {
