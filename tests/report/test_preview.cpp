@@ -906,6 +906,10 @@ void TestPreview::largeReportReadsPagesOnDemand() {
     held.showPage(count);
     QCOMPARE(held.findChild<QWidget*>(QStringLiteral("PageView"))->grab().toImage(),
              view->grab().toImage());
+    // TIZGEN_TEST_OUT names a folder that keeps a picture of the window for a look at it
+    if (qEnvironmentVariableIsSet("TIZGEN_TEST_OUT"))
+        w_->grab().save(qEnvironmentVariable("TIZGEN_TEST_OUT") +
+                        QStringLiteral("/onizleme-son-sayfa.png"));
     button(w_.get(), "PreviousPage")->click();
     QCOMPARE(w_->pages().pageText(count - 1), whole.pageText(count - 1));
 
