@@ -155,8 +155,7 @@ int runLabels(const CommandArgs& a) {
         o.offsetMm = offset;
         labels::LabelReport r;
         r.setUp(settings, its, &cards, o);
-        const report::PreparedReport pages = r.report().prepare();
-        report::exportTo(format, pages, output);
+        const int pageCount = report::exportReport(format, r.report(), output);
         if (printer.wanted) {
             QString sent;
             const QString why =
@@ -165,13 +164,13 @@ int runLabels(const CommandArgs& a) {
                 return refuse(why + QString::fromUtf8("\nEtiketler basılmadı."));
             printLine(stdout, QString::fromUtf8("%1 etiket, %2 sayfa %3.")
                                   .arg(count)
-                                  .arg(pages.pageCount())
+                                  .arg(pageCount)
                                   .arg(sent));
             return 0;
         }
         printLine(stdout, QString::fromUtf8("%1 etiket, %2 sayfa: %3")
                               .arg(count)
-                              .arg(pages.pageCount())
+                              .arg(pageCount)
                               .arg(QFileInfo(output).absoluteFilePath()));
         return 0;
     } catch (const report::Error& e) {

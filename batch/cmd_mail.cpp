@@ -61,9 +61,8 @@ int runMail(const CommandArgs& a) {
     try {
         TDMKuvPro dm(a.folder);
         // the same printout as "Yazdır" in the card window and tizgen-batch print
-        const report::PreparedReport pages = card::renderCards(dm, job);
         QDir().mkpath(QFileInfo(html).absolutePath());
-        report::exportHtml(pages, html);
+        card::writeCards(dm, job, report::Format::Html, html);
     } catch (const card::PrintError& e) {
         printLine(stderr, e.message());
         return 2;

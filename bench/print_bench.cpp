@@ -1,6 +1,6 @@
 // The phone directory of generated cards printed to PDF by `tizgen-batch print` as a whole
 // process (time, pages, peak memory), against QPdfWriter painting the same pages' texts and
-// rules directly in this process.
+// rules directly in this process. Sizes are given in thousands of cards (1000 runs a million).
 #include "bench/gen.h"
 #include "bench/stats.h"
 #include "card/cardprint.h"
@@ -23,13 +23,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
 
 void line(int k, const char* name, double v) {
-    bench::printLine(QStringLiteral("print_directory_%1k_%2").arg(k).arg(QLatin1String(name)), v);
+    bench::printLine(
+        QStringLiteral("print_directory_%1_%2").arg(bench::sizeName(k), QLatin1String(name)), v);
 }
 
 struct ProcessRun {
@@ -68,43 +69,59 @@ ProcessRun runProcess(const QStringList& argv) {
     return r;
 }
 
-double cpuNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-struct Timing {
-    double ms = 0, cpuMs = 0;
-};
-
-// The plain way: the same texts and rules painted straight onto a PDF writer.
-Timing paintDirect(const report::PreparedReport& r, const QString& file) {
-    QElapsedTimer t;
-    t.start();
-    const double cpu0 = cpuNow();
-    QFile f(file);
-    f.open(QIODevice::WriteOnly);
-    QPdfWriter pdf(&f);
-    pdf.setResolution(96);
-    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QPainter p(&pdf);
-    QVector<QFont> fonts;
-    for (const report::FontSpec& s : r.fonts) fonts << s.font();
-    for (int i = 0; i < r.pageCount(); ++i) {
-        if (i)
-            pdf.newPage();
-        const report::Page& pg = r.pages[i];
-        for (const report::LineShape& l : pg.lines) p.drawLine(l.line);
-        for (const report::TextRun& tr : pg.texts) {
-            p.setFont(fonts[tr.font]);
-            p.drawText(QPointF(tr.x, tr.baseline), tr.text);
-        }
+// The plain way: the texts and rules of each page painted straight onto a PDF writer as the
+// engine hands the page over. Only the painting is timed, not the laying out before it.
+class DirectSink : public report::PageSink {
+public:
+    explicit DirectSink(const QString& file) : file_(file) {}
+    void begin(const report::ReportHead& head) override {
+        timed([&] {
+            file_.open(QIODevice::WriteOnly);
+            pdf_ = std::make_unique<QPdfWriter>(&file_);
+            pdf_->setResolution(96);
+            pdf_->setPageLayout(
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            painter_ = std::make_unique<QPainter>(pdf_.get());
+            for (const report::FontSpec& s : head.fonts) fonts_ << s.font();
+        });
     }
-    p.end();
-    f.close();
-    return {double(t.nsecsElapsed()) / 1e6, cpuNow() - cpu0};
-}
+    void page(const report::Page& pg, int number) override {
+        timed([&] {
+            if (number > 1)
+                pdf_->newPage();
+            QPainter& p = *painter_;
+            for (const report::LineShape& l : pg.lines) p.drawLine(l.line);
+            for (const report::TextRun& tr : pg.texts) {
+                p.setFont(fonts_[tr.font]);
+                p.drawText(QPointF(tr.x, tr.baseline), tr.text);
+            }
+        });
+    }
+    void end() override {
+        timed([&] {
+            painter_->end();
+            painter_.reset();
+            pdf_.reset();
+            file_.close();
+        });
+    }
+    double ms = 0, cpuMs = 0;
+
+private:
+    template <typename F>
+    void timed(F f) {
+        QElapsedTimer wall;
+        wall.start();
+        bench::CpuTimer cpu;
+        f();
+        cpuMs += cpu.ms();
+        ms += bench::ms(wall);
+    }
+    QFile file_;
+    std::unique_ptr<QPdfWriter> pdf_;
+    std::unique_ptr<QPainter> painter_;
+    QVector<QFont> fonts_;
+};
 
 void run(int k, const QString& batch, int repeats) {
     QTemporaryDir dir;
@@ -116,15 +133,10 @@ void run(int k, const QString& batch, int repeats) {
     }
     const QString pdf = dir.filePath(QStringLiteral("rehber.pdf"));
     const QString directPdf = dir.filePath(QStringLiteral("direct.pdf"));
-    // the same pages, prepared here, for the plain way
-    report::PreparedReport pages;
-    {
-        TDMKuvPro dm(folder);
-        pages = card::renderCards(dm, card::PrintJob());
-    }
     // interleaved, so that both see the same machine; CPU times beside wall times, since the
     // machine may be shared
     std::vector<double> times, cpu, rss, direct, directCpu;
+    int pages = 0;
     for (int i = 0; i < repeats; ++i) {
         const ProcessRun r =
             runProcess({batch, QStringLiteral("--data"), folder, QStringLiteral("print"), pdf});
@@ -135,14 +147,19 @@ void run(int k, const QString& batch, int repeats) {
         times.push_back(r.ms);
         cpu.push_back(r.cpuMs);
         rss.push_back(r.maxRssMb);
-        const Timing d = paintDirect(pages, directPdf);
+        // the same pages, laid out here page by page, for the plain way
+        DirectSink d(directPdf);
+        {
+            TDMKuvPro dm(folder);
+            pages = card::runCards(dm, card::PrintJob(), d);
+        }
         direct.push_back(d.ms);
         directCpu.push_back(d.cpuMs);
     }
 
     line(k, "pdf_ms", bench::median(times));
     line(k, "pdf_cpu_ms", bench::median(cpu));
-    line(k, "pages", pages.pageCount());
+    line(k, "pages", pages);
     line(k, "qpdfwriter_ms", bench::median(direct));
     line(k, "qpdfwriter_cpu_ms", bench::median(directCpu));
     line(k, "vs_qpdfwriter", bench::median(cpu) / bench::median(directCpu));
@@ -150,7 +167,7 @@ void run(int k, const QString& batch, int repeats) {
     line(k, "rss_mb", *std::max_element(rss.begin(), rss.end()));
     line(k, "pdf_mb", QFileInfo(pdf).size() / 1048576.0);
     // TIZGEN_BENCH_KEEP names a folder that keeps the PDF for a look at it
-    bench::keepForLook(pdf, QStringLiteral("rehber_%1k.pdf").arg(k));
+    bench::keepForLook(pdf, QStringLiteral("rehber_%1.pdf").arg(bench::sizeName(k)));
 }
 
 }  // namespace
@@ -162,17 +179,19 @@ int main(int argc, char** argv) {
     // tizgen-batch is built beside the benchmarks
     const QString batch = QDir(QCoreApplication::applicationDirPath())
                               .filePath(QStringLiteral("../batch/tizgen-batch"));
-    // sizes in thousands of cards, as the common run gives them; the directory is measured at
-    // 100k (smaller sizes may be asked for by hand)
+    // sizes in thousands of cards, as every benchmark takes them
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         if (const int k = QString::fromLatin1(argv[i]).toInt(); k > 0)
             sizes << k;
-    if (sizes.isEmpty() || sizes.contains(100))
-        sizes = {100};
-    const int repeats = qEnvironmentVariableIntValue("TIZGEN_BENCH_REPEATS") > 0
-                            ? qEnvironmentVariableIntValue("TIZGEN_BENCH_REPEATS")
-                            : 3;
-    for (int k : sizes) run(k, QDir::cleanPath(batch), repeats);
+    if (sizes.isEmpty())
+        sizes = {1, 100};
+    for (int k : sizes) {
+        // a million cards take minutes a run: once, unless asked otherwise
+        int repeats = k >= 1000 ? 1 : 3;
+        if (qEnvironmentVariableIntValue("TIZGEN_BENCH_REPEATS") > 0)
+            repeats = qEnvironmentVariableIntValue("TIZGEN_BENCH_REPEATS");
+        run(k, QDir::cleanPath(batch), repeats);
+    }
     return 0;
 }

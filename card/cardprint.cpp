@@ -416,8 +416,13 @@ QString jobFilter(const PrintJob& job) {
 
 }  // namespace
 
-report::PreparedReport renderCards(TDMKuvPro& dm, const PrintJob& job,
-                                   const std::function<void(int)>& progress) {
+namespace {
+
+// Sets the card printout up for a job and hands it to `use`; the contact cursor's filter,
+// order and record go back afterwards.
+template <typename Use>
+auto withCardReport(TDMKuvPro& dm, const PrintJob& job, const std::function<void(int)>& progress,
+                    Use use) {
     if (job.mode < 0 || job.mode > 4)
         throw PrintError(QString::fromUtf8("Kip 0 ile 4 arasında olmalı, %1 değil.").arg(job.mode));
     const QString filter = jobFilter(job);
@@ -449,15 +454,34 @@ report::PreparedReport renderCards(TDMKuvPro& dm, const PrintJob& job,
     rep.formName = form;
     rep.QuickRep1.title = viewCaption(job.mode);
     rep.QuickRep1.onProgress = progress;
-    return rep.prepare();
+    rep.QuickRep1BeforePrint();
+    auto setUp = std::move(rep.QuickRep1.beforePrint);
+    rep.QuickRep1.beforePrint = nullptr;
+    return use(rep.QuickRep1);
+}
+
+}  // namespace
+
+report::PreparedReport renderCards(TDMKuvPro& dm, const PrintJob& job,
+                                   const std::function<void(int)>& progress) {
+    return withCardReport(dm, job, progress, [](report::Report& r) { return r.prepare(); });
+}
+
+int runCards(TDMKuvPro& dm, const PrintJob& job, report::PageSink& sink,
+             const std::function<void(int)>& progress) {
+    return withCardReport(dm, job, progress, [&](report::Report& r) { return r.run(sink); });
+}
+
+int writeCards(TDMKuvPro& dm, const PrintJob& job, report::Format format, const QString& path,
+               const std::function<void(int)>& progress) {
+    return withCardReport(dm, job, progress, [&](report::Report& r) {
+        return report::exportReport(format, r, path);
+    });
 }
 
 int printToFile(TDMKuvPro& dm, const PrintJob& job, const QString& path,
                 const std::function<void(int)>& progress) {
-    const report::Format f = formatForPath(path);
-    const report::PreparedReport pages = renderCards(dm, job, progress);
-    report::exportTo(f, pages, path);
-    return pages.pageCount();
+    return writeCards(dm, job, formatForPath(path), path, progress);
 }
 
 }  // namespace card

@@ -118,16 +118,27 @@ private:
 /// .qrp), without regard to case. Throws PrintError for any other.
 report::Format formatForPath(const QString& path);
 
-/// Prepares the cards of a job on its print form through the card printout. The contact
+/// Prepares the cards of a job on its print form through the card printout, every page held
+/// at once (for a look at a small printout; a file is written by writeCards). The contact
 /// cursor's filter, order and record are restored afterwards. Throws PrintError for a job that
 /// cannot be printed (unknown form, the label form, bad cards choice), and the conversion
 /// error of an unreadable item string.
 report::PreparedReport renderCards(TDMKuvPro& dm, const PrintJob& job,
                                    const std::function<void(int)>& progress = {});
 
-/// renderCards, written to a file in the format its extension names; nothing is left under
-/// the name when it fails. Returns the number of pages written. Throws PrintError,
-/// report::Error or the conversion error.
+/// The cards of a job laid out page after page into a sink. Returns the page count. Throws as
+/// renderCards does.
+int runCards(TDMKuvPro& dm, const PrintJob& job, report::PageSink& sink,
+             const std::function<void(int)>& progress = {});
+
+/// The cards of a job printed straight into a file of a format, page after page as they are
+/// laid out (one laid-out page held at a time); nothing is left under the name when it fails.
+/// Returns the number of pages written. Throws as renderCards does, and report::Error.
+int writeCards(TDMKuvPro& dm, const PrintJob& job, report::Format format, const QString& path,
+               const std::function<void(int)>& progress = {});
+
+/// writeCards in the format the file's extension names. Throws PrintError, report::Error or
+/// the conversion error.
 int printToFile(TDMKuvPro& dm, const PrintJob& job, const QString& path,
                 const std::function<void(int)>& progress = {});
 

@@ -1,6 +1,7 @@
 #include "report/export.h"
 
 #include "report/error.h"
+#include "report/report.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -66,51 +67,55 @@ void writeFileSafely(const QString& path, const std::function<void(QIODevice&)>&
         throw Error(QStringLiteral("\"%1\" dosyası yazılamadı: %2").arg(shown, file.errorString()));
 }
 
-static void writeBytes(const QString& path, const QByteArray& bytes) {
-    writeFileSafely(path, [&](QIODevice& d) {
-        if (d.write(bytes) != bytes.size()) {
-            // QSaveFile keeps the error; writeFileSafely reports it
-        }
-    });
-}
+std::unique_ptr<PageSink> xlsWriter(QIODevice& d);  // xls.cpp
 
-void exportTo(Format f, const PreparedReport& r, const QString& path) {
-    switch (f) {
-        case Format::Native:
-            saveNative(r, path);
-            return;
-        case Format::Html:
-            exportHtml(r, path);
-            return;
-        case Format::Xls:
-            exportXls(r, path);
-            return;
-        case Format::Rtf:
-            exportRtf(r, path);
-            return;
-        case Format::Csv:
-            exportCsv(r, path);
-            return;
-        case Format::Pdf:
-            exportPdf(r, path);
-            return;
-    }
-}
+namespace {
 
-void exportPdf(const PreparedReport& r, const QString& path) {
-    writeFileSafely(path, [&](QIODevice& d) {
-        QPdfWriter pdf(&d);
-        pdf.setCreator(QStringLiteral("Tizgen"));
-        pdf.setTitle(r.title);
-        pdf.setResolution(int(kPixelsPerInch));
-        pdf.setPageLayout(QPageLayout(
-            QPageSize(r.paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+// The PDF of the true page size, text as text with its fonts embedded.
+class PdfSink : public PageSink {
+public:
+    explicit PdfSink(QIODevice& d) : d_(d) {}
+    void begin(const ReportHead& head) override {
+        pdf_ = std::make_unique<QPdfWriter>(&d_);
+        pdf_->setCreator(QStringLiteral("Tizgen"));
+        pdf_->setTitle(head.title);
+        pdf_->setResolution(int(kPixelsPerInch));
+        pdf_->setPageLayout(QPageLayout(
+            QPageSize(head.paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        r.paintPages(pdf);
-    });
+        paint_ = std::make_unique<PaintSink>(*pdf_);
+        paint_->begin(head);
+    }
+    void page(const Page& page, int number) override { paint_->page(page, number); }
+    void end() override {
+        paint_->end();
+        paint_.reset();
+        pdf_.reset();
+    }
+
+private:
+    QIODevice& d_;
+    std::unique_ptr<QPdfWriter> pdf_;
+    std::unique_ptr<PaintSink> paint_;
+};
+
+}  // namespace
+
+void exportTo(Format f, const PageSource& r, const QString& path) {
+    writeFileSafely(path, [&](QIODevice& d) { r.play(*writerFor(f, d)); });
 }
 
-void exportPng(const PreparedReport& r, int page, const QString& path, double scale) {
+int exportReport(Format f, Report& r, const QString& path) {
+    int pages = 0;
+    writeFileSafely(path, [&](QIODevice& d) { pages = r.run(*writerFor(f, d)); });
+    return pages;
+}
+
+void exportPdf(const PageSource& r, const QString& path) {
+    exportTo(Format::Pdf, r, path);
+}
+
+void exportPng(const PageSource& r, int page, const QString& path, double scale) {
     if (page < 1 || page > r.pageCount())
         throw Error(QStringLiteral("Raporda %1. sayfa yok.").arg(page));
     const QImage img = r.pageImage(page, scale);
@@ -132,30 +137,39 @@ static QString cssColor(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
-QByteArray htmlDocument(const PreparedReport& r) {
-    QString out;
-    QTextStream s(&out);
-    const QSizeF px = r.pagePx();
-    s << "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-      << htmlEscape(r.title) << "</title>\n<style>\n"
-      << "body{background:#808080;margin:0;padding:8px 0}\n"
-      << ".page{position:relative;overflow:hidden;background:#fff;margin:0 auto 8px auto;width:"
-      << cssNumber(px.width()) << "px;height:" << cssNumber(px.height())
-      << "px;page-break-after:always}\n"
-      << ".page span{position:absolute;white-space:pre;overflow:hidden}\n"
-      << ".page div{position:absolute;box-sizing:border-box}\n";
-    for (int i = 0; i < r.fonts.size(); ++i) {
-        const FontSpec& f = r.fonts[i];
-        s << ".f" << i << "{font-family:'" << f.family
-          << "',sans-serif;font-size:" << cssNumber(f.pointSize)
-          << "pt;font-weight:" << (f.bold ? "bold" : "normal")
-          << ";font-style:" << (f.italic ? "italic" : "normal") << "}\n";
+namespace {
+
+class HtmlSink : public PageSink {
+public:
+    explicit HtmlSink(QIODevice& d) : d_(d) {}
+    void begin(const ReportHead& r) override {
+        QString out;
+        QTextStream s(&out);
+        const QSizeF px = r.pagePx();
+        s << "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+          << htmlEscape(r.title) << "</title>\n<style>\n"
+          << "body{background:#808080;margin:0;padding:8px 0}\n"
+          << ".page{position:relative;overflow:hidden;background:#fff;margin:0 auto 8px auto;width:"
+          << cssNumber(px.width()) << "px;height:" << cssNumber(px.height())
+          << "px;page-break-after:always}\n"
+          << ".page span{position:absolute;white-space:pre;overflow:hidden}\n"
+          << ".page div{position:absolute;box-sizing:border-box}\n";
+        for (int i = 0; i < r.fonts.size(); ++i) {
+            const FontSpec& f = r.fonts[i];
+            s << ".f" << i << "{font-family:'" << f.family
+              << "',sans-serif;font-size:" << cssNumber(f.pointSize)
+              << "pt;font-weight:" << (f.bold ? "bold" : "normal")
+              << ";font-style:" << (f.italic ? "italic" : "normal") << "}\n";
+        }
+        s << "@media "
+             "print{body{background:#fff;padding:0}.page{margin:0}}\n</style>\n</head>\n<body>\n";
+        s.flush();
+        d_.write(out.toUtf8());
     }
-    s << "@media "
-         "print{body{background:#fff;padding:0}.page{margin:0}}\n</style>\n</head>\n<body>\n";
-    for (int p = 0; p < r.pages.size(); ++p) {
-        const Page& pg = r.pages[p];
-        s << "<div class=\"page\" id=\"sayfa" << (p + 1) << "\">\n";
+    void page(const Page& pg, int number) override {
+        QString out;
+        QTextStream s(&out);
+        s << "<div class=\"page\" id=\"sayfa" << number << "\">\n";
         for (const RectShape& rc : pg.rects) {
             s << "<div style=\"left:" << cssNumber(rc.rect.left())
               << "px;top:" << cssNumber(rc.rect.top()) << "px;width:" << cssNumber(rc.rect.width())
@@ -187,14 +201,33 @@ QByteArray htmlDocument(const PreparedReport& r) {
             s << "\">" << htmlEscape(t.text) << "</span>\n";
         }
         s << "</div>\n";
+        s.flush();
+        d_.write(out.toUtf8());
     }
-    s << "</body>\n</html>\n";
-    s.flush();
-    return out.toUtf8();
+    void end() override { d_.write("</body>\n</html>\n"); }
+
+private:
+    QIODevice& d_;
+};
+
+// A document of a format made in memory (for tests and small reports).
+QByteArray document(Format f, const PageSource& r) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    r.play(*writerFor(f, buffer));
+    buffer.close();
+    return bytes;
 }
 
-void exportHtml(const PreparedReport& r, const QString& path) {
-    writeBytes(path, htmlDocument(r));
+}  // namespace
+
+QByteArray htmlDocument(const PageSource& r) {
+    return document(Format::Html, r);
+}
+
+void exportHtml(const PageSource& r, const QString& path) {
+    exportTo(Format::Html, r, path);
 }
 
 static QString csvCell(const QString& v) {
@@ -209,19 +242,36 @@ static QString csvCell(const QString& v) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QByteArray csvDocument(const PreparedReport& r) {
-    QString out;
-    for (const QStringList& row : exportRows(r)) {
-        QStringList cells;
-        for (const QString& v : row) cells << csvCell(v);
-        out += cells.join(QLatin1Char(','));
-        out += QLatin1String("\r\n");
+namespace {
+
+class CsvSink : public PageSink {
+public:
+    explicit CsvSink(QIODevice& d)
+        : d_(d), rows_([this](QStringList& row) {
+              QStringList cells;
+              for (const QString& v : row) cells << csvCell(v);
+              d_.write((cells.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8());
+          }) {}
+    void begin(const ReportHead& head) override {
+        d_.write("\xEF\xBB\xBF");
+        rows_.begin(head);
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    void page(const Page& page, int number) override { rows_.page(page, number); }
+    void end() override { rows_.end(); }
+
+private:
+    QIODevice& d_;
+    RowSink rows_;
+};
+
+}  // namespace
+
+QByteArray csvDocument(const PageSource& r) {
+    return document(Format::Csv, r);
 }
 
-void exportCsv(const PreparedReport& r, const QString& path) {
-    writeBytes(path, csvDocument(r));
+void exportCsv(const PageSource& r, const QString& path) {
+    exportTo(Format::Csv, r, path);
 }
 
 static QByteArray cp1254Fallback(ushort u) {
@@ -285,39 +335,50 @@ static int twips(double px) {
     return int(std::lround(px * 15.0));
 }
 
-QByteArray rtfDocument(const PreparedReport& r) {
-    QByteArray s;
-    s += "{\\rtf1\\ansi\\ansicpg1254\\deff0\\uc1\n{\\fonttbl";
-    for (int i = 0; i < r.fonts.size(); ++i) {
-        const QString fam = r.fonts[i].family;
-        const char* kind =
-            fam.contains(QLatin1String("Mono")) ? "\\fmodern"
-            : fam.contains(QLatin1String("Serif")) && !fam.contains(QLatin1String("Sans"))
-                ? "\\froman"
-                : "\\fswiss";
-        s += "{\\f" + QByteArray::number(i) + kind + "\\fcharset162 " + rtfText(fam) + ";}";
+namespace {
+
+class RtfSink : public PageSink {
+public:
+    explicit RtfSink(QIODevice& d) : d_(d) {}
+    void begin(const ReportHead& r) override {
+        fonts_ = r.fonts;
+        first_ = true;
+        QByteArray s;
+        s += "{\\rtf1\\ansi\\ansicpg1254\\deff0\\uc1\n{\\fonttbl";
+        for (int i = 0; i < r.fonts.size(); ++i) {
+            const QString fam = r.fonts[i].family;
+            const char* kind =
+                fam.contains(QLatin1String("Mono")) ? "\\fmodern"
+                : fam.contains(QLatin1String("Serif")) && !fam.contains(QLatin1String("Sans"))
+                    ? "\\froman"
+                    : "\\fswiss";
+            s += "{\\f" + QByteArray::number(i) + kind + "\\fcharset162 " + rtfText(fam) + ";}";
+        }
+        if (r.fonts.isEmpty())
+            s += "{\\f0\\fswiss\\fcharset162 Liberation Sans;}";
+        s += "}\n{\\info{\\title " + rtfText(r.title) + "}}\n";
+        const QSizeF px = r.pagePx();
+        s += "\\paperw" + QByteArray::number(twips(px.width())) + "\\paperh" +
+             QByteArray::number(twips(px.height())) +
+             "\\margl0\\margr0\\margt0\\margb0\\sectd\\pgwsxn" +
+             QByteArray::number(twips(px.width())) + "\\pghsxn" +
+             QByteArray::number(twips(px.height())) +
+             "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\n";
+        d_.write(s);
     }
-    if (r.fonts.isEmpty())
-        s += "{\\f0\\fswiss\\fcharset162 Liberation Sans;}";
-    s += "}\n{\\info{\\title " + rtfText(r.title) + "}}\n";
-    const QSizeF px = r.pagePx();
-    s += "\\paperw" + QByteArray::number(twips(px.width())) + "\\paperh" +
-         QByteArray::number(twips(px.height())) +
-         "\\margl0\\margr0\\margt0\\margb0\\sectd\\pgwsxn" + QByteArray::number(twips(px.width())) +
-         "\\pghsxn" + QByteArray::number(twips(px.height())) +
-         "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\n";
-    for (int p = 0; p < r.pages.size(); ++p) {
+    void page(const Page& page, int) override {
+        QByteArray s;
         double prevBottom = 0;
-        const auto lines = printedLines(r.pages[p]);
+        const auto lines = printedLines(page);
         for (int li = 0; li < lines.size(); ++li) {
             const auto& line = lines[li];
             double top = line.first()->box.top(), height = 0;
             for (const TextRun* t : line) height = std::max(height, t->box.height());
             s += "\\pard\\plain";
-            if (p > 0 && li == 0)
+            if (!first_ && li == 0)
                 s += "\\pagebb";
-            s += "\\sb" + QByteArray::number(std::max(0, twips(top - prevBottom))) + "\\sa0\\sl-" +
-                 QByteArray::number(std::max(1, twips(height))) + "\\slmult0";
+            s += "\\sb" + QByteArray::number(std::max(0, twips(top - prevBottom))) +
+                 "\\sa0\\sl-" + QByteArray::number(std::max(1, twips(height))) + "\\slmult0";
             // a tab stop at each field's left edge places the field where it stands on the page
             double lastStop = -1;
             for (const TextRun* t : line) {
@@ -335,7 +396,7 @@ QByteArray rtfDocument(const PreparedReport& r) {
                 } else if (lastStop >= 0) {
                     s += ' ';
                 }
-                const FontSpec& f = r.fonts.value(t->font);
+                const FontSpec& f = fonts_.value(t->font);
                 s += "{\\f" + QByteArray::number(t->font) + "\\fs" +
                      QByteArray::number(int(std::lround(f.pointSize * 2)));
                 if (f.bold)
@@ -347,15 +408,27 @@ QByteArray rtfDocument(const PreparedReport& r) {
             s += "\\par\n";
             prevBottom = top + height;
         }
-        if (lines.isEmpty() && p > 0)
+        if (lines.isEmpty() && !first_)
             s += "\\pard\\plain\\pagebb\\par\n";
+        first_ = false;
+        d_.write(s);
     }
-    s += "}\n";
-    return s;
+    void end() override { d_.write("}\n"); }
+
+private:
+    QIODevice& d_;
+    QVector<FontSpec> fonts_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+QByteArray rtfDocument(const PageSource& r) {
+    return document(Format::Rtf, r);
 }
 
-void exportRtf(const PreparedReport& r, const QString& path) {
-    writeBytes(path, rtfDocument(r));
+void exportRtf(const PageSource& r, const QString& path) {
+    exportTo(Format::Rtf, r, path);
 }
 
 static const char kMagic[] = "TIZGEN-RAPOR\n";
@@ -369,39 +442,90 @@ static constexpr qint32 kMaxNativePages = 500000;
 static constexpr qint32 kMaxNativeFonts = 10000;
 static constexpr qint32 kMaxNativeItems = 1000000;
 
-QByteArray nativeDocument(const PreparedReport& r) {
-    QByteArray payload;
-    {
-        QDataStream s(&payload, QIODevice::WriteOnly);
+namespace {
+
+// The report file: the pages go into the payload as they come (the laid-out pages are not
+// kept); the payload is packed and written at the end, after its size and checksum.
+class NativeSink : public PageSink {
+public:
+    explicit NativeSink(QIODevice& d) : d_(d) {}
+    void begin(const ReportHead& r) override {
+        payload_.clear();
+        s_ = std::make_unique<QDataStream>(&payload_, QIODevice::WriteOnly);
+        QDataStream& s = *s_;
         s.setVersion(QDataStream::Qt_6_0);
         s << r.title << r.paperMm << qint32(r.fonts.size());
         for (const FontSpec& f : r.fonts) s << f.family << f.pointSize << f.bold << f.italic;
-        s << qint32(r.pages.size());
-        for (const Page& pg : r.pages) {
-            s << qint32(pg.rects.size());
-            for (const RectShape& x : pg.rects) s << x.rect << x.penWidth << x.pen << x.brush;
-            s << qint32(pg.lines.size());
-            for (const LineShape& x : pg.lines) s << x.line << x.width << x.color;
-            s << qint32(pg.texts.size());
-            for (const TextRun& x : pg.texts)
-                s << x.box << x.x << x.baseline << x.width << x.text << qint32(x.font) << x.color
-                  << x.field << qint32(x.record) << qint32(x.column) << x.joinBreaks << x.joinBlank;
-        }
-        s << qint32(r.columns.size());
-        for (const QString& c : r.columns) s << c;
+        countAt_ = s.device()->pos();
+        s << qint32(0);  // the page count, filled in at the end
+        columns_ = r.columns;
+        pages_ = 0;
     }
-    const QByteArray packed = qCompress(payload, 6);
-    QByteArray out(kMagic);
-    QDataStream h(&out, QIODevice::Append);
-    h.setVersion(QDataStream::Qt_6_0);
-    h << kNativeVersion << quint64(packed.size());
-    out += QCryptographicHash::hash(packed, QCryptographicHash::Sha256);
-    out += packed;
-    return out;
+    void page(const Page& pg, int) override {
+        QDataStream& s = *s_;
+        s << qint32(pg.rects.size());
+        for (const RectShape& x : pg.rects) s << x.rect << x.penWidth << x.pen << x.brush;
+        s << qint32(pg.lines.size());
+        for (const LineShape& x : pg.lines) s << x.line << x.width << x.color;
+        s << qint32(pg.texts.size());
+        for (const TextRun& x : pg.texts)
+            s << x.box << x.x << x.baseline << x.width << x.text << qint32(x.font) << x.color
+              << x.field << qint32(x.record) << qint32(x.column) << x.joinBreaks << x.joinBlank;
+        ++pages_;
+    }
+    void end() override {
+        QDataStream& s = *s_;
+        s << qint32(columns_.size());
+        for (const QString& c : columns_) s << c;
+        s.device()->seek(countAt_);
+        s << qint32(pages_);
+        s_.reset();
+        const QByteArray packed = qCompress(payload_, 6);
+        payload_.clear();
+        QByteArray out(kMagic);
+        QDataStream h(&out, QIODevice::Append);
+        h.setVersion(QDataStream::Qt_6_0);
+        h << kNativeVersion << quint64(packed.size());
+        out += QCryptographicHash::hash(packed, QCryptographicHash::Sha256);
+        d_.write(out);
+        d_.write(packed);
+    }
+
+private:
+    QIODevice& d_;
+    QByteArray payload_;
+    std::unique_ptr<QDataStream> s_;
+    qint64 countAt_ = 0;
+    QStringList columns_;
+    int pages_ = 0;
+};
+
+}  // namespace
+
+QByteArray nativeDocument(const PageSource& r) {
+    return document(Format::Native, r);
 }
 
-void saveNative(const PreparedReport& r, const QString& path) {
-    writeBytes(path, nativeDocument(r));
+void saveNative(const PageSource& r, const QString& path) {
+    exportTo(Format::Native, r, path);
+}
+
+std::unique_ptr<PageSink> writerFor(Format f, QIODevice& d) {
+    switch (f) {
+        case Format::Native:
+            return std::make_unique<NativeSink>(d);
+        case Format::Html:
+            return std::make_unique<HtmlSink>(d);
+        case Format::Xls:
+            return xlsWriter(d);
+        case Format::Rtf:
+            return std::make_unique<RtfSink>(d);
+        case Format::Csv:
+            return std::make_unique<CsvSink>(d);
+        case Format::Pdf:
+            break;
+    }
+    return std::make_unique<PdfSink>(d);
 }
 
 PreparedReport readNative(const QByteArray& bytes, const QString& name) {

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace report {
+
+class Report;
 
 /// The file formats a prepared report is saved in.
 enum class Format { Native, Html, Xls, Rtf, Csv, Pdf };
@@ -31,36 +34,46 @@ const FormatInfo& formatInfo(Format f);
 /// Throws Error with a Turkish message when the file cannot be written.
 void writeFileSafely(const QString& path, const std::function<void(QIODevice&)>& write);
 
-/// Exports in a format (Native saves the report file). Throws Error.
-void exportTo(Format f, const PreparedReport& r, const QString& path);
+/// A writer of a format on a device, fed page by page. The PDF, HTML, RTF and CSV writers
+/// write each page as it comes; the spreadsheet and the report file gather their rows or
+/// bytes (not the laid-out pages) and write them at the end.
+std::unique_ptr<PageSink> writerFor(Format f, QIODevice& d);
+
+/// Exports in a format (Native saves the report file), the pages read one at a time. Throws
+/// Error.
+void exportTo(Format f, const PageSource& r, const QString& path);
+/// Lays a report out straight into a file in a format, holding one laid-out page at a time;
+/// nothing is left under the name when it fails. Returns the number of pages. Throws Error and
+/// what the report's data set or hooks throw.
+int exportReport(Format f, Report& r, const QString& path);
 
 /// PDF of the true page size, text as text with its fonts embedded.
-void exportPdf(const PreparedReport& r, const QString& path);
+void exportPdf(const PageSource& r, const QString& path);
 /// One page (1-based) as a PNG picture, `scale` image pixels per report pixel.
-void exportPng(const PreparedReport& r, int page, const QString& path, double scale = 1.0);
+void exportPng(const PageSource& r, int page, const QString& path, double scale = 1.0);
 
 /// One HTML document, the pages in order, each text placed where it stands on the page.
-QByteArray htmlDocument(const PreparedReport& r);
-void exportHtml(const PreparedReport& r, const QString& path);
+QByteArray htmlDocument(const PageSource& r);
+void exportHtml(const PageSource& r, const QString& path);
 
 /// One record per printed line, the fields left to right; UTF-8 with a byte-order mark,
 /// values quoted where needed, lines ended by CR LF.
-QByteArray csvDocument(const PreparedReport& r);
-void exportCsv(const PreparedReport& r, const QString& path);
+QByteArray csvDocument(const PageSource& r);
+void exportCsv(const PageSource& r, const QString& path);
 
 /// Rich text: the lines of each page in order, the fields at their tab positions, a page
 /// break between pages.
-QByteArray rtfDocument(const PreparedReport& r);
-void exportRtf(const PreparedReport& r, const QString& path);
+QByteArray rtfDocument(const PageSource& r);
+void exportRtf(const PageSource& r, const QString& path);
 
 /// A legacy Excel workbook (BIFF8 in a compound file): one row per printed line, one cell per
 /// field left to right, numbers as numbers.
-QByteArray xlsDocument(const PreparedReport& r);
-void exportXls(const PreparedReport& r, const QString& path);
+QByteArray xlsDocument(const PageSource& r);
+void exportXls(const PageSource& r, const QString& path);
 
 /// The report file: the prepared pages, loaded back page for page.
-QByteArray nativeDocument(const PreparedReport& r);
-void saveNative(const PreparedReport& r, const QString& path);
+QByteArray nativeDocument(const PageSource& r);
+void saveNative(const PageSource& r, const QString& path);
 /// Throws Error for a missing, foreign, damaged or newer file.
 PreparedReport loadNative(const QString& path);
 PreparedReport readNative(const QByteArray& bytes, const QString& nameForMessages);

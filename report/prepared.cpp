@@ -16,7 +16,7 @@ QFont FontSpec::font() const {
     return reportFont(family, pointSize, bold, italic);
 }
 
-int PreparedReport::fontIndex(const FontSpec& f) {
+int ReportHead::fontIndex(const FontSpec& f) {
     for (int i = 0; i < fonts.size(); ++i)
         if (fonts[i] == f)
             return i;
@@ -48,79 +48,99 @@ QVector<QVector<const TextRun*>> printedLines(const Page& page) {
     return lines;
 }
 
+void RowSink::begin(const ReportHead& head) {
+    columns_ = head.columns;
+    record_ = -1;
+    cells_.clear();
+    if (!columns_.isEmpty()) {
+        QStringList headings = columns_;
+        row_(headings);
+    }
+}
+
+void RowSink::flush() {
+    if (record_ >= 0)
+        row_(cells_);
+    record_ = -1;
+}
+
+void RowSink::page(const Page& pg, int) {
+    if (columns_.isEmpty()) {
+        for (const auto& line : printedLines(pg)) {
+            QStringList cells;
+            for (const TextRun* t : line) cells << t->text;
+            row_(cells);
+        }
+        return;
+    }
+    // the runs of a band are placed one after the other, bands in the order of the records
+    for (const TextRun& r : pg.texts) {
+        if (r.record < 0 || r.column < 0 || r.column >= columns_.size())
+            continue;
+        if (r.record != record_) {
+            flush();
+            record_ = r.record;
+            cells_ = QStringList(columns_.size(), QString());
+        }
+        QString& cell = cells_[r.column];
+        if (!cell.isEmpty()) {
+            if (r.joinBreaks > 0)
+                cell += QString(r.joinBreaks, QLatin1Char('\n'));
+            else if (r.joinBlank)
+                cell += QLatin1Char(' ');
+        }
+        cell += r.text;
+    }
+}
+
+void RowSink::end() {
+    if (!columns_.isEmpty())
+        flush();
+}
+
 RecordTable PreparedReport::recordTable() const {
     RecordTable t;
     if (columns.isEmpty())
         return t;
-    t.headings = columns;
-    int record = -1;
-    QStringList cells;
-    auto flush = [&] {
-        if (record >= 0)
-            t.rows.push_back(cells);
-    };
-    // the runs of a band are placed one after the other, bands in the order of the records
-    for (const Page& pg : pages)
-        for (const TextRun& r : pg.texts) {
-            if (r.record < 0 || r.column < 0 || r.column >= columns.size())
-                continue;
-            if (r.record != record) {
-                flush();
-                record = r.record;
-                cells = QStringList(columns.size(), QString());
-            }
-            QString& cell = cells[r.column];
-            if (!cell.isEmpty()) {
-                if (r.joinBreaks > 0)
-                    cell += QString(r.joinBreaks, QLatin1Char('\n'));
-                else if (r.joinBlank)
-                    cell += QLatin1Char(' ');
-            }
-            cell += r.text;
-        }
-    flush();
+    bool heading = true;
+    RowSink rows([&](QStringList& row) {
+        if (heading)
+            t.headings = row;
+        else
+            t.rows.push_back(std::move(row));
+        heading = false;
+    });
+    play(rows);
     return t;
 }
 
-QVector<QStringList> exportRows(const PreparedReport& r) {
+QVector<QStringList> exportRows(const PageSource& r) {
     QVector<QStringList> rows;
-    if (!r.columns.isEmpty()) {
-        RecordTable t = r.recordTable();
-        rows.reserve(t.rows.size() + 1);
-        rows.push_back(t.headings);
-        for (QStringList& row : t.rows) rows.push_back(std::move(row));
-        return rows;
-    }
-    for (const Page& pg : r.pages)
-        for (const auto& line : printedLines(pg)) {
-            QStringList cells;
-            for (const TextRun* t : line) cells << t->text;
-            rows.push_back(cells);
-        }
+    RowSink sink([&](QStringList& row) { rows.push_back(std::move(row)); });
+    r.play(sink);
     return rows;
 }
 
-QString PreparedReport::pageText(int page) const {
-    if (page < 1 || page > pages.size())
-        return {};
-    if (textCache_.size() != pages.size())
-        textCache_ = QVector<QString>(pages.size());
-    QString& cached = textCache_[page - 1];
-    if (cached.isNull()) {
-        QStringList out;
-        for (const auto& line : printedLines(pages[page - 1])) {
-            QStringList cells;
-            for (const TextRun* r : line) cells << r->text;
-            out << cells.join(QLatin1Char(' '));
-        }
-        cached = out.join(QLatin1Char('\n'));
-        if (cached.isNull())
-            cached = QLatin1String("");
+QString pageText(const Page& page) {
+    QStringList out;
+    for (const auto& line : printedLines(page)) {
+        QStringList cells;
+        for (const TextRun* r : line) cells << r->text;
+        out << cells.join(QLatin1Char(' '));
     }
-    return cached;
+    QString text = out.join(QLatin1Char('\n'));
+    if (text.isNull())
+        text = QLatin1String("");
+    return text;
 }
 
-bool PreparedReport::pageContains(int page, const QString& what, bool caseSensitive) const {
+QString PageSource::pageText(int page) const {
+    if (page < 1 || page > pageCount())
+        return {};
+    return report::pageText(this->page(page));
+}
+
+bool PageSource::pageContains(int page, const QString& what, bool caseSensitive) const {
     if (what.isEmpty())
         return false;
     const QString text = pageText(page);
@@ -130,10 +150,38 @@ bool PreparedReport::pageContains(int page, const QString& what, bool caseSensit
     return tr.toLower(text).contains(tr.toLower(what));
 }
 
-void PreparedReport::paintPage(QPainter& p, int page) const {
-    if (page < 1 || page > pages.size())
+Page PreparedReport::page(int n) const {
+    if (n < 1 || n > pages.size())
+        return {};
+    return pages[n - 1];
+}
+
+void PageSource::play(PageSink& sink, int from, int to) const {
+    const int count = pageCount();
+    if (to < 0 || to > count)
+        to = count;
+    from = std::max(1, from);
+    sink.begin(head());
+    for (int i = from; i <= to; ++i) sink.page(page(i), i);
+    sink.end();
+}
+
+void CollectSink::begin(const ReportHead& head) {
+    static_cast<ReportHead&>(out_) = head;
+    out_.pages.clear();
+}
+
+void CollectSink::page(const Page& page, int) {
+    out_.pages.push_back(page);
+}
+
+void PageSource::paintPage(QPainter& p, int page) const {
+    if (page < 1 || page > pageCount())
         return;
-    const Page& pg = pages[page - 1];
+    head().paint(p, this->page(page));
+}
+
+void ReportHead::paint(QPainter& p, const Page& pg) const {
     p.save();
     // shapes stand on whole report pixels: drawn crisp, without smoothing
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -187,8 +235,8 @@ void PreparedReport::paintPage(QPainter& p, int page) const {
     p.restore();
 }
 
-QImage PreparedReport::pageImage(int page, double scale) const {
-    const QSizeF px = pagePx() * scale;
+QImage PageSource::pageImage(int page, double scale) const {
+    const QSizeF px = head().pagePx() * scale;
     QImage img(std::max(1, int(std::ceil(px.width()))), std::max(1, int(std::ceil(px.height()))),
                QImage::Format_RGB32);
     const int dpm = int(std::lround(kPixelsPerInch / 0.0254));
@@ -201,21 +249,42 @@ QImage PreparedReport::pageImage(int page, double scale) const {
     return img;
 }
 
-void PreparedReport::paintPages(QPagedPaintDevice& device, int from, int to) const {
-    if (to < 0 || to > pages.size())
-        to = pages.size();
-    from = std::max(1, from);
-    QPainter p(&device);
-    const double sx = device.logicalDpiX() / kPixelsPerInch;
-    const double sy = device.logicalDpiY() / kPixelsPerInch;
-    for (int i = from; i <= to; ++i) {
-        if (i > from)
-            device.newPage();
-        p.resetTransform();
-        p.scale(sx, sy);
-        paintPage(p, i);
+PaintSink::~PaintSink() {
+    if (painter_ && painter_->isActive())
+        painter_->end();
+}
+
+void PaintSink::begin(const ReportHead& head) {
+    head_ = head;
+    first_ = true;
+    painter_ = std::make_unique<QPainter>();
+    started_ = painter_->begin(&device_);
+    ok_ = started_;
+}
+
+void PaintSink::page(const Page& page, int) {
+    if (!ok_)
+        return;
+    if (!first_ && !device_.newPage()) {
+        ok_ = false;
+        return;
     }
-    p.end();
+    first_ = false;
+    QPainter& p = *painter_;
+    p.resetTransform();
+    p.scale(device_.logicalDpiX() / kPixelsPerInch, device_.logicalDpiY() / kPixelsPerInch);
+    head_.paint(p, page);
+}
+
+void PaintSink::end() {
+    if (painter_ && painter_->isActive() && !painter_->end())
+        ok_ = false;
+    painter_.reset();
+}
+
+void PageSource::paintPages(QPagedPaintDevice& device, int from, int to) const {
+    PaintSink sink(device);
+    play(sink, from, to);
 }
 
 }  // namespace report

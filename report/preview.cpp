@@ -28,10 +28,12 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -44,16 +46,28 @@ public:
         setObjectName(QStringLiteral("PageView"));
     }
 
-    void setPage(const PreparedReport* r, int page, double zoom) {
+    void setPage(const PageSource* r, int page, double zoom) {
+        if (r != report_ || page != page_ || !shown_) {
+            shown_.reset();
+            // a page that cannot be laid out again (its data set failed) shows blank
+            try {
+                if (r && r->pageCount() > 0)
+                    shown_ = r->page(page);
+            } catch (const std::exception&) {
+                shown_.reset();
+            }
+        }
         report_ = r;
         page_ = page;
         zoom_ = zoom;
-        const QSizeF px = r ? r->pagePx() * zoom : QSizeF(0, 0);
+        const QSizeF px = r ? r->head().pagePx() * zoom : QSizeF(0, 0);
         setFixedSize(int(std::ceil(px.width())) + 2 * kMargin,
                      int(std::ceil(px.height())) + 2 * kMargin);
         update();
     }
     double zoom() const { return zoom_; }
+    /// The pages changed: the page on screen is read anew.
+    void forget() { shown_.reset(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -61,22 +75,25 @@ protected:
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
         if (!report_ || report_->pageCount() == 0)
             return;
-        const QSizeF px = report_->pagePx() * zoom_;
+        const QSizeF px = report_->head().pagePx() * zoom_;
         const QRectF paper(kMargin, kMargin, px.width(), px.height());
         p.fillRect(paper.translated(3, 3), QColor(0x40, 0x40, 0x40));
         p.fillRect(paper, Qt::white);
         p.setPen(Qt::black);
         p.drawRect(paper.adjusted(-0.5, -0.5, 0.5, 0.5));
+        if (!shown_)
+            return;
         p.save();
         p.setClipRect(paper);
         p.translate(kMargin, kMargin);
         p.scale(zoom_, zoom_);
-        report_->paintPage(p, page_);
+        report_->head().paint(p, *shown_);
         p.restore();
     }
 
 private:
-    const PreparedReport* report_ = nullptr;
+    const PageSource* report_ = nullptr;
+    std::optional<Page> shown_;  ///< the page on screen, laid out once
     int page_ = 1;
     double zoom_ = 1;
 };
@@ -387,6 +404,8 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
     updateCaption();
     installFilters();
     setPrepared(PreparedReport());
+    connect(thumbGrid_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TQRStandardPreview::drawVisibleThumbnails);
     // the window's e-mail sender, made on the first send; it goes with the window
     connect(this, &TQRStandardPreview::emailRequested, this,
             [this](const QString& address, const QString& html, const QString& title) {
@@ -463,32 +482,48 @@ void TQRStandardPreview::prepare(Report& r) {
         if (auto* b = findChild<QToolButton*>(QLatin1String(name)))
             b->setEnabled(false);
     auto oldProgress = r.onProgress;
-    auto oldPage = r.onPage;
-    int pagesSoFar = 0;
     r.onProgress = [&](int p) {
         progress(p);
         if (oldProgress)
             oldProgress(p);
     };
-    r.onPage = [&](int n) {
-        pagesSoFar = n;
-        panel2_->setText(QStringLiteral("Sayfa %1 / %2").arg(std::min(page_, n)).arg(n));
-        if (isVisible())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (oldPage)
-            oldPage(n);
-    };
     try {
-        PreparedReport p = r.prepare();
+        auto made = std::make_unique<ReportPages>(r);
+        ReportPages* pages = made.get();
+        {
+            const QSignalBlocker block(thumbGrid_);
+            thumbGrid_->clear();
+            drawnThumbs_.clear();
+        }
+        pages_ = std::move(made);
+        page_ = 1;
+        view_->forget();
+        applyZoom();
+        pages->run([&](int n) {
+            // the first page is shown as soon as it is laid out; the count grows with the pass
+            if (n == 1)
+                applyZoom();
+            panel2_->setText(QStringLiteral("Sayfa %1 / %2").arg(std::min(page_, n)).arg(n));
+            if (isVisible())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
         r.onProgress = oldProgress;
-        r.onPage = oldPage;
-        setPrepared(std::move(p), r.showThumbnails, r.textSearch);
+        setSource(std::move(pages_), r.showThumbnails, r.textSearch);
     } catch (...) {
         r.onProgress = oldProgress;
-        r.onPage = oldPage;
+        pages_ = std::make_unique<PreparedReport>();
+        complete_ = true;
+        view_->forget();
+        applyZoom();
         progress(100);
         throw;
     }
+}
+
+PreparedReport TQRStandardPreview::prepared() const {
+    CollectSink all;
+    pages_->play(all);
+    return all.take();
 }
 
 void TQRStandardPreview::progress(int p) {
@@ -508,7 +543,13 @@ void TQRStandardPreview::progress(int p) {
 }
 
 void TQRStandardPreview::setPrepared(PreparedReport pages, bool thumbnails, bool textSearch) {
+    setSource(std::make_unique<PreparedReport>(std::move(pages)), thumbnails, textSearch);
+}
+
+void TQRStandardPreview::setSource(std::unique_ptr<PageSource> pages, bool thumbnails,
+                                   bool textSearch) {
     pages_ = std::move(pages);
+    view_->forget();
     complete_ = true;
     page_ = 1;
     const bool anyPane = thumbnails || textSearch;
@@ -531,14 +572,55 @@ void TQRStandardPreview::setPrepared(PreparedReport pages, bool thumbnails, bool
 void TQRStandardPreview::rebuildThumbnails() {
     const QSignalBlocker block(thumbGrid_);
     thumbGrid_->clear();
+    drawnThumbs_.clear();
     if (pageCount() == 0)
         return;
-    const QSizeF px = pages_.pagePx();
+    const QSizeF px = pages_->head().pagePx();
     const double scale = kThumbWidth / px.width();
-    thumbGrid_->setIconSize(QSize(kThumbWidth, int(std::ceil(px.height() * scale))));
+    const QSize size(kThumbWidth, int(std::ceil(px.height() * scale)));
+    thumbGrid_->setIconSize(size);
+    // a blank sheet for every page; the pictures of those in sight are drawn when seen
+    QPixmap blank(size);
+    blank.fill(Qt::white);
+    {
+        QPainter p(&blank);
+        p.setPen(QColor(0xA0, 0xA0, 0xA0));
+        p.drawRect(blank.rect().adjusted(0, 0, -1, -1));
+    }
+    blankThumb_ = QIcon(blank);
     for (int i = 1; i <= pageCount(); ++i) {
-        QImage img =
-            pages_.pageImage(i, scale * 2).scaledToWidth(kThumbWidth, Qt::SmoothTransformation);
+        auto* item = new QListWidgetItem(blankThumb_, QString());
+        item->setToolTip(QStringLiteral("Sayfa %1").arg(i));
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("Sayfa %1").arg(i));
+        thumbGrid_->addItem(item);
+    }
+    QTimer::singleShot(0, this, &TQRStandardPreview::drawVisibleThumbnails);
+}
+
+void TQRStandardPreview::drawVisibleThumbnails() {
+    // pictures kept at once: those in sight and the last ones seen
+    constexpr int kDrawn = 64;
+    if (pageCount() == 0 || thumbGrid_->count() != pageCount() || !thumbGrid_->isVisible())
+        return;
+    const QRect sight = thumbGrid_->viewport()->rect();
+    const QModelIndex top = thumbGrid_->indexAt(QPoint(sight.left() + 8, sight.top() + 2));
+    int row = top.isValid() ? top.row() : 0;
+    const double scale = kThumbWidth / pages_->head().pagePx().width();
+    for (; row < thumbGrid_->count(); ++row) {
+        QListWidgetItem* item = thumbGrid_->item(row);
+        const QRect at = thumbGrid_->visualItemRect(item);
+        if (at.top() > sight.bottom())
+            break;
+        if (!at.intersects(sight) ||
+            std::find(drawnThumbs_.begin(), drawnThumbs_.end(), row) != drawnThumbs_.end())
+            continue;
+        QImage img;
+        try {
+            img = pages_->pageImage(row + 1, scale * 2)
+                      .scaledToWidth(kThumbWidth, Qt::SmoothTransformation);
+        } catch (const std::exception&) {
+            continue;  // a page that cannot be laid out keeps its blank sheet
+        }
         QPainter p(&img);
         p.setPen(Qt::black);
         p.drawRect(img.rect().adjusted(0, 0, -1, -1));
@@ -546,12 +628,15 @@ void TQRStandardPreview::rebuildThumbnails() {
         f.setPixelSize(11);
         f.setBold(true);
         p.setFont(f);
-        p.drawText(QRect(4, 2, 40, 14), Qt::AlignLeft | Qt::AlignTop, QString::number(i));
+        p.drawText(QRect(4, 2, 40, 14), Qt::AlignLeft | Qt::AlignTop, QString::number(row + 1));
         p.end();
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(img)), QString());
-        item->setToolTip(QStringLiteral("Sayfa %1").arg(i));
-        item->setData(Qt::AccessibleTextRole, QStringLiteral("Sayfa %1").arg(i));
-        thumbGrid_->addItem(item);
+        item->setIcon(QIcon(QPixmap::fromImage(img)));
+        drawnThumbs_.push_back(row);
+    }
+    while (int(drawnThumbs_.size()) > kDrawn) {
+        if (QListWidgetItem* old = thumbGrid_->item(drawnThumbs_.front()))
+            old->setIcon(blankThumb_);
+        drawnThumbs_.erase(drawnThumbs_.begin());
     }
 }
 
@@ -574,7 +659,7 @@ void TQRStandardPreview::showPage(int n) {
 }
 
 double TQRStandardPreview::zoomFactor() const {
-    const QSizeF px = pages_.pagePx();
+    const QSizeF px = pages_->head().pagePx();
     const QSize vp = scroll_->maximumViewportSize() -
                      QSize(2 * PageView::kMargin + 4, 2 * PageView::kMargin + 4);
     switch (zoomMode_) {
@@ -592,7 +677,7 @@ double TQRStandardPreview::zoomFactor() const {
 }
 
 void TQRStandardPreview::applyZoom() {
-    view_->setPage(&pages_, page_, zoomFactor());
+    view_->setPage(pages_.get(), page_, zoomFactor());
 }
 
 void TQRStandardPreview::setZoom(Zoom z) {
@@ -608,11 +693,11 @@ void TQRStandardPreview::setZoom(Zoom z) {
 void TQRStandardPreview::updateStatus() {
     if (pageCount() > 0)
         panel2_->setText(QStringLiteral("Sayfa %1 / %2").arg(page_).arg(pageCount()));
-    panel3_->setText(pages_.title.isEmpty() ? QStringLiteral(" ") : pages_.title);
+    panel3_->setText(pages_->head().title.isEmpty() ? QStringLiteral(" ") : pages_->head().title);
 }
 
 void TQRStandardPreview::updateCaption() {
-    setWindowTitle(captionFor(pages_.title));
+    setWindowTitle(captionFor(pages_->head().title));
     updateStatus();
 }
 
@@ -660,7 +745,14 @@ void TQRStandardPreview::FindButtonClick() {
     searchTextLabel_->setText(what);
     searchResultBox_->clear();
     for (int p = 1; p <= pageCount(); ++p) {
-        if (pages_.pageContains(p, what, dlg.matchCase())) {
+        bool found = false;
+        try {
+            found = pages_->pageContains(p, what, dlg.matchCase());
+        } catch (const std::exception& e) {
+            dialogs::showException(e);
+            break;
+        }
+        if (found) {
             auto* it = new QListWidgetItem(QStringLiteral("Sayfa: %1").arg(p));
             it->setData(Qt::UserRole, p);
             searchResultBox_->addItem(it);
@@ -697,7 +789,7 @@ void TQRStandardPreview::renewPrinter() {
 }
 
 QString TQRStandardPreview::printDocumentName() const {
-    QString name = loaded_ ? QFileInfo(pages_.title).completeBaseName() : pages_.title;
+    QString name = loaded_ ? QFileInfo(pages_->head().title).completeBaseName() : pages_->head().title;
     for (QChar& c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
             c.category() == QChar::Other_Control)
@@ -707,7 +799,7 @@ QString TQRStandardPreview::printDocumentName() const {
 }
 
 void TQRStandardPreview::applyReportPage() {
-    const QSizeF mm = pages_.paperMm;
+    const QSizeF mm = pages_->head().paperMm;
     const bool landscape = mm.width() > mm.height();
     const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
@@ -753,7 +845,7 @@ void TQRStandardPreview::PrintClick() {
                 ok = pr.newPage();
             p.resetTransform();
             p.scale(sx, sy);
-            pages_.paintPage(p, i);
+            pages_->paintPage(p, i);
         }
         ok = p.end() && ok && pr.printerState() != QPrinter::Error &&
              pr.printerState() != QPrinter::Aborted;
@@ -832,7 +924,7 @@ void TQRStandardPreview::exportWith(const QString& title, const QString& filter,
     if (chosen.cancelled())
         return;
     try {
-        exportTo(f, pages_, chosen.path);
+        exportTo(f, *pages_, chosen.path);
     } catch (const std::exception& e) {
         dialogs::showException(e);
     }
@@ -879,7 +971,7 @@ void TQRStandardPreview::SaveClick() {
     // the chosen entry decides the format, whatever extension was typed
     const int i = std::clamp(chosen.filterIndex, 0, int(formats().size()) - 1);
     try {
-        exportTo(formats()[i].format, pages_, chosen.path);
+        exportTo(formats()[i].format, *pages_, chosen.path);
     } catch (const std::exception& e) {
         dialogs::showException(e);
     }
@@ -951,14 +1043,14 @@ void TQRStandardPreview::ToolButton7Click() {
         if (!QDir().mkpath(QFileInfo(html).absolutePath()))
             throw Error(
                 QStringLiteral("\"%1\" klasörü yapılamadı.").arg(QFileInfo(html).absolutePath()));
-        exportHtml(pages_, html);
+        exportHtml(*pages_, html);
     } catch (const std::exception& e) {
         dialogs::showException(e);
         return;
     }
-    emit emailRequested(lastEmail_, html, pages_.title);
+    emit emailRequested(lastEmail_, html, pages_->head().title);
     if (onEmail)
-        onEmail(lastEmail_, html, pages_.title);
+        onEmail(lastEmail_, html, pages_->head().title);
 }
 
 void TQRStandardPreview::ExitButtonClick() {

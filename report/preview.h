@@ -5,9 +5,11 @@
 #include "report/prepared.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QPrinter>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -37,20 +39,30 @@ public:
     explicit TQRStandardPreview(QWidget* parent = nullptr);
     ~TQRStandardPreview() override;
 
-    /// Prepares the report with the window's progress display and shows its pages.
+    /// Lays the report out with the window's progress display and shows its pages. The window
+    /// keeps no laid-out page but those on screen: it notes where each page starts in one pass
+    /// (showing the first page as soon as it is laid out, and the page count as it grows) and
+    /// lays a page out again when it is shown, printed or exported. The report and its data
+    /// set must stay while the window is open.
     void prepare(Report& r);
     /// Shows pages that were prepared already.
     void setPrepared(PreparedReport pages, bool thumbnails = true, bool textSearch = true);
-    const PreparedReport& prepared() const { return pages_; }
+    /// The pages the window shows, read one at a time.
+    const PageSource& pages() const { return *pages_; }
+    /// Every page gathered at once (laid out anew where the window keeps them not): for
+    /// a look at a small report.
+    PreparedReport prepared() const;
 
     int currentPage() const { return page_; }
-    int pageCount() const { return pages_.pageCount(); }
+    /// The pages ready to read: 0 while the report is being laid out (the status bar shows the
+    /// count as it grows meanwhile).
+    int pageCount() const { return complete_ ? pages_->pageCount() : 0; }
     /// Shows page n, kept within the report; the thumbnail of n is selected when n is a page.
     void showPage(int n);
     Zoom zoomMode() const { return zoomMode_; }
     /// Page pixels shown per report pixel.
     double zoomFactor() const;
-    QString reportTitle() const { return pages_.title; }
+    QString reportTitle() const { return pages_->head().title; }
     bool loadedFromFile() const { return loaded_; }
     QString lastEmailAddress() const { return lastEmail_; }
     /// The shared save dialog as the last button set it up.
@@ -125,6 +137,9 @@ private:
     /// The window caption for a report title: the title, or "Baskı Önizleme" when it has none.
     static QString captionFor(const QString& title);
     void rebuildThumbnails();
+    /// Draws the pictures of the page thumbnails in sight; a bounded number are kept.
+    void drawVisibleThumbnails();
+    void setSource(std::unique_ptr<PageSource> pages, bool thumbnails, bool textSearch);
     void progress(int p);
     void exportWith(const QString& title, const QString& filter, const QString& ext, Format f);
     dialogs::ChosenFile chooseFile();
@@ -132,7 +147,9 @@ private:
     void renewPrinter();
     void installFilters();
 
-    PreparedReport pages_;
+    std::unique_ptr<PageSource> pages_ = std::make_unique<PreparedReport>();  ///< never null
+    std::vector<int> drawnThumbs_;        ///< rows whose picture is drawn, oldest first
+    QIcon blankThumb_;
     int page_ = 1;
     Zoom zoomMode_ = Zoom::Width;
     bool loaded_ = false;

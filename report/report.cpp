@@ -94,7 +94,7 @@ double lineHeightPx(const QString& family, double pointSize, bool bold, bool ita
         .height();
 }
 
-namespace {
+namespace laying {
 
 constexpr double kEps = 0.01;
 
@@ -112,13 +112,29 @@ struct FontMetrics {
     double lineHeight = 0;
 };
 
-class Engine {
-public:
-    explicit Engine(Report& r) : r_(r), device_(metricsDevice()) {}
+}  // namespace laying
 
-    PreparedReport run();
+using namespace laying;
+
+class ReportEngine {
+public:
+    explicit ReportEngine(Report& r) : r_(r), device_(metricsDevice()) {}
+
+    /// Runs the report's beforePrint, opens the data set and readies the bands.
+    void setUp();
+    const ReportHead& head() const { return head_; }
+    /// The pass over every record: each page goes to the sink when complete, and where it
+    /// started to `starts` when given. Returns the page count.
+    int run(PageSink& sink, std::vector<PageStart>* starts);
+    /// One page laid out from where it starts.
+    Page layPage(const PageStart& start);
 
 private:
+    /// Lays out record bands from the data set's current record on; a band that does not
+    /// fit on the page ends it: `pageDone` gets the page and where the next one starts, and
+    /// returns whether to go on. Progress is told when `progress` is set.
+    void lay(int printed, bool progress, const std::function<bool(const PageStart&)>& pageDone);
+
     struct BandCache {
         QVector<int> fieldIndex;  // per control: data field index or -1
         QVector<int> font;        // per control: index into out_.fonts
@@ -133,31 +149,35 @@ private:
     void layoutText(const Control& c, int font, const QString& text, bool isField, int record,
                     int column, LaidBand& out, double& bottom);
     void place(const LaidBand& lb, double x, double y);
-    void startPage();
-    void finishPage();
+    /// Starts a new page with its header.
+    void newPage();
 
     Report& r_;
-    PreparedReport out_;
+    ReportHead head_;
     QImage device_;
     std::vector<FontMetrics> metrics_;
     BandCache headerCache_, detailCache_;
     LaidBand headerLaid_, detailLaid_;
-    Page* page_ = nullptr;
+    Page page_;
+    // the page measures, in report pixels
+    double left_ = 0, top_ = 0, limit_ = 0, gap_ = 0, colWidth_ = 0;
+    int columns_ = 1;
+    double yStart_ = 0;
 };
 
-const FontMetrics& Engine::metrics(int font) {
+const FontMetrics& ReportEngine::metrics(int font) {
     if (font >= int(metrics_.size()))
         metrics_.resize(size_t(font) + 1);
     FontMetrics& m = metrics_[size_t(font)];
     if (!m.fm) {
-        m.fm = std::make_unique<QFontMetricsF>(out_.fonts[font].font(), &device_);
+        m.fm = std::make_unique<QFontMetricsF>(head_.fonts[font].font(), &device_);
         m.ascent = m.fm->ascent();
         m.lineHeight = m.fm->height();
     }
     return m;
 }
 
-void Engine::prepareBand(const Band& b, BandCache& cache) {
+void ReportEngine::prepareBand(const Band& b, BandCache& cache) {
     cache.fieldIndex.clear();
     cache.font.clear();
     for (const Control& c : b.controls) {
@@ -166,12 +186,12 @@ void Engine::prepareBand(const Band& b, BandCache& cache) {
             idx = r_.dataSet->fieldIndex(c.fieldName);
         cache.fieldIndex.push_back(idx);
         FontSpec f{mapFontFamily(c.fontFamily), c.fontSize > 0 ? c.fontSize : 10, c.bold, c.italic};
-        cache.font.push_back(out_.fontIndex(f));
+        cache.font.push_back(head_.fontIndex(f));
     }
     cache.column = QVector<int>(b.controls.size(), -1);
 }
 
-void Engine::prepareColumns(const Band& detail, BandCache& cache) {
+void ReportEngine::prepareColumns(const Band& detail, BandCache& cache) {
     struct Candidate {
         int control;
         QRect g;
@@ -204,10 +224,10 @@ void Engine::prepareColumns(const Band& detail, BandCache& cache) {
         return a.first != b.first ? a.first < b.first
                                   : found[a.second].g.left() < found[b.second].g.left();
     });
-    out_.columns.clear();
+    head_.columns.clear();
     for (const auto& o : order) {
-        cache.column[found[o.second].control] = int(out_.columns.size());
-        out_.columns << found[o.second].heading;
+        cache.column[found[o.second].control] = int(head_.columns.size());
+        head_.columns << found[o.second].heading;
     }
 }
 
@@ -267,7 +287,7 @@ static void wrapParagraph(const QString& para, double width, const QFontMetricsF
     for (int l = firstLine; l < lines.size(); ++l) widths << -1;  // measured when placed
 }
 
-void Engine::layoutText(const Control& c, int font, const QString& text, bool isField, int record,
+void ReportEngine::layoutText(const Control& c, int font, const QString& text, bool isField, int record,
                         int column, LaidBand& out, double& bottom) {
     const QRect& g = c.geometry;
     if (g.width() <= 0 && !c.autoSize)
@@ -346,7 +366,7 @@ void Engine::layoutText(const Control& c, int font, const QString& text, bool is
         c.autoStretch ? std::max<double>(g.top() + g.height(), textBottom) : g.top() + g.height();
 }
 
-void Engine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, int record,
+void ReportEngine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, int record,
                         LaidBand& out) {
     out.rects.clear();
     out.lines.clear();
@@ -411,39 +431,29 @@ void Engine::layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds
     out.height = height;
 }
 
-void Engine::place(const LaidBand& lb, double x, double y) {
+void ReportEngine::place(const LaidBand& lb, double x, double y) {
     for (RectShape s : lb.rects) {
         s.rect.translate(x, y);
-        page_->rects.push_back(s);
+        page_.rects.push_back(s);
     }
     for (LineShape l : lb.lines) {
         l.line.translate(x, y);
-        page_->lines.push_back(l);
+        page_.lines.push_back(l);
     }
     for (TextRun t : lb.texts) {
         t.box.translate(x, y);
         t.x += x;
         t.baseline += y;
-        page_->texts.push_back(t);
+        page_.texts.push_back(t);
     }
 }
 
-void Engine::finishPage() {
-    if (page_ && r_.onPage)
-        r_.onPage(out_.pages.size());
-}
-
-void Engine::startPage() {
-    finishPage();
-    out_.pages.push_back(Page());
-    page_ = &out_.pages.last();
-}
-
-PreparedReport Engine::run() {
+void ReportEngine::setUp() {
     if (r_.beforePrint)
         r_.beforePrint(r_);
-    out_.title = r_.title;
-    out_.paperMm = r_.page.paperMm;
+    head_ = ReportHead();
+    head_.title = r_.title;
+    head_.paperMm = r_.page.paperMm;
     data::DataSet* ds = r_.dataSet;
     if (ds && !ds->isOpen())
         ds->open();
@@ -454,69 +464,198 @@ PreparedReport Engine::run() {
         prepareColumns(r_.detail, detailCache_);
 
     const PageSetup& ps = r_.page;
-    const double left = mmToPx(ps.leftMm);
-    const double top = mmToPx(ps.topMm);
-    const double limit = mmToPx(ps.paperMm.height() - ps.bottomMm);
-    const int columns = std::max(1, ps.columns);
-    const double gap = mmToPx(ps.columnGapMm);
-    double colWidth = mmToPx(ps.columnWidthMm);
+    left_ = mmToPx(ps.leftMm);
+    top_ = mmToPx(ps.topMm);
+    limit_ = mmToPx(ps.paperMm.height() - ps.bottomMm);
+    columns_ = std::max(1, ps.columns);
+    gap_ = mmToPx(ps.columnGapMm);
+    colWidth_ = mmToPx(ps.columnWidthMm);
     if (ps.columnWidthMm <= 0)
-        colWidth =
-            (mmToPx(ps.paperMm.width() - ps.leftMm - ps.rightMm) - gap * (columns - 1)) / columns;
-
-    double yStart = top;
-    auto newPage = [&]() {
-        startPage();
-        yStart = top;
-        if (r_.pageHeader.enabled) {
-            layoutBand(r_.pageHeader, headerCache_, nullptr, -1, headerLaid_);
-            place(headerLaid_, left, top);
-            yStart = top + headerLaid_.height;
-        }
-    };
-
-    if (r_.onProgress)
-        r_.onProgress(0);
-    newPage();
-    double y = yStart;
-    int column = 0;
-    if (ds && r_.detail.enabled) {
-        const int total = ds->recordCount();
-        int done = 0, lastShown = 0, printed = 0;
-        for (ds->first(); !ds->eof(); ds->next()) {
-            ++done;
-            if (r_.onProgress && total > 0) {
-                const int p = int(qint64(done) * 100 / total);
-                if (p != lastShown && p < 100) {
-                    lastShown = p;
-                    r_.onProgress(p);
-                }
-            }
-            if (r_.detail.beforePrint && !r_.detail.beforePrint(ds))
-                continue;
-            layoutBand(r_.detail, detailCache_, ds, printed++, detailLaid_);
-            if (y + detailLaid_.height > limit + kEps && y > yStart + kEps) {
-                if (++column >= columns) {
-                    newPage();
-                    column = 0;
-                }
-                y = yStart;
-            }
-            place(detailLaid_, left + column * (colWidth + gap), y);
-            y += detailLaid_.height;
-        }
-    }
-    finishPage();
-    if (r_.onProgress)
-        r_.onProgress(100);
-    return std::move(out_);
+        colWidth_ = (mmToPx(ps.paperMm.width() - ps.leftMm - ps.rightMm) - gap_ * (columns_ - 1)) /
+                    columns_;
 }
 
-}  // namespace
+void ReportEngine::newPage() {
+    page_.rects.clear();
+    page_.lines.clear();
+    page_.texts.clear();
+    yStart_ = top_;
+    if (r_.pageHeader.enabled) {
+        layoutBand(r_.pageHeader, headerCache_, nullptr, -1, headerLaid_);
+        place(headerLaid_, left_, top_);
+        yStart_ = top_ + headerLaid_.height;
+    }
+}
+
+void ReportEngine::lay(int printed, bool progress,
+                       const std::function<bool(const PageStart&)>& pageDone) {
+    data::DataSet* ds = r_.dataSet;
+    const int total = progress && r_.onProgress ? ds->recordCount() : 0;
+    int done = 0, lastShown = 0;
+    double y = yStart_;
+    int column = 0;
+    for (; !ds->eof(); ds->next()) {
+        ++done;
+        if (total > 0) {
+            const int p = int(qint64(done) * 100 / total);
+            if (p != lastShown && p < 100) {
+                lastShown = p;
+                r_.onProgress(p);
+            }
+        }
+        if (r_.detail.beforePrint && !r_.detail.beforePrint(ds))
+            continue;
+        layoutBand(r_.detail, detailCache_, ds, printed++, detailLaid_);
+        if (y + detailLaid_.height > limit_ + kEps && y > yStart_ + kEps) {
+            if (++column >= columns_) {
+                if (!pageDone({ds->recNo(), printed - 1}))
+                    return;
+                newPage();
+                column = 0;
+            }
+            y = yStart_;
+        }
+        place(detailLaid_, left_ + column * (colWidth_ + gap_), y);
+        y += detailLaid_.height;
+    }
+}
+
+int ReportEngine::run(PageSink& sink, std::vector<PageStart>* starts) {
+    sink.begin(head_);
+    if (r_.onProgress)
+        r_.onProgress(0);
+    int number = 1;
+    if (starts)
+        starts->push_back({0, 0});
+    newPage();
+    data::DataSet* ds = r_.dataSet;
+    if (ds && r_.detail.enabled) {
+        ds->first();
+        lay(0, true, [&](const PageStart& next) {
+            sink.page(page_, number);
+            if (r_.onPage)
+                r_.onPage(number);
+            ++number;
+            if (starts)
+                starts->push_back(next);
+            return true;
+        });
+    }
+    sink.page(page_, number);
+    if (r_.onPage)
+        r_.onPage(number);
+    if (r_.onProgress)
+        r_.onProgress(100);
+    sink.end();
+    page_ = Page();
+    return number;
+}
+
+Page ReportEngine::layPage(const PageStart& start) {
+    newPage();
+    data::DataSet* ds = r_.dataSet;
+    if (ds && r_.detail.enabled) {
+        if (!ds->isOpen())
+            ds->open();
+        if (start.recNo <= 0)
+            ds->first();
+        else
+            ds->setRecNo(start.recNo);
+        lay(start.printed, false, [](const PageStart&) { return false; });
+    }
+    Page out = std::move(page_);
+    page_ = Page();
+    return out;
+}
+
+int Report::run(PageSink& sink) {
+    ReportEngine e(*this);
+    e.setUp();
+    return e.run(sink, nullptr);
+}
 
 PreparedReport Report::prepare() {
-    Engine e(*this);
-    return e.run();
+    CollectSink pages;
+    run(pages);
+    return pages.take();
+}
+
+ReportPages::ReportPages(Report& r) : engine_(std::make_unique<ReportEngine>(r)) {
+    engine_->setUp();
+}
+
+ReportPages::~ReportPages() = default;
+
+const ReportHead& ReportPages::head() const {
+    return engine_->head();
+}
+
+namespace {
+/// Hands each page of the pass to the pages' keeper.
+class KeepSink : public PageSink {
+public:
+    explicit KeepSink(std::function<void(int, const Page&)> f) : f_(std::move(f)) {}
+    void page(const Page& page, int number) override { f_(number, page); }
+
+private:
+    std::function<void(int, const Page&)> f_;
+};
+}  // namespace
+
+int ReportPages::run(const std::function<void(int)>& onPage) {
+    starts_.clear();
+    kept_.clear();
+    first_.reset();
+    complete_ = false;
+    running_ = true;
+    KeepSink sink([&](int n, const Page& page) {
+        keep(n, page);
+        if (onPage)
+            onPage(n);
+    });
+    try {
+        engine_->run(sink, &starts_);
+    } catch (...) {
+        running_ = false;
+        throw;
+    }
+    running_ = false;
+    complete_ = true;
+    return pageCount();
+}
+
+void ReportPages::keep(int n, const Page& page) const {
+    if (n == 1) {
+        first_ = page;
+        return;
+    }
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first == n) {
+            kept_.erase(it);
+            break;
+        }
+    kept_.emplace_back(n, page);
+    if (int(kept_.size()) > kKept)
+        kept_.erase(kept_.begin());
+}
+
+Page ReportPages::page(int n) const {
+    if (n < 1 || n > pageCount())
+        return {};
+    if (n == 1 && first_)
+        return *first_;
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first == n) {
+            Page p = it->second;
+            if (it + 1 != kept_.end())
+                keep(n, p);  // most recently used last
+            return p;
+        }
+    if (running_)
+        return {};  // the pass moves the data set: other pages wait for its end
+    Page p = engine_->layPage(starts_[size_t(n - 1)]);
+    keep(n, p);
+    return p;
 }
 
 }  // namespace report

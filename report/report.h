@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace data {
 class DataSet;
@@ -113,7 +116,61 @@ public:
 
     /// Runs the report over its data set (from its first record; the current record is left
     /// at the end) and returns the prepared pages. Throws what the data set or a hook throws.
+    /// Every page is held at once: for small printouts; a printout of any size goes to a sink.
     PreparedReport prepare();
+    /// Runs the report as prepare() does, handing each page to the sink as soon as it is laid
+    /// out; only the page being laid out is held. Returns the number of pages.
+    int run(PageSink& sink);
+};
+
+class ReportEngine;
+
+/// Where a page starts: the record number of the data set it begins with (0: the data set's
+/// first record) and how many record bands were printed before it.
+struct PageStart {
+    int recNo = 0;
+    int printed = 0;
+};
+
+/// The pages of a report, laid out again when they are asked for. One pass (run()) lays every
+/// page out once and notes where each starts, keeping only the first page and the last few;
+/// a page asked for later is laid out anew from its start. The report and its data set must
+/// stay while the pages are read, and the data set is moved by every page laid out.
+class ReportPages : public PageSource {
+public:
+    /// The report's beforePrint runs here; throws what it throws.
+    explicit ReportPages(Report& r);
+    ~ReportPages() override;
+    ReportPages(const ReportPages&) = delete;
+    ReportPages& operator=(const ReportPages&) = delete;
+
+    /// The pass over the records; `onPage(n)` runs after page n was laid out (page n is then
+    /// readable). Throws what the data set or a hook throws. Returns the page count.
+    int run(const std::function<void(int)>& onPage = {});
+    /// True once run() has ended.
+    bool complete() const { return complete_; }
+
+    const ReportHead& head() const override;
+    /// The pages known so far (all of them once run() has ended).
+    int pageCount() const override { return int(starts_.size()); }
+    /// Page n; during run() only the pages kept are given (the first and the last made).
+    /// Throws what the data set or a hook throws.
+    Page page(int n) const override;
+    /// Where each page starts.
+    const std::vector<PageStart>& starts() const { return starts_; }
+
+    /// How many laid-out pages are kept besides the first.
+    static constexpr int kKept = 3;
+
+private:
+    void keep(int n, const Page& page) const;
+
+    std::unique_ptr<ReportEngine> engine_;
+    std::vector<PageStart> starts_;
+    bool running_ = false;
+    bool complete_ = false;
+    mutable std::optional<Page> first_;
+    mutable std::vector<std::pair<int, Page>> kept_;  // most recently used last
 };
 
 /// The height in report pixels of one line of text in a font: the height a self-sizing

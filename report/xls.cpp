@@ -279,12 +279,15 @@ void sheet(Biff& b, const QVector<Row>& rows, int from, int to) {
     eof(b);
 }
 
-QByteArray workbookStream(const PreparedReport& r) {
+// The cells of the workbook gathered row by row; texts go to the shared-string table as they
+// come.
+struct Cells {
     QVector<Row> rows;
     QStringList strings;
     QHash<QString, quint32> stringIndex;
     quint32 references = 0;
-    for (const QStringList& cells : exportRows(r)) {
+
+    void add(const QStringList& cells) {
         Row row;
         for (const QString& text : cells) {
             Cell c;
@@ -304,10 +307,18 @@ QByteArray workbookStream(const PreparedReport& r) {
                 c.sst = *it;
                 ++references;
             }
+            // the shared table holds the text: the cell keeps only its index
+            c.text.clear();
             row.push_back(c);
         }
         rows.push_back(row);
     }
+};
+
+QByteArray workbookStream(const Cells& cells) {
+    const QVector<Row>& rows = cells.rows;
+    const QStringList& strings = cells.strings;
+    const quint32 references = cells.references;
     QStringList names;
     const int sheets = std::max(1, int((rows.size() + kMaxRows - 1) / kMaxRows));
     for (int i = 0; i < sheets; ++i) names << QStringLiteral("Sayfa%1").arg(i + 1);
@@ -328,10 +339,12 @@ QByteArray workbookStream(const PreparedReport& r) {
 
 }  // namespace
 
-QByteArray xlsDocument(const PreparedReport& r) {
+namespace {
+
+QByteArray workbookFile(const Cells& cells) {
     static std::once_flag once;
     std::call_once(once, [] { gsf_init(); });
-    const QByteArray stream = workbookStream(r);
+    const QByteArray stream = workbookStream(cells);
 
     GsfOutput* mem = gsf_output_memory_new();
     GsfOutfile* ole = gsf_outfile_msole_new(mem);
@@ -359,9 +372,41 @@ QByteArray xlsDocument(const PreparedReport& r) {
     return out;
 }
 
-void exportXls(const PreparedReport& r, const QString& path) {
-    const QByteArray bytes = xlsDocument(r);
-    writeFileSafely(path, [&](QIODevice& d) { d.write(bytes); });
+// The workbook wants every row before its first byte (the shared strings come first, and the
+// rows are split into sheets of 65,536): the rows are gathered as the pages pass, the laid-out
+// pages are not kept.
+class XlsSink : public PageSink {
+public:
+    explicit XlsSink(QIODevice& d)
+        : d_(d), rows_([this](QStringList& row) { cells_.add(row); }) {}
+    void begin(const ReportHead& head) override { rows_.begin(head); }
+    void page(const Page& page, int number) override { rows_.page(page, number); }
+    void end() override {
+        rows_.end();
+        d_.write(workbookFile(cells_));
+    }
+
+private:
+    QIODevice& d_;
+    Cells cells_;
+    RowSink rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> xlsWriter(QIODevice& d) {
+    return std::make_unique<XlsSink>(d);
+}
+
+QByteArray xlsDocument(const PageSource& r) {
+    Cells cells;
+    RowSink rows([&](QStringList& row) { cells.add(row); });
+    r.play(rows);
+    return workbookFile(cells);
+}
+
+void exportXls(const PageSource& r, const QString& path) {
+    exportTo(Format::Xls, r, path);
 }
 
 }  // namespace report

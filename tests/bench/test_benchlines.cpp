@@ -23,6 +23,10 @@ void TestBenchLines::decimalPoints_data() {
             << QStringLiteral(TIZGEN_BENCH_PRINT) << QString::fromLatin1(loc)
             << QStringLiteral("print_directory_1k_pdf_ms");
     }
+    // the size is given in thousands of cards: "1" names the 1k lines
+    QTest::addRow("report engine, tr_TR.UTF-8")
+        << QStringLiteral(TIZGEN_BENCH_REPORT) << QStringLiteral("tr_TR.UTF-8")
+        << QStringLiteral("report_1k_pages");
     QTest::addRow("search, tr_TR.UTF-8")
         << QStringLiteral(TIZGEN_BENCH_SEARCH) << QStringLiteral("tr_TR.UTF-8")
         << QStringLiteral("search24_1k_ms");

@@ -247,6 +247,24 @@ void TestCardPrint::directoryPages() {
     }
     // 90 + the fixture's cards with a number + the producer's card; the numberless one is out
     QCOMPARE(printedCards, 90 + 4 + 1);
+
+    // written straight to the file as the pages are laid out, one page held at a time: the
+    // same words in the same places
+    const int before = report::Page::alive();
+    int most = 0;
+    const int written = card::printToFile(*dm_, card::PrintJob(), path(u("rehber3-akis.pdf")),
+                                          [&](int) { most = std::max(most, report::Page::alive() - before); });
+    keep(u("rehber3-akis.pdf"));
+    QCOMPARE(written, p.pageCount());
+    QVERIFY2(most <= 1, qPrintable(QString::number(most)));
+    const QVector<PdfWord> streamed = pdfWords(path(u("rehber3-akis.pdf")));
+    QCOMPARE(streamed.size(), words.size());
+    for (int i = 0; i < words.size(); ++i) {
+        QCOMPARE(streamed[i].text, words[i].text);
+        QCOMPARE(streamed[i].page, words[i].page);
+        QVERIFY(std::fabs(streamed[i].xMin - words[i].xMin) < 0.01);
+        QVERIFY(std::fabs(streamed[i].yMin - words[i].yMin) < 0.01);
+    }
 }
 
 void TestCardPrint::personAndInstitution() {

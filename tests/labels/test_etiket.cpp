@@ -390,7 +390,7 @@ void TestEtiket::printGoesToPreview() {
             return;
         pages = p->pageCount();
         title = p->reportTitle();
-        const report::Page& page = p->prepared().pages[0];
+        const report::Page page = p->prepared().pages[0];
         for (const report::TextRun& t : page.texts)
             if (firstTop < 0 || t.box.top() < firstTop)
                 firstTop = int(t.box.top());

@@ -93,6 +93,7 @@ private slots:
     void findButtonFollowsTheReport();
     void emptyTitleAndEsc();
     void previewRunsSetUpFirstAndAfterPreviewLast();
+    void largeReportReadsPagesOnDemand();
 
 private:
     report::PreparedReport pages(int records) {
@@ -102,6 +103,12 @@ private:
         return r.prepare();
     }
     QString path(const QString& name) const { return dir_->filePath(name); }
+    QString pdfText(const QString& pdf) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
     /// Settings that can send (to a port where nobody listens), so the mail button asks.
     void mailSettings() {
         const QString file = path(QStringLiteral("config/tizgen/eposta.ini"));
@@ -845,6 +852,92 @@ void TestPreview::previewRunsSetUpFirstAndAfterPreviewLast() {
     QVERIFY(steps.isEmpty());
     for (QWidget* top : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TQRStandardPreview*>(top));
+}
+
+
+void TestPreview::largeReportReadsPagesOnDemand() {
+    auto ds = fixture::people(6000);
+    report::Report r;
+    fixture::buildReport(r, ds.get());
+    const report::PreparedReport whole = r.prepare();
+    const int count = whole.pageCount();
+    QVERIFY(count > 100);
+    auto* view = w_->findChild<QWidget*>(QStringLiteral("PageView"));
+    auto* panel = w_->findChild<QLabel*>(QStringLiteral("Panel2"));
+    QVERIFY(view && panel);
+
+    // page 1 is on screen as soon as it is laid out, while the rest are still to come
+    int knownWhenShown = -1, inkWhenShown = 0;
+    QString panelWhenShown;
+    r.onPage = [&](int n) {
+        if (n != 1)
+            return;
+        knownWhenShown = w_->pages().pageCount();
+        panelWhenShown = panel->text();
+        const QImage seen = view->grab().toImage();
+        for (int y = 16; y < seen.height() - 16; ++y)
+            for (int x = 16; x < seen.width() - 16; ++x)
+                if (qGray(seen.pixel(x, y)) < 100)
+                    ++inkWhenShown;
+    };
+    const int before = report::Page::alive();
+    w_->prepare(r);
+    QCOMPARE(knownWhenShown, 1);
+    QCOMPARE(panelWhenShown, QStringLiteral("Sayfa 1 / 1"));
+    QVERIFY2(inkWhenShown > 200, qPrintable(QString::number(inkWhenShown)));
+    QCOMPARE(w_->pageCount(), count);
+    QCOMPARE(w_->currentPage(), 1);
+    QCOMPARE(panel->text(), QStringLiteral("Sayfa 1 / %1").arg(count));
+
+    // the last page, laid out again from where it starts, is the one a whole run makes
+    button(w_.get(), "LastPage")->click();
+    QCOMPARE(w_->currentPage(), count);
+    QCOMPARE(panel->text(), QStringLiteral("Sayfa %1 / %1").arg(count));
+    QCOMPARE(w_->pages().pageText(count), whole.pageText(count));
+    QVERIFY(whole.pageText(count).contains(QStringLiteral("Kişi 6000")));
+    // and it looks the same as in a window that holds every page
+    TQRStandardPreview held;
+    held.setPrepared(whole);
+    held.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&held));
+    held.resize(w_->size());
+    QCoreApplication::processEvents();
+    QCOMPARE(held.zoomFactor(), w_->zoomFactor());
+    held.showPage(count);
+    QCOMPARE(held.findChild<QWidget*>(QStringLiteral("PageView"))->grab().toImage(),
+             view->grab().toImage());
+    // TIZGEN_TEST_OUT names a folder that keeps a picture of the window for a look at it
+    if (qEnvironmentVariableIsSet("TIZGEN_TEST_OUT"))
+        w_->grab().save(qEnvironmentVariable("TIZGEN_TEST_OUT") +
+                        QStringLiteral("/onizleme-son-sayfa.png"));
+    button(w_.get(), "PreviousPage")->click();
+    QCOMPARE(w_->pages().pageText(count - 1), whole.pageText(count - 1));
+
+    // the text search reads every page in turn
+    answerSearch(QStringLiteral("kişi 3001"), false);
+    button(w_.get(), "FindButton")->click();
+    auto* results = w_->findChild<QListWidget*>(QStringLiteral("SearchResultBox"));
+    QStringList expected;
+    for (int p = 1; p <= count; ++p)
+        if (whole.pageContains(p, QStringLiteral("kişi 3001"), false))
+            expected << QStringLiteral("Sayfa: %1").arg(p);
+    QCOMPARE(expected.size(), 1);
+    QCOMPARE(listTexts(results), expected);
+
+    // printing reads the pages one by one: the same text as the pages held at once
+    w_->printer().setOutputFormat(QPrinter::PdfFormat);
+    w_->printer().setOutputFileName(path(QStringLiteral("buyuk.pdf")));
+    button(w_.get(), "Print")->click();
+    QVERIFY(dialogs_->messages.isEmpty());
+    report::exportPdf(whole, path(QStringLiteral("butun.pdf")));
+    const QString printed = pdfText(path(QStringLiteral("buyuk.pdf")));
+    QCOMPARE(printed.count(QLatin1Char('\f')), count);
+    QCOMPARE(printed, pdfText(path(QStringLiteral("butun.pdf"))));
+
+    // through all this the window kept a handful of laid-out pages, not the report
+    QVERIFY2(report::Page::alive() - before <= report::ReportPages::kKept + 3,
+             qPrintable(QString::number(report::Page::alive() - before)));
+    w_->setPrepared(report::PreparedReport());  // the report goes before the window
 }
 
 QTEST_MAIN(TestPreview)

@@ -99,6 +99,8 @@ private slots:
     void wrappedTextStaysInItsBox();
     void progressRunsFromZeroToHundred();
     void runsOverCursorInItsFilterAndOrder();
+    void pagesLaidOutAgainAreTheSame_data();
+    void pagesLaidOutAgainAreTheSame();
 
     void pdfHasTruePageSizeAndPositions();
     void pngOfAPage();
@@ -115,6 +117,8 @@ private slots:
     void craftedNativeFileInBoundedMemory_data();
     void craftedNativeFileInBoundedMemory();
     void failedExportLeavesNoFile();
+    void writersHoldOnePageAtATime_data();
+    void writersHoldOnePageAtATime();
 
 private:
     PreparedReport prepared(int records, PageSetup page = PageSetup::a4()) {
@@ -794,5 +798,120 @@ void TestReportEngine::failedExportLeavesNoFile() {
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList({QStringLiteral("old.csv")}));
 }
 
+
+void TestReportEngine::pagesLaidOutAgainAreTheSame_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("skipSome");
+    QTest::newRow("one column, every record") << 1 << false;
+    QTest::newRow("one column, some records left out") << 1 << true;
+    QTest::newRow("three columns, some records left out") << 3 << true;
+}
+
+void TestReportEngine::pagesLaidOutAgainAreTheSame() {
+    QFETCH(int, columns);
+    QFETCH(bool, skipSome);
+    // telephone memos of one to four lines: bands of different heights
+    ListDataSet ds({QStringLiteral("Isim"), QStringLiteral("Telefon"), QStringLiteral("Tutar")});
+    for (int i = 1; i <= 700; ++i) {
+        QStringList phones;
+        for (int l = 0; l <= i % 4; ++l) phones << QStringLiteral("0212 555 %1").arg(1000 + i + l);
+        ds.addRecord({QStringLiteral("Kişi %1").arg(i, 3, 10, QLatin1Char('0')),
+                      phones.join(QLatin1Char('\n')), 10.5 * i});
+    }
+    Report r;
+    fixture::buildReport(r, &ds);
+    r.page.columns = columns;
+    if (skipSome)
+        r.detail.beforePrint = [](data::DataSet* d) { return d->recNo() % 7 != 3; };
+    const PreparedReport whole = r.prepare();
+    const int count = whole.pageCount();
+    QVERIFY(count >= 6);
+
+    const int before = Page::alive();
+    ReportPages pages(r);
+    QList<int> known;  // the pages known as each one is completed
+    QCOMPARE(pages.run([&](int n) { known << pages.pageCount() - n; }), count);
+    QCOMPARE(known, QList<int>(count, 0));
+    QVERIFY(pages.complete());
+    // read in jumps, as a reader pages through a preview: last, first, middle, backwards
+    QList<int> order = {count, 1, count / 2};
+    for (int n = count; n >= 1; --n) order << n;
+    for (int n : order) {
+        QCOMPARE(pages.pageText(n), whole.pageText(n));
+        QCOMPARE(pages.page(n).rects.size(), whole.pages[n - 1].rects.size());
+        QCOMPARE(pages.page(n).lines.size(), whole.pages[n - 1].lines.size());
+    }
+    // the record numbers of the runs go on across pages laid out anew: the same table
+    QCOMPARE(exportRows(pages), exportRows(whole));
+    QCOMPARE(pages.pageText(count + 1), QString());
+    // the first page, the last few laid out and the one being laid out, no more
+    QVERIFY2(Page::alive() - before <= ReportPages::kKept + 2,
+             qPrintable(QString::number(Page::alive() - before)));
+}
+
+void TestReportEngine::writersHoldOnePageAtATime_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("PDF") << int(Format::Pdf) << "pdf";
+    QTest::newRow("HTML") << int(Format::Html) << "htm";
+    QTest::newRow("RTF") << int(Format::Rtf) << "doc";
+    QTest::newRow("CSV") << int(Format::Csv) << "csv";
+    QTest::newRow("XLS") << int(Format::Xls) << "xls";
+    QTest::newRow("report file") << int(Format::Native) << "qrp";
+}
+
+void TestReportEngine::writersHoldOnePageAtATime() {
+    QFETCH(int, format);
+    QFETCH(QString, ext);
+    const Format f = Format(format);
+    auto ds = fixture::people(400);
+    Report r;
+    fixture::buildReport(r, ds.get());
+    const QString held = path(QStringLiteral("bellek.") + ext);
+    const QString streamed = path(QStringLiteral("akis.") + ext);
+    int count = 0;
+    {
+        const PreparedReport whole = r.prepare();
+        count = whole.pageCount();
+        exportTo(f, whole, held);
+    }
+    QVERIFY(count >= 10);
+
+    const int before = Page::alive();
+    int most = 0, seen = 0;
+    r.onPage = [&](int) {
+        most = std::max(most, Page::alive() - before);
+        ++seen;
+    };
+    QCOMPARE(exportReport(f, r, streamed), count);
+    QCOMPARE(seen, count);
+    QVERIFY2(most <= 1, qPrintable(QString::number(most)));
+    QCOMPARE(Page::alive(), before);
+
+    // the same file as the one written from every page held at once
+    if (f == Format::Pdf) {
+        // a PDF carries the time it was made: its text and pages are compared
+        const QString a = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), held, QStringLiteral("-")});
+        const QString b =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), streamed, QStringLiteral("-")});
+        QVERIFY(a.contains(QStringLiteral("Kişi 400")));
+        QCOMPARE(b, a);
+        QCOMPARE(b.count(QLatin1Char('\f')), count);
+    } else {
+        QFile a(held), b(streamed);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+    }
+
+    // a failure part-way leaves no file, and no page behind
+    r.onPage = [](int n) {
+        if (n == 3)
+            throw Error(QStringLiteral("kesildi"));
+    };
+    const QString failed = path(QStringLiteral("yarim.") + ext);
+    QVERIFY_THROWS_EXCEPTION(Error, exportReport(f, r, failed));
+    QVERIFY(!QFile::exists(failed));
+    QCOMPARE(Page::alive(), before);
+}
 QTEST_MAIN(TestReportEngine)
 #include "test_report_engine.moc"
