@@ -205,6 +205,28 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     return written;
 }
 
+CardExtraReader::CardExtraReader(data::Connection& c)
+    : others_(c.prepare(QStringLiteral("SELECT Tur, Etiket, Deger FROM KartDiger WHERE Kod = ? ORDER BY Sira"))),
+      identity_(c.prepare(QStringLiteral("SELECT UID, REV FROM KartKimlik WHERE Kod = ?"))) {}
+
+void CardExtraReader::read(qint64 kod, CardData& into) {
+    into.others.clear();
+    others_.reset();
+    others_.bind(1, kod);
+    while (others_.step()) into.others.push_back({others_.text(0), others_.text(1), others_.text(2)});
+    others_.reset();
+    identity_.reset();
+    identity_.bind(1, kod);
+    if (identity_.step()) {
+        into.uid = identity_.text(0);
+        into.rev = identity_.text(1);
+    } else {
+        into.uid.clear();
+        into.rev.clear();
+    }
+    identity_.reset();
+}
+
 QStringList csvHeader(const QStringList& fieldNames, int others) {
     return fieldNames + QStringList{QStringLiteral("UID"), QStringLiteral("REV")} + otherValueHeaders(others);
 }

@@ -41,6 +41,18 @@ private:
 /// The card of a row: its values by field name.
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row);
 
+/// Reads the other values and identity of one card at a time, its statements prepared once
+/// (for work that goes card by card, not through a view in order).
+class CardExtraReader {
+public:
+    explicit CardExtraReader(data::Connection& c);
+    /// Fills the card's others, uid and rev.
+    void read(qint64 kod, CardData& into);
+
+private:
+    data::Statement others_, identity_;
+};
+
 /// The most other values any one card has: the other value columns of a CSV export.
 int mostOtherValues(data::Connection& c);
 
