@@ -3,10 +3,12 @@
 // desktop's large-text setting); the same test runs again at twice the scale.
 #include "data/datamodule.h"
 #include "tests/app/allwindows.h"
+#include "tests/support/keys.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/scripted.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLayout>
 #include <QTemporaryDir>
@@ -18,8 +20,10 @@ namespace {
 
 // where a window stacks widgets on purpose: they may lie on one another
 QStringList stackedIn(const QString& window) {
+    // the category list drops over the page; the Ekle/Kayıt buttons and the category panels
+    // share their places but only one of each is shown
     if (window == QLatin1String("card"))
-        return {QStringLiteral("Ekle"), QStringLiteral("Kayit"), QStringLiteral("KategoriPanel")};
+        return {QStringLiteral("Kategor")};
     if (window == QLatin1String("designer"))
         return {QStringLiteral("Kanvas")};
     return {};
@@ -27,7 +31,7 @@ QStringList stackedIn(const QString& window) {
 
 // windows still placed by fixed pixels; each leaves the list when it is laid out
 const QStringList notLaidOutYet = {
-    QStringLiteral("card"),     QStringLiteral("search"),   QStringLiteral("dialer"),
+    QStringLiteral("search"),
     QStringLiteral("labels"),   QStringLiteral("designer"), QStringLiteral("tabular editor"),
 };
 
@@ -40,6 +44,8 @@ private slots:
     void cleanup();
     void nothingCut_data();
     void nothingCut();
+    void nothingCutInItsStates_data();
+    void nothingCutInItsStates();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -105,6 +111,60 @@ void TestLayout::nothingCut() {
                                 .arg(least.width())
                                 .arg(least.height())));
     }
+}
+
+// the windows in the states that show more: the card being added (the pick lists in their
+// fields, Kayıt for Ekle) with its category list dropped down, the card being changed, the
+// dialer with its settings rows, an extension and a transfer number
+void TestLayout::nothingCutInItsStates_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("sheet");
+    for (const QString& sheet : {QString(), QStringLiteral("* { font-size: 14pt; }")}) {
+        const QString font = sheet.isEmpty() ? QStringLiteral("normal font") : QStringLiteral("14 pt");
+        for (const char* state : {"adding", "changing"})
+            QTest::newRow(qPrintable(QStringLiteral("card %1, %2").arg(QLatin1String(state), font)))
+                << "card" << state << sheet;
+        QTest::newRow(qPrintable(QStringLiteral("dialer with its settings, %1").arg(font)))
+            << "dialer" << "settings" << sheet;
+    }
+}
+
+void TestLayout::nothingCutInItsStates() {
+    QFETCH(QString, window);
+    QFETCH(QString, state);
+    QFETCH(QString, sheet);
+    qApp->setStyleSheet(sheet);
+    w_ = testwindows::make(qPrintable(window), *dm_);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    auto child = [this](const char* name) { return w_->findChild<QWidget*>(QLatin1String(name)); };
+    if (window == QLatin1String("card")) {
+        QTest::mouseClick(child(state == QLatin1String("adding") ? "Ekle" : "Degis"), Qt::LeftButton);
+        QVERIFY(!child("HitapLC")->isHidden());  // the pick lists, in their fields
+        if (state == QLatin1String("adding")) {
+            QVERIFY(child("Kayitalt")->isVisible());
+            QTest::mouseClick(child("DBEdit2"), Qt::LeftButton);
+            QVERIFY(child("Kategor")->isVisible());
+        }
+    } else {
+        auto* numbers = w_->findChild<QComboBox*>(QStringLiteral("Telefon"));
+        numbers->setEditText(QStringLiteral("0312 123 45 67/12"));
+        QTest::keyClick(numbers, Qt::Key_A, Qt::ControlModifier);
+        child("DBEdit3")->setFocus();
+        testsupport::typeText(child("DBEdit3"), QStringLiteral("0"));
+        for (const char* shown : {"DBEdit1", "DBEdit3", "Edit1", "Edit2"})
+            QVERIFY2(child(shown)->isVisible(), shown);
+    }
+    QCoreApplication::processEvents();
+    const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    if (!shots.isEmpty())
+        w_->grab().save(QDir(shots).filePath(QStringLiteral("layout-%1-%2-%3.png")
+                                                 .arg(window, state, sheet.isEmpty() ? "normal" : "14pt")));
+    const QStringList faults = testsupport::layoutFaults(w_, stackedIn(window));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(w_->width() >= w_->minimumSizeHint().width());
+    QVERIFY(w_->height() >= w_->minimumSizeHint().height());
 }
 
 QTEST_MAIN(TestLayout)
