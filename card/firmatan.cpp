@@ -1235,10 +1235,11 @@ void TFirmaTan::installShowCardDoor() {
 namespace {
 
 // Keeps a list button in the right end of its field, as high as the field; the field's text
-// stops before it.
+// stops before it. With a sample, the field stays wide enough for it in the field's font.
 class ButtonInField : public QObject {
 public:
-    ButtonInField(QLineEdit* field, QWidget* button) : QObject(field), button_(button) {
+    ButtonInField(QLineEdit* field, QWidget* button, QString sample = QString())
+        : QObject(field), button_(button), sample_(std::move(sample)) {
         field->setTextMargins(0, 0, kWidth + 1, 0);
         field->installEventFilter(this);
         place(field);
@@ -1246,8 +1247,11 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        auto* field = static_cast<QWidget*>(o);
         if (e->type() == QEvent::Resize)
-            place(static_cast<QWidget*>(o));
+            place(field);
+        else if (!sample_.isEmpty() && (e->type() == QEvent::Polish || e->type() == QEvent::FontChange))
+            field->setMinimumWidth(field->fontMetrics().horizontalAdvance(sample_) + kWidth + 12);
         return false;
     }
 
@@ -1257,6 +1261,7 @@ private:
         button_->setGeometry(field->width() - kWidth, 0, kWidth, field->height());
     }
     QWidget* button_;
+    QString sample_;
 };
 
 }  // namespace
@@ -1271,8 +1276,10 @@ void TFirmaTan::layOut() {
     ui->TabbedNotebook1->setCornerWidget(ui->DBRadioGroup1, Qt::TopRightCorner);
     const std::pair<QLineEdit*, QWidget*> lists[] = {
         {ui->IsimEDT, ui->IsimLCB},   {ui->FirmaEDT, ui->FirmaLCB}, {ui->MakamEDT, ui->MakamLC},
-        {ui->MeslekEDT, ui->MeslekLC}, {ui->HitapEDT, ui->HitapLC}, {ui->DBEdit6, ui->TekSec}};
+        {ui->MeslekEDT, ui->MeslekLC}, {ui->HitapEDT, ui->HitapLC}};
     for (const auto& [field, button] : lists) new ButtonInField(field, button);
+    // the print form's name is read whole
+    new ButtonInField(ui->DBEdit6, ui->TekSec, QString::fromUtf8("Tizgen Formu"));
     // a hidden category panel or category field keeps its place: nothing moves when a card
     // of another category is shown
     for (QWidget* w : {static_cast<QWidget*>(ui->FirmaPaneli), static_cast<QWidget*>(ui->MusteriPaneli),
