@@ -126,9 +126,12 @@ void Database::ensureKeyIndex(const TableDef& def) {
 
 Database::Database(const QString& folder) : folder_(folder) {
     QDir().mkpath(folder);
-    conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()));
-    // nothing is written before the file is known to be ours and not newer than this program
+    conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()),
+                                         Connection::Journal::AsFound);
+    // nothing is written before the file is known to be ours and not newer than this program,
+    // not even its journal switched
     const int stored = checkFileKind();
+    conn_->useOurJournal();
     ensureInfoTable();
     checkCollationVersion();
     if (stored == 0) {
