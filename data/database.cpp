@@ -8,6 +8,7 @@
 #include "data/fileformat.h"
 #include "data/storefile.h"
 #include "data/seeds.h"
+#include "data/trash.h"
 
 #include <QDateTime>
 #include <cstdio>
@@ -142,6 +143,12 @@ Database::Database(const QString& folder) : folder_(folder) {
         createMissingTables();
         if (fileFormat() < currentFileFormat())
             runFormatSteps(stored);
+    }
+    // the cards deleted long enough ago go for good; a file another program holds busy keeps
+    // them until the next open
+    try {
+        purgeTrash(*conn_);
+    } catch (const Error&) {
     }
 }
 
@@ -453,6 +460,9 @@ void Database::convertTable(const TableDef& def) {
     // the rebuilt contact table gets back the triggers that keep its cards' identities
     if (def.name == mustfirmadata().name && conn_->tableExists(QStringLiteral("KartKimlik")))
         ensureCardExtraTables(*conn_);
+    // and the one that keeps a deleted card in the trash
+    if (def.name == mustfirmadata().name && conn_->tableExists(QStringLiteral("SilinenKart")))
+        ensureTrash(*conn_);
     tx.commit();
 }
 
