@@ -12,6 +12,7 @@
 #include "layouts/faturaayar.h"
 #include "report/epostaayar.h"
 #include "report/preview.h"
+#include "report/searchdlg.h"
 #include "search/arabul.h"
 #include "search/frmara.h"
 #include "sync/esitlemeayar.h"
@@ -52,6 +53,7 @@ inline QVector<Window> windows() {
              w->setPrepared(r.prepare());
              return w;
          }},
+        {"preview search", [](TDMKuvPro&) { return new report::TSearchDlg; }},
         {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
         {"deleted cards",
          [](TDMKuvPro& dm) {
