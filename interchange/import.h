@@ -48,9 +48,10 @@ struct ImportResult {
 struct ImportOptions {
     bool skipDuplicates = false;  ///< leave out the cards that look like cards already there
     bool dryRun = false;          ///< only count: nothing is written
-    /// Called now and then with the bytes of the file read so far and its size; returning
-    /// false stops the import, which then adds nothing.
-    std::function<bool(qint64 done, qint64 total)> progress;
+    /// Called now and then with the bytes of the file read so far, its size and the cards (CSV
+    /// lines) read so far; returning false stops the import, which then adds nothing
+    /// (ImportResult::cancelled).
+    std::function<bool(qint64 done, qint64 total, int cards)> progress;
 };
 
 /// A card read from a file, as texts by field name, with the line it starts on.

@@ -47,6 +47,8 @@ private slots:
     void vcardFiles();
     void brokenCardReportedByLine();
     void vcardWrittenAndReadBack();
+    void oddValuesComeBack_data();
+    void oddValuesComeBack();
     void foldedAtOctets();
     void charsets_data();
     void charsets();
@@ -205,6 +207,66 @@ void TestInterchange::vcardWrittenAndReadBack() {
             CardValues want = c;
             QCOMPARE(got, want);
         }
+    }
+}
+
+void TestInterchange::oddValuesComeBack_data() {
+    // a card, and the fields that the standard properties cannot give back, which go out as our
+    // own properties besides (none more: a value that comes back is not written twice); what
+    // every reading does to any file (letters composed, CR LF line ends, a display name taken
+    // out of the address) is the last column
+    QTest::addColumn<CardValues>("card");
+    QTest::addColumn<QStringList>("own");
+    QTest::addColumn<CardValues>("read");
+    const QString decomposed = QString::fromUtf8("Ays\u0327e Kaya");  // ş as s and its mark
+    QTest::newRow("plain") << CardValues{{"Isim", "Ayşe Kaya"}, {"Telefon", "0532 111 22 33"}, {"MF", "M"}}
+                           << QStringList() << CardValues();
+    QTest::newRow("firm without a name") << CardValues{{"Firma", "Orvu Ltd."}, {"KisiKurum", "0"}}
+                                         << QStringList{"KisiKurum"} << CardValues();
+    QTest::newRow("name of two blanks") << CardValues{{"Isim", "Ayşe  Kaya"}} << QStringList{"Isim"} << CardValues();
+    QTest::newRow("letters not composed") << CardValues{{"Isim", decomposed}} << QStringList{"Isim"} << CardValues{{"Isim", "Ayşe Kaya"}};
+    QTest::newRow("mail with its display name")
+        << CardValues{{"EMail", "Ayşe Kaya <ayse@ornek.com>"}} << QStringList{"EMail"}
+        << CardValues{{"EMail", "ayse@ornek.com"}, {"Isim", "Ayşe Kaya"}};
+    QTest::newRow("web address with http")
+        << CardValues{{"Isim", "A B"}, {"Genel", "http://ornek.com"}} << QStringList{"Genel"} << CardValues();
+    QTest::newRow("web address with https")
+        << CardValues{{"Isim", "A B"}, {"Genel", "https://ornek.com"}} << QStringList() << CardValues();
+    QTest::newRow("number not written the Turkish way")
+        << CardValues{{"Isim", "A B"}, {"Telefon", "+90 532 111 22 33"}, {"Fax", "0(312)1112233"}}
+        << QStringList{"Telefon", "Fax"} << CardValues();
+    QTest::newRow("number as a tel address")
+        << CardValues{{"Isim", "A B"}, {"EvTelefon", "tel:0532 111 22 33"}} << QStringList{"EvTelefon"} << CardValues();
+    QTest::newRow("reserved category") << CardValues{{"Isim", "A B"}, {"MF", "K"}} << QStringList{"MF"} << CardValues();
+    QTest::newRow("note with CR line ends")
+        << CardValues{{"Isim", "A B"}, {"Istihbarat", "bir\rki"}} << QStringList{"Istihbarat"}
+        << CardValues{{"Istihbarat", "bir\r\nki"}};
+    QTest::newRow("address without a street")
+        << CardValues{{"Isim", "A B"}, {"Ili", "ANKARA"}, {"PostaKodu", "06100"}} << QStringList() << CardValues();
+    QTest::newRow("county without a province")
+        << CardValues{{"Isim", "A B"}, {"EvIlce", "Çankaya"}} << QStringList{"EvIlce"} << CardValues();
+    QTest::newRow("institution named as its firm")
+        << CardValues{{"Isim", "Orvu Ltd."}, {"Firma", "Orvu Ltd."}, {"KisiKurum", "1"}} << QStringList() << CardValues();
+}
+
+void TestInterchange::oddValuesComeBack() {
+    QFETCH(CardValues, card);
+    QFETCH(QStringList, own);
+    QFETCH(CardValues, read);
+    for (int version : {3, 4}) {
+        const QByteArray text = vcardFromCard(card, version);
+        QStringList written;
+        for (const QByteArray& line : text.split('\n'))
+            if (line.startsWith("X-TIZGEN-"))
+                written << fieldOfXProperty(QString::fromLatin1(line.left(line.indexOf(':'))));
+        written.sort();
+        own.sort();
+        QCOMPARE(written, own);
+        const QList<VCard> back = readVCards(text);
+        QCOMPARE(back.size(), 1);
+        const CardValues got = cardFromVCard(back[0]);
+        for (auto it = card.cbegin(); it != card.cend(); ++it)
+            QCOMPARE(got.value(it.key()), read.value(it.key(), it.value()));
     }
 }
 
