@@ -298,9 +298,8 @@ void CardImporter::readExisting() {
         kods_.insert(kod);
         if (!st.int64(1))
             continue;  // the reserved rows are nobody's card
-        const QString isim = st.text(2).trimmed();
-        seen_.add(kod, DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
-                                             {st.text(4), st.text(5), st.text(6)}, {st.text(7)}));
+        seen_.add(kod, DuplicateIndex::keyOfCard(st.text(2), st.text(3),
+                                                 {st.text(4), st.text(5), st.text(6)}, {st.text(7)}));
     }
     // a deleted card keeps its Kod while it is in the trash: it comes back under it
     for (const data::TrashedCard& t : data::trashedCards(cards_.database().connection())) {
@@ -423,9 +422,8 @@ void CardImporter::add(int line, const FieldTexts& values, const CardExtra& extr
         for (int i = 0; i < 6; ++i)
             if (v.field == matchFields_[i])
                 match[i] = v.text;
-    const QString isim = match[0].trimmed();
-    const DuplicateIndex::Key key = DuplicateIndex::keyOf(
-        isim.isEmpty() ? match[1] : isim, {match[2], match[3], match[4]}, {match[5]});
+    const DuplicateIndex::Key key =
+        DuplicateIndex::keyOfCard(match[0], match[1], {match[2], match[3], match[4]}, {match[5]});
     int same = 0;
     if (!extra.uid.isEmpty()) {
         if (options_.dryRun) {
