@@ -21,6 +21,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QShowEvent>
@@ -44,25 +45,19 @@ bool isFieldEdit(QObject* o) {
 TFirmaTan::TFirmaTan(QWidget* parent) : QDialog(parent), ui(new Ui::TFirmaTan) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FirmaTan"));
-    setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // tab captions in red italics, as the card always had them
-    // tab captions in red italics; a lighter red on a dark desktop theme
+    // tab captions in red italics, as the card always had them; a lighter red on a dark
+    // desktop theme; the tabs as high as the radio group that stands beside them
     const bool darkTheme = palette().color(QPalette::Window).lightness() < 128;
     ui->TabbedNotebook1->tabBar()->setStyleSheet(
-        QStringLiteral("QTabBar::tab { color: %1; font-style: italic; padding: 3px 12px; }")
+        QStringLiteral("QTabBar::tab { color: %1; font-style: italic; padding: 5px 12px; }")
             .arg(darkTheme ? QStringLiteral("#ff8080") : QStringLiteral("#c01818")));
-    // the list buttons stand at the right end of their fields: the text stops before them
-    for (QLineEdit* e :
-         {static_cast<QLineEdit*>(ui->IsimEDT), static_cast<QLineEdit*>(ui->FirmaEDT),
-          static_cast<QLineEdit*>(ui->MakamEDT), static_cast<QLineEdit*>(ui->MeslekEDT),
-          static_cast<QLineEdit*>(ui->HitapEDT), static_cast<QLineEdit*>(ui->DBEdit6)})
-        e->setTextMargins(0, 0, 22, 0);
     ui->Kategor->hide();
     for (const card::Category& c : card::categories()) ui->Kategor->addItem(c.text);
     ui->DBRadioGroup1->setItems({QString::fromUtf8("Kişi"), QString::fromUtf8("Kurum")},
                                 {false, true}, 2);
+    layOut();
     ui->DBComboBox2->addItems(
         {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     ui->RadioGroup1_0->setChecked(true);
@@ -986,6 +981,7 @@ void TFirmaTan::openCategoryList() {
         if (cats[i].code == mf)
             row = int(i);
     ui->Kategor->setCurrentRow(row);
+    placeCategoryList();
     ui->Kategor->show();
     ui->Kategor->raise();
     ui->Kategor->setFocus(Qt::OtherFocusReason);
@@ -1318,6 +1314,77 @@ void TFirmaTan::installShowCardDoor() {
         w.setShowKod(kod);
         w.exec();
     };
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+// Keeps a list button in the right end of its field, as high as the field; the field's text
+// stops before it. With a sample, the field stays wide enough for it in the field's font.
+class ButtonInField : public QObject {
+public:
+    ButtonInField(QLineEdit* field, QWidget* button, QString sample = QString())
+        : QObject(field), button_(button), sample_(std::move(sample)) {
+        field->setTextMargins(0, 0, kWidth + 1, 0);
+        field->installEventFilter(this);
+        place(field);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* field = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Resize)
+            place(field);
+        else if (!sample_.isEmpty() && (e->type() == QEvent::Polish || e->type() == QEvent::FontChange))
+            field->setMinimumWidth(field->fontMetrics().horizontalAdvance(sample_) + kWidth + 12);
+        return false;
+    }
+
+private:
+    static constexpr int kWidth = 21;
+    void place(const QWidget* field) {
+        button_->setGeometry(field->width() - kWidth, 0, kWidth, field->height());
+    }
+    QWidget* button_;
+    QString sample_;
+};
+
+}  // namespace
+
+void TFirmaTan::layOut() {
+    // the radio group stands beside the page tabs, no higher than they are: a thin frame
+    // around its buttons
+    ui->DBRadioGroup1->setStyleSheet(QStringLiteral(
+        "controls--DBRadioGroup { border: 1px solid palette(mid); margin: 0; padding: 0; }"));
+    if (QLayout* l = ui->DBRadioGroup1->layout())
+        l->setContentsMargins(6, 0, 6, 0);
+    ui->TabbedNotebook1->setCornerWidget(ui->DBRadioGroup1, Qt::TopRightCorner);
+    const std::pair<QLineEdit*, QWidget*> lists[] = {
+        {ui->IsimEDT, ui->IsimLCB},   {ui->FirmaEDT, ui->FirmaLCB}, {ui->MakamEDT, ui->MakamLC},
+        {ui->MeslekEDT, ui->MeslekLC}, {ui->HitapEDT, ui->HitapLC}};
+    for (const auto& [field, button] : lists) new ButtonInField(field, button);
+    // the print form's name is read whole
+    new ButtonInField(ui->DBEdit6, ui->TekSec, QString::fromUtf8("Tizgen Formu"));
+    // a hidden category panel or category field keeps its place: nothing moves when a card
+    // of another category is shown
+    for (QWidget* w : {static_cast<QWidget*>(ui->FirmaPaneli), static_cast<QWidget*>(ui->MusteriPaneli),
+                       static_cast<QWidget*>(ui->PersonelPaneli), static_cast<QWidget*>(ui->Bevel50)}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+}
+
+void TFirmaTan::placeCategoryList() {
+    QListWidget* l = ui->Kategor;
+    const int frame = 2 * l->frameWidth();
+    const int w = std::max(130, l->sizeHintForColumn(0) + frame +
+                                    l->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    const int h = std::max(146, std::min(l->count(), 8) * l->sizeHintForRow(0) + frame);
+    // it drops upwards from the category field, over the page
+    const QRect field = ui->Bevel50->geometry();
+    l->setGeometry(field.left() + 4, std::max(0, field.top() - 12 - h), w, h);
 }
 
 namespace card {

@@ -78,6 +78,11 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    /// What the layouts of the form leave to the code: the radio group beside the tabs, the
+    /// list buttons in their fields, the places kept for hidden panels.
+    void layOut();
+    /// Puts the category list above the category field, wide enough for its longest entry.
+    void placeCategoryList();
     void bindFields();
     /// Shows the current card's other values when it is not being edited; writes them after
     /// a post that changed them.

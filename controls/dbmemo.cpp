@@ -13,6 +13,16 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_(new FieldLink(th
     updateReadOnly();
 }
 
+QSize DBMemo::minimumSizeHint() const {
+    const int lines = 2 * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) +
+                      2 * frameWidth();
+    return {QPlainTextEdit::minimumSizeHint().width(), lines};
+}
+
+QSize DBMemo::sizeHint() const {
+    return {QPlainTextEdit::sizeHint().width(), minimumSizeHint().height()};
+}
+
 void DBMemo::setDataSource(data::DataSource* source, const QString& field) {
     setDataSet(source ? source->dataSet() : nullptr, field);
 }

@@ -27,6 +27,10 @@ public:
     /// The text as the memo shows it.
     static QString shownText(const QString& stored);
 
+    /// Two lines of text: a memo is laid out from there and grows with its window.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 private:
     void updateReadOnly();
     void onChanged();

@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -308,6 +309,8 @@ TQRStandardPreview::TQRStandardPreview(QWidget* parent) : QDialog(parent) {
 
     tabs_ = new QTabWidget(splitter_);
     tabs_->setObjectName(QStringLiteral("Tabs"));
+    // both tabs are read whole, however large the font: the side grows rather than scroll them
+    tabs_->tabBar()->setUsesScrollButtons(false);
     thumbTab_ = new QWidget;
     thumbTab_->setObjectName(QStringLiteral("PageTab"));
     auto* tl = new QVBoxLayout(thumbTab_);

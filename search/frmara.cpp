@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,12 +20,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace search {
 
 namespace {
 constexpr int kWidth = 360;
-const char* kLocalCodeCaption = "Yerel Telefon Kodumuzu               çevirme";
 }  // namespace
 
 TFrmAra::TFrmAra(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
@@ -32,49 +36,54 @@ TFrmAra::TFrmAra(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Label1 = new QLabel(QStringLiteral("Numaralar"), this);
-    Label1->setGeometry(8, 10, 72, 22);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Telefon = new QComboBox(this);
     Telefon->setObjectName(QStringLiteral("Telefon"));
     Telefon->setEditable(true);
     Telefon->setInsertPolicy(QComboBox::NoInsert);
-    Telefon->setGeometry(82, 8, kWidth - 90, 26);
     Telefon->setAccessibleName(QStringLiteral("Numaralar"));
     Label1->setBuddy(Telefon);
 
-    Bevel52 = new QFrame(this);
-    Bevel52->setObjectName(QStringLiteral("Bevel52"));
-    Bevel52->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Bevel52->setGeometry(8, 40, 168, 30);
-    Label6 = new QLabel(QStringLiteral("Dahili Hat"), this);
+    // a sunken frame around a caption and its field
+    auto framed = [this](const char* name, QLabel* caption, QLineEdit* field, int captionWidth) {
+        auto* f = new QFrame(this);
+        f->setObjectName(QLatin1String(name));
+        f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        auto* l = new QGridLayout(f);
+        l->setContentsMargins(6, 3, 6, 3);
+        l->setHorizontalSpacing(2);
+        l->setColumnMinimumWidth(0, captionWidth);
+        l->setColumnStretch(1, 1);
+        caption->setParent(f);
+        field->setParent(f);
+        l->addWidget(caption, 0, 0);
+        l->addWidget(field, 0, 1);
+        caption->setBuddy(field);
+        field->setAccessibleName(caption->text());
+        // a hidden frame keeps its place: the rows under it do not move
+        QSizePolicy p = f->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        f->setSizePolicy(p);
+        return f;
+    };
+    Label6 = new QLabel(QStringLiteral("Dahili Hat"));
     Label6->setObjectName(QStringLiteral("Label6"));
-    Label6->setGeometry(14, 44, 70, 22);
-    Edit1 = new QLineEdit(this);
+    Edit1 = new QLineEdit;
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(86, 43, 84, 24);
-    Edit1->setAccessibleName(QStringLiteral("Dahili Hat"));
-    Label6->setBuddy(Edit1);
-
-    Bevel5 = new QFrame(this);
-    Bevel5->setObjectName(QStringLiteral("Bevel5"));
-    Bevel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Bevel5->setGeometry(184, 40, kWidth - 192, 30);
-    Label7 = new QLabel(QStringLiteral("Aktar"), this);
+    Bevel52 = framed("Bevel52", Label6, Edit1, 70);
+    Label7 = new QLabel(QStringLiteral("Aktar"));
     Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setGeometry(190, 44, 50, 22);
-    Edit2 = new QLineEdit(this);
+    Edit2 = new QLineEdit;
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(242, 43, kWidth - 256, 24);
-    Edit2->setAccessibleName(QStringLiteral("Aktar"));
-    Label7->setBuddy(Edit2);
+    Bevel5 = framed("Bevel5", Label7, Edit2, 50);
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setAlignment(Qt::AlignCenter);
-    Label3->setGeometry(8, 74, kWidth - 16, 22);
+    Label3->setMinimumHeight(22);
     Label3->setAccessibleName(QStringLiteral("Durum"));
 
-    auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon,
-                         int x) {
+    auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setText(text);
@@ -82,44 +91,85 @@ TFrmAra::TFrmAra(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         b->setAccessibleName(text);
-        b->setGeometry(x, 102, 104, 30);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         return b;
     };
-    SpeedButton1 = button("SpeedButton1", QStringLiteral("Kapat"), QStyle::SP_DialogCloseButton, 8);
-    SpeedButton2 = button("SpeedButton2", QStringLiteral("Çevir"), QStyle::SP_ArrowForward, 128);
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("Ayar"), QStyle::SP_FileDialogDetailedView,
-                          kWidth - 112);
+    SpeedButton1 = button("SpeedButton1", QStringLiteral("Kapat"), QStyle::SP_DialogCloseButton);
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("Çevir"), QStyle::SP_ArrowForward);
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("Ayar"), QStyle::SP_FileDialogDetailedView);
 
-    // the settings rows, seen only while the window is tall
-    Label2 = new QLabel(QString::fromUtf8(kLocalCodeCaption), this);
+    // the settings rows, seen only while the window is tall; the local code's field stands
+    // inside its sentence
+    Label2 = new QLabel(QStringLiteral("Yerel Telefon Kodumuzu"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 141, kWidth - 16, 22);
     DBEdit1 = new controls::DBEdit(this);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    {
-        const QFontMetrics fm(Label2->font());
-        const int x = 8 + fm.horizontalAdvance(QStringLiteral("Yerel Telefon Kodumuzu "));
-        const int w = fm.horizontalAdvance(QStringLiteral("              "));
-        DBEdit1->setGeometry(x, 140, w, 24);
-    }
     DBEdit1->setAccessibleName(QStringLiteral("Yerel Telefon Kodumuzu çevirme"));
     Label2->setBuddy(DBEdit1);
+    Label8 = new QLabel(QStringLiteral("çevirme"), this);
+    Label8->setObjectName(QStringLiteral("Label8"));
     Label4 = new QLabel(QStringLiteral("Modem Port"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(8, 167, 80, 22);
     DBEdit2 = new controls::DBEdit(this);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setGeometry(90, 166, 44, 22);
     DBEdit2->setAccessibleName(QStringLiteral("Modem Port"));
     Label4->setBuddy(DBEdit2);
     Label5 = new QLabel(QStringLiteral("Harici Hat Alma"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(160, 167, 110, 22);
     DBEdit3 = new controls::DBEdit(this);
     DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
-    DBEdit3->setGeometry(272, 166, 50, 22);
     DBEdit3->setAccessibleName(QStringLiteral("Harici Hat Alma"));
     Label5->setBuddy(DBEdit3);
+
+    // rows from top to bottom; the columns keep the places the window always had at the
+    // normal font and widen where a larger font needs it
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(8, 8, 8, 4);
+    rows->setSpacing(4);
+    auto* numbers = new QGridLayout;
+    numbers->setHorizontalSpacing(2);
+    numbers->setColumnMinimumWidth(0, 72);
+    numbers->setColumnStretch(1, 1);
+    numbers->addWidget(Label1, 0, 0);
+    numbers->addWidget(Telefon, 0, 1);
+    rows->addLayout(numbers);
+    auto* lines = new QHBoxLayout;
+    lines->setSpacing(8);
+    lines->addWidget(Bevel52, 1);
+    lines->addWidget(Bevel5, 1);
+    rows->addLayout(lines);
+    rows->addWidget(Label3);
+    auto* buttons = new QGridLayout;
+    buttons->setHorizontalSpacing(16);
+    for (int c = 0; c < 3; ++c) buttons->setColumnMinimumWidth(c, 104);
+    buttons->setRowMinimumHeight(0, 30);
+    buttons->addWidget(SpeedButton1, 0, 0);
+    buttons->addWidget(SpeedButton2, 0, 1);
+    buttons->addWidget(SpeedButton3, 0, 2);
+    rows->addLayout(buttons);
+    rows->addSpacing(4);
+    auto* localCode = new QHBoxLayout;
+    localCode->setSpacing(4);
+    localCode->addWidget(Label2);
+    localCode->addWidget(DBEdit1);
+    localCode->addWidget(Label8);
+    localCode->addStretch(1);
+    rows->addLayout(localCode);
+    auto* line = new QGridLayout;
+    line->setHorizontalSpacing(2);
+    line->setColumnMinimumWidth(0, 80);
+    line->setColumnMinimumWidth(1, 44);
+    line->setColumnMinimumWidth(2, 24);
+    line->setColumnMinimumWidth(3, 110);
+    line->setColumnMinimumWidth(4, 50);
+    line->setColumnStretch(5, 1);
+    line->addWidget(Label4, 0, 0);
+    line->addWidget(DBEdit2, 0, 1);
+    line->addWidget(Label5, 0, 3);
+    line->addWidget(DBEdit3, 0, 4);
+    rows->addLayout(line);
+    rows->addStretch(1);
+
     DBEdit1->setDataSource(dm_->AyarS, QStringLiteral("YerelKod"));
     DBEdit2->setDataSource(dm_->AyarS, QStringLiteral("ComPort"));
     DBEdit3->setDataSource(dm_->AyarS, QStringLiteral("Hat"));
@@ -172,18 +222,34 @@ void TFrmAra::setDialTimeout(int ms) {
 }
 
 void TFrmAra::setTall(bool tall) {
-    setFixedSize(kWidth, tall ? tallHeight : shortHeight);
+    tall_ = tall;
     // hidden, not only cut off, so that Tab never lands in a field nobody sees
     for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label4),
-                       static_cast<QWidget*>(Label5), static_cast<QWidget*>(DBEdit1),
-                       static_cast<QWidget*>(DBEdit2), static_cast<QWidget*>(DBEdit3)})
+                       static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label8),
+                       static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit2),
+                       static_cast<QWidget*>(DBEdit3)})
         w->setVisible(tall);
+    // the rows' layouts measure again what they hold
+    layout()->invalidate();
+    layout()->activate();
+    fitSize();
+}
+
+void TFrmAra::fitSize() {
+    // room for an area code in its own font
+    DBEdit1->setMinimumWidth(DBEdit1->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    // the window's own size at the normal font; more where the font needs more
+    const QSize least = layout()->totalMinimumSize();
+    setFixedSize(std::max(kWidth, least.width()),
+                 std::max(tall_ ? tallHeight : shortHeight, least.height()));
 }
 
 void TFrmAra::setInputColour(QWidget* w, bool focused) {
     QPalette p = w->palette();
-    // white while the field has the focus, the button face colour otherwise
+    // white while the field has the focus, the button face colour otherwise; the text dark on
+    // white, the theme's own on the button face, so that a dark theme reads it too
     p.setColor(QPalette::Base, focused ? QColor(Qt::white) : palette().color(QPalette::Button));
+    p.setColor(QPalette::Text, focused ? QColor(Qt::black) : palette().color(QPalette::ButtonText));
     w->setPalette(p);
 }
 
@@ -311,7 +377,7 @@ void TFrmAra::Timer1Timer() {
 }
 
 void TFrmAra::SpeedButton3Click() {
-    setTall(height() != tallHeight);
+    setTall(!tall_);
 }
 
 bool TFrmAra::event(QEvent* e) {
@@ -319,7 +385,12 @@ bool TFrmAra::event(QEvent* e) {
         FormActivate();
     else if (e->type() == QEvent::WindowDeactivate)
         SpeedButton1Click();
-    return QDialog::event(e);
+    const bool done = QDialog::event(e);
+    // a font or style that came later (a style sheet, the desktop's larger text) asks for
+    // more room: the window follows
+    if (e->type() == QEvent::LayoutRequest)
+        fitSize();
+    return done;
 }
 
 void TFrmAra::closeEvent(QCloseEvent* e) {

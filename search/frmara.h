@@ -53,6 +53,7 @@ protected:
 
 private:
     void setTall(bool tall);
+    void fitSize();
     void showExtension();
     void showTransfer();
     QString setting(const char* field) const;
@@ -61,6 +62,7 @@ private:
 
     TDMKuvPro* dm_;
     int kod_ = 0;
+    bool tall_ = false;
     QString lastDial_;
     QLabel* Label1;
     QComboBox* Telefon;
@@ -77,6 +79,7 @@ private:
     QLabel* Label2;
     QLabel* Label4;
     QLabel* Label5;
+    QLabel* Label8;
     controls::DBEdit* DBEdit1;
     controls::DBEdit* DBEdit2;
     controls::DBEdit* DBEdit3;

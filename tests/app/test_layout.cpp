@@ -3,6 +3,7 @@
 // desktop's large-text setting); the same test runs again at twice the scale.
 #include "data/datamodule.h"
 #include "tests/app/allwindows.h"
+#include "tests/support/keys.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/scripted.h"
 
@@ -11,12 +12,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -31,8 +34,10 @@ namespace {
 
 // where a window stacks widgets on purpose: they may lie on one another
 QStringList stackedIn(const QString& window) {
+    // the category list drops over the page; the Ekle/Kayıt buttons and the category panels
+    // share their places but only one of each is shown
     if (window == QLatin1String("card"))
-        return {QStringLiteral("Ekle"), QStringLiteral("Kayit"), QStringLiteral("KategoriPanel")};
+        return {QStringLiteral("Kategor")};
     if (window == QLatin1String("designer"))
         return {QStringLiteral("Kanvas")};
     if (window == QLatin1String("labels"))
@@ -41,13 +46,10 @@ QStringList stackedIn(const QString& window) {
 }
 
 // windows still placed by fixed pixels; each leaves the list when it is laid out
-const QStringList notLaidOutYet = {
-    QStringLiteral("card"),
-    QStringLiteral("dialer"),
-};
+const QStringList notLaidOutYet = {};
 
 // windows whose text is still unreadable on a dark desktop; each leaves the list when mended
-const QStringList darkNotReadableYet = {QStringLiteral("dialer")};
+const QStringList darkNotReadableYet = {};
 
 // the relative luminance of a colour and the contrast of two
 double luminance(const QColor& c) {
@@ -158,10 +160,17 @@ private slots:
     void cleanup();
     void nothingCut_data();
     void nothingCut();
+    void nothingCutInItsStates_data();
+    void nothingCutInItsStates();
+    void readableInADarkTheme_data();
+    void readableInADarkTheme();
     void readableWhenDark_data();
     void readableWhenDark();
 
 private:
+    /// The card being added (with its category list dropped down) or changed; the dialer with
+    /// its settings rows, an extension and a transfer number.
+    void putInState(const QString& window, const QString& state);
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
     TDMKuvPro* dm_ = nullptr;
@@ -247,6 +256,105 @@ void TestLayout::nothingCut() {
                                 .arg(least.width())
                                 .arg(least.height())));
     }
+}
+
+// the windows in the states that show more: the card being added (the pick lists in their
+// fields, Kayıt for Ekle) with its category list dropped down, the card being changed, the
+// dialer with its settings rows, an extension and a transfer number
+void TestLayout::nothingCutInItsStates_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("sheet");
+    for (const QString& sheet : {QString(), QStringLiteral("* { font-size: 14pt; }")}) {
+        const QString font = sheet.isEmpty() ? QStringLiteral("normal font") : QStringLiteral("14 pt");
+        for (const char* state : {"adding", "changing"})
+            QTest::newRow(qPrintable(QStringLiteral("card %1, %2").arg(QLatin1String(state), font)))
+                << "card" << state << sheet;
+        QTest::newRow(qPrintable(QStringLiteral("dialer with its settings, %1").arg(font)))
+            << "dialer" << "settings" << sheet;
+    }
+}
+
+void TestLayout::putInState(const QString& window, const QString& state) {
+    auto child = [this](const char* name) { return w_->findChild<QWidget*>(QLatin1String(name)); };
+    if (window == QLatin1String("card")) {
+        QTest::mouseClick(child(state == QLatin1String("adding") ? "Ekle" : "Degis"), Qt::LeftButton);
+        QVERIFY(!child("HitapLC")->isHidden());  // the pick lists, in their fields
+        if (state == QLatin1String("adding")) {
+            QVERIFY(child("Kayitalt")->isVisible());
+            QTest::mouseClick(child("DBEdit2"), Qt::LeftButton);
+            QVERIFY(child("Kategor")->isVisible());
+        }
+    } else {
+        auto* numbers = w_->findChild<QComboBox*>(QStringLiteral("Telefon"));
+        numbers->setEditText(QStringLiteral("0312 123 45 67/12"));
+        QTest::keyClick(numbers, Qt::Key_A, Qt::ControlModifier);
+        child("DBEdit3")->setFocus();
+        testsupport::typeText(child("DBEdit3"), QStringLiteral("0"));
+        for (const char* shown : {"DBEdit1", "DBEdit3", "Edit1", "Edit2"})
+            QVERIFY2(child(shown)->isVisible(), shown);
+    }
+    QCoreApplication::processEvents();
+}
+
+void TestLayout::nothingCutInItsStates() {
+    QFETCH(QString, window);
+    QFETCH(QString, state);
+    QFETCH(QString, sheet);
+    qApp->setStyleSheet(sheet);
+    w_ = testwindows::make(qPrintable(window), *dm_);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    putInState(window, state);
+    if (QTest::currentTestFailed())
+        return;
+    const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    if (!shots.isEmpty())
+        w_->grab().save(QDir(shots).filePath(QStringLiteral("layout-%1-%2-%3.png")
+                                                 .arg(window, state, sheet.isEmpty() ? "normal" : "14pt")));
+    const QStringList faults = testsupport::layoutFaults(w_, stackedIn(window));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(w_->width() >= w_->minimumSizeHint().width());
+    QVERIFY(w_->height() >= w_->minimumSizeHint().height());
+}
+
+// A dark desktop theme: every field reads, with the focus in it and out of it; no window paints
+// a light field under the theme's light text, nor dark text on the theme's dark face
+void TestLayout::readableInADarkTheme_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("card being changed") << QStringLiteral("card") << QStringLiteral("changing");
+    QTest::newRow("dialer with its settings") << QStringLiteral("dialer") << QStringLiteral("settings");
+}
+
+void TestLayout::readableInADarkTheme() {
+    QFETCH(QString, window);
+    QFETCH(QString, state);
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+    w_ = testwindows::make(qPrintable(window), *dm_);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    putInState(window, state);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList faults = unreadable(w_);
+    // each field in turn with the focus
+    QList<QWidget*> fields;
+    for (QWidget* f : w_->findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(f) || qobject_cast<QPlainTextEdit*>(f)) && f->isVisible() &&
+            f->isEnabled() && (f->focusPolicy() & Qt::TabFocus))
+            fields << f;
+    QVERIFY(fields.size() > 3);
+    for (QWidget* f : fields) {
+        f->setFocus();
+        QCoreApplication::processEvents();
+        for (const QString& fault : unreadable(w_))
+            faults << QStringLiteral("with the focus in %1: ").arg(f->objectName()) + fault;
+    }
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestLayout::readableWhenDark_data() {

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QCoreApplication>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -133,7 +135,28 @@ void lookAtItems(const QAbstractItemView* v, QStringList& out) {
     }
 }
 
+// every tab of a tab widget is seen whole: none pushed behind the scroll arrows, none cut short
+void lookAtTabs(const QTabWidget* tabs, QStringList& out) {
+    const QTabBar* bar = tabs->tabBar();
+    if (!bar->isVisible())
+        return;
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect r = bar->tabRect(i);
+        if (!bar->rect().contains(r) || r.width() < textWidth(bar, bar->tabText(i)))
+            out << QStringLiteral("tab cut: ") + describe(tabs) +
+                       QStringLiteral(" \"%1\" at %2,%3 %4x%5 in a bar %6 wide")
+                           .arg(bar->tabText(i))
+                           .arg(r.x())
+                           .arg(r.y())
+                           .arg(r.width())
+                           .arg(r.height())
+                           .arg(bar->width());
+    }
+}
+
 void walk(const QWidget* parent, const QStringList& stacked, QStringList& out) {
+    if (auto* tabs = qobject_cast<const QTabWidget*>(parent))
+        lookAtTabs(tabs, out);
     QVector<const QWidget*> shown;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<const QWidget*>(o);
@@ -179,6 +202,25 @@ void walk(const QWidget* parent, const QStringList& stacked, QStringList& out) {
 QStringList layoutFaults(QWidget* window, const QStringList& stacked) {
     QStringList out;
     walk(window, stacked, out);
+    // the pages a tab widget does not show now, each in turn
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible())
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown)
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QStringList page;
+            walk(tabs, stacked, page);
+            for (const QString& f : page)
+                out << QStringLiteral("page \"%1\": ").arg(tabs->tabText(i)) + f;
+        }
+        tabs->setCurrentIndex(shown);
+        QCoreApplication::processEvents();
+    }
+    out.removeDuplicates();
     return out;
 }
 

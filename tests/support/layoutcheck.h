@@ -10,7 +10,9 @@ namespace testsupport {
 /// - a visible child that leaves its parent's rectangle (partly or wholly out of sight);
 /// - a caption, button or check box narrower or lower than its text needs (its text is cut);
 /// - a field lower than a line of its font;
-/// - two visible siblings that overlap.
+/// - two visible siblings that overlap;
+/// - a tab of a tab widget cut short or pushed behind its scroll arrows.
+/// Every page of a tab widget is looked at: the check turns the pages and turns back.
 /// Widgets whose object name is in `stacked` (and everything inside them) may overlap their
 /// siblings: they are the places where the window stacks widgets on purpose.
 QStringList layoutFaults(QWidget* window, const QStringList& stacked = {});
