@@ -7,6 +7,7 @@
 #include "card/cardlookup.h"
 #include "card/printdoors.h"
 #include "controls/dbgridmodel.h"
+#include "controls/windowmodel.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
 #include "dialogs/service.h"
@@ -310,13 +311,15 @@ void TFirmaTan::buildLists() {
         return m;
     };
     isimModel_ = model(cursor_, QStringLiteral("Isim"));
-    firmaModel_ = model(firmaisimleriQ, QStringLiteral("Firma"));
+    // the firm list holds the firms around the one it is dropped down at, read by the index
+    firmaModel_ = new controls::WindowModel(this);
+    firmaModel_->setCursor(firmaisimleriQ, QStringLiteral("Firma"));
     hitapModel_ = model(HitapQ, QStringLiteral("Hitap"));
     makamModel_ = model(MakamQ, QStringLiteral("kariyer"));
     meslekModel_ = model(MeslekQ, QStringLiteral("Meslek"));
     formModel_ = model(DMKuvPro->FormT, QStringLiteral("Isim"));
 
-    const std::tuple<controls::LookupList*, controls::DataSetModel*, int> lists[] = {
+    const std::tuple<controls::LookupList*, QAbstractItemModel*, int> lists[] = {
         {ui->IsimLCB, isimModel_, 207},    {ui->FirmaLCB, firmaModel_, 156},
         {ui->HitapLC, hitapModel_, 158},   {ui->MakamLC, makamModel_, 159},
         {ui->MeslekLC, meslekModel_, 153}, {ui->TekSec, formModel_, 130}};
@@ -325,12 +328,11 @@ void TFirmaTan::buildLists() {
         // wider than the original: today's fonts need the room
         list->setDropDownWidth(width + 60);
     }
-    // the card lists count the cards and place the shown one only while they are dropped
+    // the name list counts the cards and places the shown one only while it is dropped
     // down: moving, saving and deleting a card cost no count of the book
-    for (const auto& [list, m] : {std::pair{ui->IsimLCB, isimModel_}, std::pair{ui->FirmaLCB, firmaModel_}}) {
-        m->setFollowing(false);
-        connect(list, &controls::LookupList::aboutToDropDown, m, [m = m] { m->setFollowing(true); });
-    }
+    isimModel_->setFollowing(false);
+    connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, isimModel_,
+            [m = isimModel_] { m->setFollowing(true); });
     connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, this, &TFirmaTan::IsimLCBDropDown);
     connect(ui->IsimLCB, &controls::LookupList::highlighted, this, [this](int row) {
         if (cursor_->state() == data::State::Browse)
@@ -344,8 +346,6 @@ void TFirmaTan::buildLists() {
     connect(ui->FirmaLCB, &controls::LookupList::highlighted, this,
             &TFirmaTan::firmaisimleriQAfterScroll);
     connect(ui->FirmaLCB, &controls::LookupList::closedUp, this, &TFirmaTan::FirmaLCBCloseUp);
-    connect(ui->FirmaLCB, &controls::LookupList::closedUp, firmaModel_,
-            [m = firmaModel_] { m->setFollowing(false); });
     const std::tuple<controls::LookupList*, data::Query*, QString, QWidget*> picks[] = {
         {ui->HitapLC, HitapQ, QStringLiteral("Hitap"), ui->HitapEDT},
         {ui->MakamLC, MakamQ, QStringLiteral("Kariyer"), ui->MakamEDT},
@@ -1016,8 +1016,8 @@ void TFirmaTan::FirmaLCBDropDown() {
                 break;
         if (!found && !t.isEmpty())
             found = firmaisimleriQ->locate(QStringLiteral("Firma"), t, {true, true});
-        if (found)
-            ui->FirmaLCB->setCurrentRow(firmaisimleriQ->recNo() - 1);
+        // the list holds the firms around the one found (or the one it last stood on)
+        ui->FirmaLCB->setCurrentRow(firmaModel_->centre());
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
@@ -1026,7 +1026,7 @@ void TFirmaTan::FirmaLCBDropDown() {
 void TFirmaTan::firmaisimleriQAfterScroll(int row) {
     if (cursor_->state() != data::State::Browse)
         return;
-    const QVector<QVariant> rec = firmaisimleriQ->recordAt(row + 1);
+    const QVector<QVariant> rec = firmaModel_->record(row);
     const int k = firmaisimleriQ->fieldIndex(QStringLiteral("Kod"));
     if (!rec.isEmpty())
         locateKod(rec[k].toInt());
@@ -1034,7 +1034,7 @@ void TFirmaTan::firmaisimleriQAfterScroll(int row) {
 
 void TFirmaTan::FirmaLCBCloseUp(int row, bool chosen) {
     if (chosen && row >= 0) {
-        const QVector<QVariant> rec = firmaisimleriQ->recordAt(row + 1);
+        const QVector<QVariant> rec = firmaModel_->record(row);
         if (!rec.isEmpty()) {
             const int kod = rec[firmaisimleriQ->fieldIndex(QStringLiteral("Kod"))].toInt();
             const QString mf = rec[firmaisimleriQ->fieldIndex(QStringLiteral("MF"))].toString();

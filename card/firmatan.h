@@ -20,6 +20,7 @@ class OtherValuesPage;
 namespace controls {
 class DataSetModel;
 class LookupList;
+class WindowModel;
 }  // namespace controls
 class QAction;
 class QMenu;
@@ -140,7 +141,8 @@ private:
     /// The firms of every card, in firm order: read on demand like the cards themselves.
     data::Cursor* firmaisimleriQ = nullptr;
     controls::DataSetModel* isimModel_ = nullptr;
-    controls::DataSetModel* firmaModel_ = nullptr;
+    /// The firm list's rows: a window around the firm it dropped down at.
+    controls::WindowModel* firmaModel_ = nullptr;
     controls::DataSetModel* hitapModel_ = nullptr;
     controls::DataSetModel* makamModel_ = nullptr;
     controls::DataSetModel* meslekModel_ = nullptr;
