@@ -76,10 +76,7 @@ const char* kView =
 void run(int n) {
     const int k = n / 1000;
     QTemporaryDir dir;
-    {
-        data::Database db(dir.path());
-        bench::generateCards(db, n);
-    }
+    bench::prepareBook(dir.path(), n);
     const QString file = dir.path() + QStringLiteral("/ANA.db");
 
     // the window shown with the first card in all its fields; best of three fresh starts
