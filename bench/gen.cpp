@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <random>
+#include <unistd.h>
 
 namespace bench {
 
@@ -106,7 +107,11 @@ void prepareBook(const QString& folder, int n) {
     }
     if (!QFile::copy(kept, file))
         qFatal("cannot copy %s", qPrintable(kept));
-    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(file);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // on the disk before anything is measured: the first write's sync would wait for the copy
+    if (f.open(QIODevice::ReadWrite))
+        ::fsync(f.handle());
 }
 
 }  // namespace bench
