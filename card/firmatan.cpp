@@ -310,7 +310,9 @@ void TFirmaTan::buildLists() {
         m->setColumns({c});
         return m;
     };
-    isimModel_ = model(cursor_, QStringLiteral("Isim"));
+    // the name list holds the cards around the shown one, read by the name index
+    isimModel_ = new controls::WindowModel(this);
+    isimModel_->setCursor(cursor_, QStringLiteral("Isim"));
     // the firm list holds the firms around the one it is dropped down at, read by the index
     firmaModel_ = new controls::WindowModel(this);
     firmaModel_->setCursor(firmaisimleriQ, QStringLiteral("Firma"));
@@ -328,19 +330,16 @@ void TFirmaTan::buildLists() {
         // wider than the original: today's fonts need the room
         list->setDropDownWidth(width + 60);
     }
-    // the name list counts the cards and places the shown one only while it is dropped
-    // down: moving, saving and deleting a card cost no count of the book
-    isimModel_->setFollowing(false);
-    connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, isimModel_,
-            [m = isimModel_] { m->setFollowing(true); });
     connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, this, &TFirmaTan::IsimLCBDropDown);
     connect(ui->IsimLCB, &controls::LookupList::highlighted, this, [this](int row) {
-        if (cursor_->state() == data::State::Browse)
-            cursor_->setRecNo(row + 1);
+        if (cursor_->state() != data::State::Browse)
+            return;
+        const QVector<QVariant> rec = isimModel_->record(row);
+        const int k = cursor_->fieldIndex(QStringLiteral("Kod"));
+        if (!rec.isEmpty())
+            locateKod(rec[k].toInt());
     });
     connect(ui->IsimLCB, &controls::LookupList::closedUp, this, [this] { ShowCard(); });
-    connect(ui->IsimLCB, &controls::LookupList::closedUp, isimModel_,
-            [m = isimModel_] { m->setFollowing(false); });
     connect(ui->FirmaLCB, &controls::LookupList::aboutToDropDown, this,
             &TFirmaTan::FirmaLCBDropDown);
     connect(ui->FirmaLCB, &controls::LookupList::highlighted, this,
@@ -1001,7 +1000,7 @@ void TFirmaTan::IsimLCBDropDown() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    ui->IsimLCB->setCurrentRow(cursor_->recNo() - 1);
+    ui->IsimLCB->setCurrentRow(isimModel_->centre());
 }
 
 void TFirmaTan::FirmaLCBDropDown() {

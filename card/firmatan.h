@@ -140,8 +140,8 @@ private:
     data::Query* MeslekQ = nullptr;
     /// The firms of every card, in firm order: read on demand like the cards themselves.
     data::Cursor* firmaisimleriQ = nullptr;
-    controls::DataSetModel* isimModel_ = nullptr;
-    /// The firm list's rows: a window around the firm it dropped down at.
+    /// The name and firm lists' rows: a window around the card or firm they dropped down at.
+    controls::WindowModel* isimModel_ = nullptr;
     controls::WindowModel* firmaModel_ = nullptr;
     controls::DataSetModel* hitapModel_ = nullptr;
     controls::DataSetModel* makamModel_ = nullptr;

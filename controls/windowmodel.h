@@ -21,7 +21,7 @@ public:
 
     void setCursor(data::Cursor* cursor, const QString& field);
     data::Cursor* cursor() const { return cursor_; }
-    /// Rows read at a time on either side (64 unless set).
+    /// Rows read at a time on either side (16 unless set: twice what a drop-down list shows).
     void setBlock(int rows) { block_ = std::max(1, rows); }
 
     /// Reads the window around the cursor's current row (the view's start when it stands on
@@ -50,7 +50,7 @@ private:
 
     QPointer<data::Cursor> cursor_;
     int field_ = -1;
-    int block_ = 64;
+    int block_ = 16;
     std::vector<data::Cursor::Row> rows_;
     bool atStart_ = true;
     bool atEnd_ = true;

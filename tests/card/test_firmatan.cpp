@@ -1158,7 +1158,7 @@ void TestFirmaTan::screenshots() {
 void TestFirmaTan::windowReadsOnlyWhatItShows_data() {
     QTest::addColumn<QString>("operation");
     for (const char* op : {"open", "next", "prior", "add and save", "change and save", "delete",
-                           "category switch", "firm ticked", "pick list", "firm list"})
+                           "category switch", "firm ticked", "pick list", "firm list", "name list"})
         QTest::newRow(op) << QString::fromUtf8(op);
 }
 
@@ -1223,8 +1223,8 @@ void TestFirmaTan::windowReadsOnlyWhatItShows() {
         list->dropDown();
         QVERIFY(list->model()->rowCount() >= 2);
         list->closeUp(false);
-    } else if (operation == "firm list") {
-        auto* list = c<controls::LookupList>("FirmaLCB");
+    } else if (operation == "firm list" || operation == "name list") {
+        auto* list = c<controls::LookupList>(operation == "firm list" ? "FirmaLCB" : "IsimLCB");
         list->dropDown();
         QTRY_VERIFY(list->isDroppedDown());
         QVERIFY(list->model()->rowCount() >= 2);
