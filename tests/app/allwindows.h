@@ -12,6 +12,7 @@
 #include "report/preview.h"
 #include "search/arabul.h"
 #include "search/frmara.h"
+#include "sync/esitlemeayar.h"
 #include "tests/report/fixture.h"
 
 #include <QVector>
@@ -54,6 +55,11 @@ inline QVector<Window> windows() {
          [](TDMKuvPro& dm) {
              return new report::TEPostaAyar(nullptr,
                                             dm.Tizgen().folder() + QStringLiteral("/eposta.ini"));
+         }},
+        {"sync settings",
+         [](TDMKuvPro& dm) {
+             return new cardsync::TEsitlemeAyar(
+                 nullptr, dm.Tizgen().folder() + QStringLiteral("/carddav.ini"));
          }},
     };
 }
