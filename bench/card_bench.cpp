@@ -160,7 +160,7 @@ Open run(int n) {
     }
 
     // a new card posted, the look-up lists reopened; the limit is the insert alone
-    std::vector<double> saves;
+    std::vector<double> saves, saveCpu;
     for (int i = 0; i < 20; ++i) {
         w->EkleClick();
         dm->MustFirmaTanTbl->setValue(QStringLiteral("Isim"),
@@ -168,11 +168,15 @@ Open run(int n) {
         dm->MustFirmaTanTbl->setValue(QStringLiteral("Firma"),
                                       QStringLiteral("Bench Firma %1").arg(i));
         QElapsedTimer t;
+        bench::CpuTimer cpu;
         t.start();
         w->EkleClick();
         saves.push_back(ms(t));
+        saveCpu.push_back(cpu.ms());
     }
     line("card_save", k, "ms", median(saves));
+    // the rest of the wall-clock time is the commit's wait for the disk
+    line("card_save", k, "cpu_ms", median(saveCpu));
     {
         Plain p(file);
         sqlite3_stmt* ins =

@@ -331,19 +331,13 @@ void TFirmaTan::buildLists() {
         list->setDropDownWidth(width + 60);
     }
     connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, this, &TFirmaTan::IsimLCBDropDown);
-    connect(ui->IsimLCB, &controls::LookupList::highlighted, this, [this](int row) {
-        if (cursor_->state() != data::State::Browse)
-            return;
-        const QVector<QVariant> rec = isimModel_->record(row);
-        const int k = cursor_->fieldIndex(QStringLiteral("Kod"));
-        if (!rec.isEmpty())
-            locateKod(rec[k].toInt());
-    });
+    connect(ui->IsimLCB, &controls::LookupList::highlighted, this,
+            [this](int row) { showListed(isimModel_, row); });
     connect(ui->IsimLCB, &controls::LookupList::closedUp, this, [this] { ShowCard(); });
     connect(ui->FirmaLCB, &controls::LookupList::aboutToDropDown, this,
             &TFirmaTan::FirmaLCBDropDown);
     connect(ui->FirmaLCB, &controls::LookupList::highlighted, this,
-            &TFirmaTan::firmaisimleriQAfterScroll);
+            [this](int row) { showListed(firmaModel_, row); });
     connect(ui->FirmaLCB, &controls::LookupList::closedUp, this, &TFirmaTan::FirmaLCBCloseUp);
     const std::tuple<controls::LookupList*, data::Query*, QString, QWidget*> picks[] = {
         {ui->HitapLC, HitapQ, QStringLiteral("Hitap"), ui->HitapEDT},
@@ -1022,11 +1016,11 @@ void TFirmaTan::FirmaLCBDropDown() {
     }
 }
 
-void TFirmaTan::firmaisimleriQAfterScroll(int row) {
+void TFirmaTan::showListed(controls::WindowModel* list, int row) {
     if (cursor_->state() != data::State::Browse)
         return;
-    const QVector<QVariant> rec = firmaModel_->record(row);
-    const int k = firmaisimleriQ->fieldIndex(QStringLiteral("Kod"));
+    const QVector<QVariant> rec = list->record(row);
+    const int k = list->cursor()->fieldIndex(QStringLiteral("Kod"));
     if (!rec.isEmpty())
         locateKod(rec[k].toInt());
 }

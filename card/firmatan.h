@@ -114,7 +114,8 @@ private:
     void IsimLCBDropDown();
     void FirmaLCBDropDown();
     void FirmaLCBCloseUp(int row, bool chosen);
-    void firmaisimleriQAfterScroll(int row);
+    /// Shows the card of a name or firm list's row as the list moves (while browsing).
+    void showListed(controls::WindowModel* list, int row);
     void pickDropDown(controls::LookupList* list, data::Query* q, const QString& field,
                       QWidget* edit);
     void pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit, bool chosen);

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -220,14 +220,25 @@ QList<QDate> copiesToKeep(const QList<QDate>& copies, const QDate& today) {
     return keep;
 }
 
-FoundBackup newestGoodBackup(const QString& dataFolder) {
-    QDir dir(backupFolder(dataFolder));
+namespace {
+
+/// The days of the daily copies in a data folder's backup folder.
+QList<QDate> dailyCopies(const QString& dataFolder) {
     QList<QDate> days;
+    const QDir dir(backupFolder(dataFolder));
     for (const QString& name : dir.entryList(QStringList{QStringLiteral("ANA-*.db")}, QDir::Files)) {
         const QDate d = dailyBackupDay(name);
         if (d.isValid())
             days << d;
     }
+    return days;
+}
+
+}  // namespace
+
+FoundBackup newestGoodBackup(const QString& dataFolder) {
+    QDir dir(backupFolder(dataFolder));
+    QList<QDate> days = dailyCopies(dataFolder);
     std::sort(days.begin(), days.end(), std::greater<QDate>());
     for (const QDate& d : days) {
         const QString path = dir.filePath(dailyBackupName(d));
@@ -500,12 +511,7 @@ void DailyBackup::Impl::run() {
         return;
     }
     QDir dir(backupFolder(folder));
-    QList<QDate> days;
-    for (const QString& name : dir.entryList(QStringList{QStringLiteral("ANA-*.db")}, QDir::Files)) {
-        const QDate day = dailyBackupDay(name);
-        if (day.isValid())
-            days << day;
-    }
+    const QList<QDate> days = dailyCopies(folder);
     const QList<QDate> keep = copiesToKeep(days, today);
     for (const QDate& day : days)
         if (!keep.contains(day))
@@ -524,8 +530,11 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
     if (!QFileInfo::exists(file) || QFileInfo::exists(target))
         return nullptr;
     const qint64 needed = roomNeeded(QFileInfo(file).size());
-    QStorageInfo disk(dataFolder);
-    if (disk.isValid() && disk.bytesAvailable() < needed) {
+    // the free room straight from the file system: the start waits for nothing more
+    struct statvfs fs {};
+    const bool known = statvfs(QFile::encodeName(dataFolder).constData(), &fs) == 0;
+    const qint64 available = known ? qint64(fs.f_bavail) * qint64(fs.f_frsize) : 0;
+    if (known && available < needed) {
         // one message a day: the day's mark says it was given
         QDir().mkpath(backupFolder(dataFolder));
         QDir dir(backupFolder(dataFolder));
@@ -539,15 +548,16 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
                                              "yer az (%2 MB boş; yedek için %3 MB gerekir). "
                                              "Diskte yer açın; yedek, yer olduğunda alınır.")
                                .arg(QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath()))
-                               .arg(disk.bytesAvailable() >> 20)
+                               .arg(available >> 20)
                                .arg((needed + (1 << 20) - 1) >> 20);
         }
         return nullptr;
     }
-    auto src = std::make_unique<ReadOnlyFile>(file);
-    // the read snapshot is taken here, before the program writes anything today
+    auto src = std::make_unique<ReadOnlyFile>(file, false);
+    // the read snapshot is taken here, before the program writes anything today; reading the
+    // header's schema version takes the read lock without reading the whole schema
     if (src->rc != SQLITE_OK || exec(src->db, "BEGIN") != SQLITE_OK ||
-        exec(src->db, "SELECT count(*) FROM sqlite_master") != SQLITE_OK)
+        exec(src->db, "PRAGMA schema_version") != SQLITE_OK)
         return nullptr;
     QDir().mkpath(backupFolder(dataFolder));
     std::unique_ptr<DailyBackup> b(new DailyBackup);
