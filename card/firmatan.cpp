@@ -1,5 +1,6 @@
 #include "card/firmatan.h"
 #include "card/othervaluespage.h"
+#include "card/silinenkartlar.h"
 
 #include "ui_firmatan.h"
 
@@ -391,7 +392,12 @@ void TFirmaTan::buildMenu() {
     EsitlemeAyar1 = item("EsitlemeAyar1", "Eşitleme Ayarları",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
                          [this] { EsitleClick(true); });
-    // a right click on the window offers the sync and the mail settings
+    SilinenKartlar1 = item("SilinenKartlar1", "Silinen Kartlar",
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true,
+                           [this] { SilinenKartlarClick(); });
+    GeriAl1 = item("GeriAl1", "Son Silineni Geri Getir", QKeySequence(Qt::CTRL | Qt::Key_Z), true,
+                   [this] { GeriAlClick(); });
+    // a right click on the window offers the sync, the mail settings and the trash
     EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
                        [this] { report::TEPostaAyar::edit(this); });
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -402,6 +408,8 @@ void TFirmaTan::buildMenu() {
             if (a->isEnabled())
                 items << a;
         items << EPostaAyar1;
+        if (SilinenKartlar1->isEnabled())
+            items << SilinenKartlar1;
         QMenu::exec(items, mapToGlobal(at), nullptr, this);
     });
 }
@@ -617,6 +625,9 @@ void TFirmaTan::applyStates(bool v) {
     Bul1->setEnabled(ui->BitBtn2->isEnabled());
     // a sync changes cards under the window: only while none is being edited
     Esitle1->setEnabled(bool(d.sync) && state_ == card::CardState::Browse);
+    // a card comes back while none is being typed (Ctrl+Z in a field undoes the typing)
+    SilinenKartlar1->setEnabled(state_ == card::CardState::Browse && cursor_);
+    GeriAl1->setEnabled(state_ == card::CardState::Browse && cursor_);
     EsitlemeAyar1->setEnabled(bool(d.syncSettings));
 }
 
@@ -1132,6 +1143,51 @@ void TFirmaTan::EsitleClick(bool settings) {
     afterDoor(0);
 }
 
+void TFirmaTan::SilinenKartlarClick() {
+    if (!cursor_ || state_ != card::CardState::Browse)
+        return;
+    card::TSilinenKartlar w(cursor_->database(), this);
+    if (w.exec() != QDialog::Accepted)
+        return;
+    showRestored(w.restored().kod, w.restored().note);
+}
+
+void TFirmaTan::GeriAlClick() {
+    if (!cursor_ || state_ != card::CardState::Browse)
+        return;
+    try {
+        const qint64 kod = data::lastTrashedKod(cursor_->database().connection());
+        if (!kod) {
+            dialogs::inform(QStringLiteral("Silinen Kartlar"),
+                            QString::fromUtf8("Geri getirilecek silinmiş kart yok."));
+            return;
+        }
+        const data::Restored r = data::restoreCard(cursor_->database(), kod);
+        showRestored(r.kod, r.note);
+    } catch (const std::exception& ex) {
+        dialogs::showException(ex);
+    }
+}
+
+void TFirmaTan::showRestored(qint64 kod, const QString& note) {
+    try {
+        cursor_->refresh();
+        reopenQueries();
+        const bool shown = locateKod(int(kod));
+        ButtonRule(true);
+        ShowCard();
+        if (!note.isEmpty())
+            dialogs::inform(QStringLiteral("Silinen Kartlar"), note);
+        if (!shown)
+            dialogs::inform(QStringLiteral("Silinen Kartlar"),
+                            QString::fromUtf8("Kart (kod %1) geri getirildi; bu pencerenin "
+                                              "gösterdiği kartlardan değil.")
+                                .arg(kod));
+    } catch (const std::exception& ex) {
+        dialogs::showException(ex);
+    }
+}
+
 void TFirmaTan::BitBtn2Click() {
     if (!card::doors().search || !leaveEditing())
         return;
@@ -1272,8 +1328,14 @@ bool TFirmaTan::eventFilter(QObject* o, QEvent* e) {
         if (k->modifiers() == Qt::ControlModifier &&
             (k->key() == Qt::Key_E || k->key() == Qt::Key_D || k->key() == Qt::Key_C ||
              k->key() == Qt::Key_Y || k->key() == Qt::Key_A || k->key() == Qt::Key_B ||
-             k->key() == Qt::Key_S)) {
+             k->key() == Qt::Key_S ||
+             (k->key() == Qt::Key_Z && state_ == card::CardState::Browse))) {
             // the window's shortcuts win over the fields' own (copy, select all)
+            e->accept();
+            return true;
+        }
+        if (k->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && k->key() == Qt::Key_Z &&
+            state_ == card::CardState::Browse) {
             e->accept();
             return true;
         }
@@ -1288,6 +1350,12 @@ bool TFirmaTan::eventFilter(QObject* o, QEvent* e) {
 }
 
 bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
+    if (k->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && k->key() == Qt::Key_Z &&
+        state_ == card::CardState::Browse) {
+        if (SilinenKartlar1->isEnabled())
+            SilinenKartlar1->trigger();
+        return true;
+    }
     if (k->modifiers() == Qt::ControlModifier) {
         QAction* a = nullptr;
         switch (k->key()) {
@@ -1311,6 +1379,11 @@ bool TFirmaTan::keyPress(QObject* o, QKeyEvent* k) {
                 break;
             case Qt::Key_S:
                 a = Esitle1;
+                break;
+            case Qt::Key_Z:
+                // only while browsing: in a field being typed it undoes the typing
+                if (state_ == card::CardState::Browse)
+                    a = GeriAl1;
                 break;
             default:
                 break;

@@ -128,6 +128,12 @@ private:
     void BitBtn6Click();
     /// "Eşitle" and "Eşitleme Ayarları": through their doors, then the cards are read again.
     void EsitleClick(bool settings);
+    /// "Silinen Kartlar": the trash, from which a card is brought back and shown.
+    void SilinenKartlarClick();
+    /// Ctrl+Z while browsing: the card deleted last comes back.
+    void GeriAlClick();
+    /// Shows a card brought back from the trash (and what differs, when anything does).
+    void showRestored(qint64 kod, const QString& note);
     void navigate(int by);
 
     Ui::TFirmaTan* ui;
@@ -159,6 +165,8 @@ private:
     QAction* Bul1 = nullptr;
     QAction* Esitle1 = nullptr;
     QAction* EsitlemeAyar1 = nullptr;
+    QAction* SilinenKartlar1 = nullptr;
+    QAction* GeriAl1 = nullptr;
     QAction* EPostaAyar1 = nullptr;  ///< shown on a right click: "E-posta Ayarları..."
 
     int mode_ = 0;

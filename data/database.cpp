@@ -8,6 +8,7 @@
 #include "data/fileformat.h"
 #include "data/storefile.h"
 #include "data/seeds.h"
+#include "data/trash.h"
 
 #include <QDateTime>
 #include <cstdio>
@@ -126,9 +127,12 @@ void Database::ensureKeyIndex(const TableDef& def) {
 
 Database::Database(const QString& folder) : folder_(folder) {
     QDir().mkpath(folder);
-    conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()));
-    // nothing is written before the file is known to be ours and not newer than this program
+    conn_ = std::make_unique<Connection>(QDir(folder).filePath(fileName()),
+                                         Connection::Journal::AsFound);
+    // nothing is written before the file is known to be ours and not newer than this program,
+    // not even its journal switched
     const int stored = checkFileKind();
+    conn_->useOurJournal();
     ensureInfoTable();
     checkCollationVersion();
     if (stored == 0) {
@@ -139,6 +143,12 @@ Database::Database(const QString& folder) : folder_(folder) {
         createMissingTables();
         if (fileFormat() < currentFileFormat())
             runFormatSteps(stored);
+    }
+    // the cards deleted long enough ago go for good; a file another program holds busy keeps
+    // them until the next open
+    try {
+        purgeTrash(*conn_);
+    } catch (const Error&) {
     }
 }
 
@@ -450,6 +460,9 @@ void Database::convertTable(const TableDef& def) {
     // the rebuilt contact table gets back the triggers that keep its cards' identities
     if (def.name == mustfirmadata().name && conn_->tableExists(QStringLiteral("KartKimlik")))
         ensureCardExtraTables(*conn_);
+    // and the one that keeps a deleted card in the trash
+    if (def.name == mustfirmadata().name && conn_->tableExists(QStringLiteral("SilinenKart")))
+        ensureTrash(*conn_);
     tx.commit();
 }
 

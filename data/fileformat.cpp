@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "data/cardextra.h"
+#include "data/trash.h"
 
 #include <QDir>
 
@@ -45,6 +46,8 @@ const std::vector<FormatStep>& formatSteps() {
         {2, "geniş alanlar, kartların diğer bilgileri ve kimlikleri", &cardExtraFormatStep},
         {3, "arama dizini", &addSearchIndexes},
         {4, "eşitleme durumu", &addSyncState},
+        // the deleted cards, kept for a while with their other values and identities
+        {5, "silinen kartlar", &trashFormatStep},
     };
     return steps;
 }

@@ -199,7 +199,7 @@ QVariant Statement::value(int col) const {
     }
 }
 
-Connection::Connection(const QString& path) : path_(path) {
+Connection::Connection(const QString& path, Journal journal) : path_(path) {
     const QByteArray p = QFileInfo(path).absoluteFilePath().toUtf8();
     // one thread uses a connection, so SQLite need not lock around every call
     const int rc =
@@ -219,8 +219,8 @@ Connection::Connection(const QString& path) : path_(path) {
     sqlite3_busy_timeout(db_, busyWaitMs);
     registerTurkish(db_);
     try {
-        // The rollback journal keeps every write whole when the program is killed.
-        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (journal == Journal::Ours)
+            useOurJournal();
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         exec(QStringLiteral("PRAGMA cache_size=-8000"));
@@ -232,6 +232,10 @@ Connection::Connection(const QString& path) : path_(path) {
         db_ = nullptr;
         throw;
     }
+}
+
+void Connection::useOurJournal() {
+    exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
 }
 
 Connection::~Connection() {

@@ -51,8 +51,16 @@ private:
 /// An open SQLite connection with the Turkish collation and functions registered.
 class Connection {
 public:
+    /// How the journal of a file just opened is set.
+    enum class Journal {
+        /// a rollback journal at once: the file is known to be ours
+        Ours,
+        /// left as the file has it, until useOurJournal(): a file not yet known to be ours is
+        /// not switched from another program's write-ahead log
+        AsFound,
+    };
     /// Opens (creating when missing) the file; throws Error(Store).
-    explicit Connection(const QString& path);
+    explicit Connection(const QString& path, Journal journal = Journal::Ours);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -65,6 +73,8 @@ public:
     bool tableExists(const QString& name);
     /// True while a Transaction is open on this connection.
     bool inTransaction() const { return depth_ > 0; }
+    /// The rollback journal, which keeps every write whole when the program is killed.
+    void useOurJournal();
     /// Sets how much memory the page cache may hold, in KiB; gives the size it had.
     int setCacheKib(int kib);
 

@@ -1,5 +1,7 @@
 #include "interchange/import.h"
 
+#include "data/trash.h"
+
 #include "interchange/csv.h"
 #include "data/cursor.h"
 #include "data/database.h"
@@ -289,6 +291,11 @@ void CardImporter::readExisting() {
         seen_.add(kod, DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
                                              {st.text(4), st.text(5), st.text(6)}, {st.text(7)}));
     }
+    // a deleted card keeps its Kod while it is in the trash: it comes back under it
+    for (const data::TrashedCard& t : data::trashedCards(cards_.database().connection())) {
+        kods_.insert(int(t.kod));
+        trashed_.insert(int(t.kod));
+    }
 }
 
 void CardImporter::refuse(int line, const QString& reason) {
@@ -453,9 +460,14 @@ void CardImporter::add(int line, const FieldTexts& values, const CardExtra& extr
                 bool number = false;
                 const int kod = v.trimmed().toInt(&number);
                 if (number && kod != TDMKuvPro::producerKod && kods_.contains(kod)) {
-                    cut.push_back({line, QString::fromUtf8("%1 kodu başka bir kartta; kart "
-                                                           "yeni bir kodla eklendi.")
-                                             .arg(kod)});
+                    cut.push_back({line, trashed_.contains(kod)
+                                             ? QString::fromUtf8("%1 kodu silinen bir kartın "
+                                                                 "(Silinen Kartlar); kart yeni "
+                                                                 "bir kodla eklendi.")
+                                                   .arg(kod)
+                                             : QString::fromUtf8("%1 kodu başka bir kartta; kart "
+                                                                 "yeni bir kodla eklendi.")
+                                                   .arg(kod)});
                     continue;
                 }
                 kodGiven = true;

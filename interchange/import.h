@@ -137,6 +137,7 @@ private:
     ImportResult r_;
     DuplicateIndex seen_;
     KodSet kods_;  ///< every Kod in the table, reserved rows too, and the ones added
+    KodSet trashed_;  ///< the Kods of the deleted cards in the trash, which stay taken
     std::unique_ptr<data::Transaction> all_;
     int kodField_ = -1;
     qint64 counter_ = 0;         ///< the table's counter as the import has moved it

@@ -4,6 +4,8 @@
 // them (names for a screen reader, larger fonts).
 #include "calc/hspmakina.h"
 #include "card/firmatan.h"
+#include "card/silinenkartlar.h"
+#include "data/cursor.h"
 #include "data/datamodule.h"
 #include "labels/etiket.h"
 #include "layouts/fatduzen.h"
@@ -51,6 +53,17 @@ inline QVector<Window> windows() {
              return w;
          }},
         {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
+        {"deleted cards",
+         [](TDMKuvPro& dm) {
+             // with a card in the trash, so that its list has a row
+             data::Cursor c(dm.Tizgen(), QStringLiteral("Mustfirmadata"));
+             c.open();
+             c.append();
+             c.setValue(QStringLiteral("Isim"), QString::fromUtf8("Silinen Kişi"));
+             c.post();
+             c.remove();
+             return new card::TSilinenKartlar(dm.Tizgen());
+         }},
         {"e-mail settings",
          [](TDMKuvPro& dm) {
              return new report::TEPostaAyar(nullptr,

@@ -2,7 +2,9 @@
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
+#include "data/trash.h"
 #include "tests/support/scripted.h"
+#include "tests/support/sqlrows.h"
 #include "tests/support/tempdb.h"
 
 #include <QFile>
@@ -31,6 +33,9 @@ private slots:
     void carddavServerTakesEveryCard();
     void secondImportSkipsDuplicates();
     void exportChoosesCards();
+    void exportLeavesTrashOut_data();
+    void exportLeavesTrashOut();
+    void importKeepsTrashedKods();
 
 private:
     struct Run {
@@ -91,14 +96,7 @@ QString TestContacts::folder(const QString& name) {
 
 QList<QVariantList> TestContacts::rows(const QString& folder, const QString& sql) {
     data::Database db(folder);
-    data::Statement st = db.connection().prepare(sql);
-    QList<QVariantList> out;
-    while (st.step()) {
-        QVariantList r;
-        for (int i = 0; i < st.columnCount(); ++i) r << st.value(i);
-        out << r;
-    }
-    return out;
+    return testsupport::rows(db.connection(), sql);
 }
 
 // Cards with a value in every field, of every kind, with the characters CSV and vCard must
@@ -446,6 +444,79 @@ void TestContacts::exportChoosesCards() {
     r = batch(from, {"export", dir_->filePath("x.txt")});
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.contains(".vcf ya da .csv"));
+}
+
+void TestContacts::exportLeavesTrashOut_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("written");
+    QTest::newRow("csv") << QStringList{} << "hepsi.csv" << 3;
+    QTest::newRow("vcard") << QStringList{} << "hepsi.vcf" << 3;
+    QTest::newRow("by mode") << QStringList{"--mode", "1"} << "musteri.vcf" << 1;
+    // asked for by its Kod, a deleted card is still not written
+    QTest::newRow("by Kod") << QStringList{"--cards", "card:7"} << "silinen.csv" << 0;
+}
+
+void TestContacts::exportLeavesTrashOut() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, file);
+    QFETCH(int, written);
+    const QString from = folder("defter");
+    {
+        TDMKuvPro dm(from);
+        data::Cursor& c = *dm.MustFirmaTanTbl;
+        c.open();
+        for (const char* n : {"Kalan Müşteri", "Silinen Müşteri", "Kalan Kişi"}) {
+            c.append();
+            c.setValue("Isim", QString::fromUtf8(n));
+            c.setValue("MF", QString::fromUtf8(n).endsWith("Kişi") ? "A" : "M");
+            c.setValue("Telefon", "0312 444 55 66");
+            c.post();
+        }
+        QVERIFY(c.locate("Isim", QString::fromUtf8("Silinen Müşteri")));
+        QCOMPARE(c.value("Kod").toInt(), 7);
+        c.remove();
+        QCOMPARE(data::trashedCards(dm.Tizgen().connection()).size(), 1);
+    }
+    const QString path = dir_->filePath(file);
+    const Run r = batch(from, QStringList{"export"} + options + QStringList{path});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.trimmed(), QString("%1 kart yazıldı: %2").arg(written).arg(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(!text.contains(QString::fromUtf8("Silinen Müşteri")));
+    QCOMPARE(text.contains(QString::fromUtf8("Kalan Müşteri")), written > 0);
+}
+
+void TestContacts::importKeepsTrashedKods() {
+    const QString book = folder("defter");
+    {
+        TDMKuvPro dm(book);
+        data::Cursor& c = *dm.MustFirmaTanTbl;
+        c.open();
+        for (const char* n : {"Birinci", "Silinen"}) {
+            c.append();
+            c.setValue("Isim", QString::fromUtf8(n));
+            c.setValue("MF", "M");
+            c.post();
+        }
+    }
+    const QString file = dir_->filePath("defter.csv");
+    QCOMPARE(batch(book, {"export", file}).status, 0);
+    rows(book, "DELETE FROM Mustfirmadata WHERE Kod = 7");
+    // the file read back: card 6 is there, card 7 is in the trash; neither Kod is given again
+    const Run r = batch(book, {"import", file});
+    QVERIFY2(r.err.contains("6 kodu başka bir kartta; kart yeni bir kodla eklendi."), qPrintable(r.err));
+    QVERIFY2(r.err.contains("7 kodu silinen bir kartın (Silinen Kartlar); kart yeni bir kodla eklendi."),
+             qPrintable(r.err));
+    QCOMPARE(rows(book, "SELECT count(*) FROM Mustfirmadata WHERE Kod = 7")[0][0].toInt(), 0);
+    QCOMPARE(rows(book, "SELECT Isim FROM Mustfirmadata WHERE Kod > 7 ORDER BY Kod"),
+             (QList<QVariantList>{{"Birinci"}, {"Silinen"}}));
+    // and the deleted card comes back under its own Kod
+    data::Database db(book);
+    QCOMPARE(data::restoreCard(db, 7).kod, 7);
+    QCOMPARE(rows(book, "SELECT Isim FROM Mustfirmadata WHERE Kod = 7"), (QList<QVariantList>{{"Silinen"}}));
 }
 
 QTEST_GUILESS_MAIN(TestContacts)

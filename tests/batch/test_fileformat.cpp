@@ -94,6 +94,15 @@ void TestFileFormat::refusedFilesAreLeftAlone_data() {
         << QByteArray("CREATE TABLE muhasebe (hesap TEXT, tutar REAL);"
                       "INSERT INTO muhasebe VALUES ('kasa', 12.5)")
         << int(data::Error::Code::Foreign) << QStringList{"Tizgen veri dosyası değil"};
+    // a file kept with a write-ahead log must not be switched to our journal before it is
+    // known to be ours
+    QTest::newRow("another program's database with a write-ahead log")
+        << QByteArray("PRAGMA journal_mode=WAL; CREATE TABLE muhasebe (hesap TEXT, tutar REAL);"
+                      "INSERT INTO muhasebe VALUES ('kasa', 12.5)")
+        << int(data::Error::Code::Foreign) << QStringList{"Tizgen veri dosyası değil"};
+    QTest::newRow("a newer program's file with a write-ahead log")
+        << QByteArray("PRAGMA journal_mode=WAL; ") + newer << int(data::Error::Code::Newer)
+        << QStringList{"daha yeni"};
 }
 
 void TestFileFormat::refusedFilesAreLeftAlone() {

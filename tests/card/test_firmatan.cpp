@@ -7,6 +7,7 @@
 #include "controls/lookuplist.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
+#include "data/trash.h"
 #include "tests/support/keys.h"
 #include "tests/support/scripted.h"
 #include "tests/support/tempdb.h"
@@ -47,6 +48,8 @@ private slots:
     void deleteAsksFirst();
     void producerCardRefused();
     void reservedRowRefused();
+    void ctrlZBringsBackTheLastDeleted();
+    void trashWindowListsAndRestores();
     void emptyTable();
     void firmListBankInCustomerMode();
     void firmListFollowsAndShows();
@@ -108,6 +111,9 @@ private:
     QVariant stored(int kod, const char* field);
     int count(const QString& where = "1=1");
     QString shown(const char* edit) { return c<QLineEdit>(edit)->text(); }
+    int trashed() { return int(data::trashedCards(dm_->Tizgen().connection()).size()); }
+    /// Runs `inside` on the modal window the next step opens, then closes it if still open.
+    void onModal(const std::function<void(QWidget*)>& inside, const std::function<void()>& step);
 };
 
 void TestFirmaTan::init() {
@@ -158,6 +164,25 @@ int TestFirmaTan::count(const QString& where) {
         dm_->Tizgen().connection().prepare("SELECT count(*) FROM Mustfirmadata WHERE " + where);
     st.step();
     return st.value(0).toInt();
+}
+
+void TestFirmaTan::onModal(const std::function<void(QWidget*)>& inside,
+                           const std::function<void()>& step) {
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen)
+            return;
+        seen = true;
+        inside(modal);
+        if (QApplication::activeModalWidget() == modal)
+            modal->close();
+    });
+    poll.start(30);
+    step();
+    poll.stop();
+    QVERIFY(seen);
 }
 
 void TestFirmaTan::showsSeededCardsOnly() {
@@ -419,6 +444,7 @@ void TestFirmaTan::producerCardRefused() {
     QCOMPARE(dlg_->messages[0].text,
              QString("Bu programın üreticisini silmek istediniz. Program doğru çalışmayabilir."));
     QCOMPARE(count("Kod=5"), 1);
+    QCOMPARE(trashed(), 0);
     // a change is refused when saved; the window stays consistent and Esc cancels it
     c("Semt")->setFocus();
     key(Qt::Key_D, Qt::ControlModifier);
@@ -450,6 +476,109 @@ void TestFirmaTan::reservedRowRefused() {
         dlg_->messages[0].text,
         QString("Bu programa lâzım olan hesapları silemezsiniz. Program doğru çalışmayabilir."));
     QCOMPARE(count("Kod=1"), 1);
+    QCOMPARE(trashed(), 0);
+}
+
+void TestFirmaTan::ctrlZBringsBackTheLastDeleted() {
+    const int first = addCard({{"Isim", "Önce Silinen"}, {"MF", "M"}});
+    const int kod = addCard({{"Isim", "Geri Gelecek"}, {"MF", "M"}, {"Semt", "Kızılay"}});
+    data::Connection& db = dm_->Tizgen().connection();
+    const data::OtherValues others = {{data::kinds::email, "İş", "geri@gelecek.example"},
+                                      {data::kinds::custom, "Oda", "B-12"}};
+    data::setOtherValues(db, kod, others);
+    const QString uid = data::cardIdentity(db, kod).uid;
+    open(0);
+    for (int k : {first, kod}) {
+        QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", k));
+        dlg_->answers << dialogs::Yes;
+        key('-');
+        QCOMPARE(count("Kod=" + QString::number(k)), 0);
+    }
+    QCOMPARE(trashed(), 2);
+    dlg_->clear();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(dlg_->messages.size(), 0);
+    QCOMPARE(count("Kod=" + QString::number(kod)), 1);
+    QCOMPARE(dm_->MustFirmaTanTbl->value("Kod").toInt(), kod);
+    QCOMPARE(shown("IsimEDT"), QString("Geri Gelecek"));
+    QCOMPARE(shown("Semt"), QString("Kızılay"));
+    QCOMPARE(data::otherValues(db, kod), others);
+    QCOMPARE(data::cardIdentity(db, kod).uid, uid);
+    QVERIFY(c("Cikart")->isEnabled());
+
+    // while a card is typed Ctrl+Z undoes the typing and brings nothing back
+    c("Semt")->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w_->state(), card::CardState::Changing);
+    c<QLineEdit>("Semt")->end(false);
+    type("x");
+    QCOMPARE(shown("Semt"), QString("Kızılayx"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown("Semt"), QString("Kızılay"));
+    QCOMPARE(count("Kod=" + QString::number(first)), 0);
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_Escape);
+    QCOMPARE(w_->state(), card::CardState::Browse);
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(dm_->MustFirmaTanTbl->value("Kod").toInt(), first);
+    QCOMPARE(trashed(), 0);
+    dlg_->clear();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(dlg_->texts_shown(), QStringList{"Geri getirilecek silinmiş kart yok."});
+    QCOMPARE(dm_->MustFirmaTanTbl->value("Kod").toInt(), first);
+}
+
+void TestFirmaTan::trashWindowListsAndRestores() {
+    const int older = addCard({{"Isim", "Eski Müşteri"}, {"MF", "M"}});
+    const int newer = addCard({{"Isim", "Yeni Silinen"}, {"MF", "M"}});
+    data::setOtherValues(dm_->Tizgen().connection(), older, {{data::kinds::tel, "Ev", "0312 111 22 33"}});
+    open(0);
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", older));
+    dlg_->answers << dialogs::Yes;
+    key(Qt::Key_C, Qt::ControlModifier);
+    // a card deleted elsewhere (the batch tool, a sync) is in the trash too
+    dm_->Tizgen().connection().exec(QString("DELETE FROM Mustfirmadata WHERE Kod=%1").arg(newer));
+    dm_->Tizgen().connection().exec(
+        QString("UPDATE SilinenKart SET Zaman='2026-12-01T09:30:00Z' WHERE Kod=%1").arg(older));
+    QStringList listed;
+    onModal(
+        [&](QWidget* m) {
+            QCOMPARE(m->windowTitle(), QString("Silinen Kartlar"));
+            auto* list = m->findChild<QTableWidget*>("Liste");
+            QVERIFY(list);
+            for (int r = 0; r < list->rowCount(); ++r) listed << list->item(r, 0)->text() + " " + list->item(r, 1)->text();
+            QVERIFY(!m->findChild<QLabel*>("Bos")->isVisible());
+            QCOMPARE(QApplication::focusWidget(), list);
+            const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+            if (!shots.isEmpty())
+                m->grab().save(shots + "/silinen_kartlar.png");
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        },
+        [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[0].startsWith("Yeni Silinen "), qPrintable(listed[0]));
+    QCOMPARE(listed[1], "Eski Müşteri " + QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC)
+                                              .toLocalTime()
+                                              .toString("dd.MM.yyyy HH:mm"));
+    QCOMPARE(dm_->MustFirmaTanTbl->value("Kod").toInt(), older);
+    QCOMPARE(shown("IsimEDT"), QString("Eski Müşteri"));
+    QCOMPARE(data::otherValues(dm_->Tizgen().connection(), older).size(), 1);
+    QCOMPARE(trashed(), 1);
+
+    // Kapat brings nothing back; with the last one brought back the window says it is empty
+    onModal([&](QWidget* m) { QTest::mouseClick(m->findChild<QPushButton*>("Kapat"), Qt::LeftButton); },
+            [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    QCOMPARE(trashed(), 1);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(dm_->MustFirmaTanTbl->value("Kod").toInt(), newer);
+    onModal(
+        [&](QWidget* m) {
+            QVERIFY(m->findChild<QLabel*>("Bos")->isVisible());
+            QVERIFY(!m->findChild<QPushButton*>("GeriGetir")->isEnabled());
+        },
+        [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
 }
 
 void TestFirmaTan::emptyTable() {
@@ -1328,7 +1457,7 @@ void TestFirmaTan::mailSettingsFromPopUpMenu() {
                             caption->mapToGlobal(caption->rect().center()));
     QApplication::sendEvent(caption, &click);
     poll.stop();
-    QCOMPARE(offered, QStringList{"E-posta Ayarları..."});
+    QCOMPARE(offered, (QStringList{"E-posta Ayarları...", "Silinen Kartlar"}));
     QCOMPARE(opened, QStringLiteral("E-posta Ayarları"));
     QVERIFY(!QApplication::activeModalWidget());
 }

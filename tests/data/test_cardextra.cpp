@@ -3,6 +3,7 @@
 #include "data/errors.h"
 #include "data/fileformat.h"
 #include "data/sqlite.h"
+#include "tests/support/sqlrows.h"
 #include "tests/support/tempdb.h"
 
 #include <QDir>
@@ -16,16 +17,7 @@ using namespace data;
 
 namespace {
 
-QList<QVariantList> rows(Connection& c, const QString& sql) {
-    Statement st = c.prepare(sql);
-    QList<QVariantList> out;
-    while (st.step()) {
-        QVariantList r;
-        for (int i = 0; i < st.columnCount(); ++i) r << st.value(i);
-        out << r;
-    }
-    return out;
-}
+using testsupport::rows;
 
 void rawExec(const QString& file, const char* sql) {
     sqlite3* h = nullptr;

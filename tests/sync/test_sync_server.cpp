@@ -5,6 +5,8 @@
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
+#include "data/cardextra.h"
+#include "data/trash.h"
 #include "interchange/cardexport.h"
 #include "sync/engine.h"
 #include "sync/mapping.h"
@@ -133,6 +135,8 @@ private slots:
     void failedSyncLeavesBooksAsTheyWere();
     void killedSyncEndsEqualOnNextRun();
     void massDeleteNeedsForce();
+    void restoredCardGoesUpAgain_data();
+    void restoredCardGoesUpAgain();
     void notAnAddressBook();
     void serverTraps_data();
     void serverTraps();
@@ -528,6 +532,50 @@ void TestSyncServer::serverTraps() {
         QVERIFY(members[0].toObject()[QStringLiteral("data")].toString().contains(QStringLiteral("0312 222 22 22")));
         QCOMPARE(a.valuesOf(kod).value(QStringLiteral("Telefon")), QStringLiteral("0312 222 22 22"));
     }
+}
+
+void TestSyncServer::restoredCardGoesUpAgain_data() {
+    QTest::addColumn<bool>("syncedBetween");  // the delete reached the server before the card came back
+    QTest::newRow("brought back after the delete went up") << true;
+    QTest::newRow("brought back before the next sync") << false;
+}
+
+void TestSyncServer::restoredCardGoesUpAgain() {
+    QFETCH(bool, syncedBetween);
+    Desk a, b;
+    const int ahmet = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+    a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
+    QCOMPARE(syncDesk(a).up, 2);
+    QCOMPARE(syncDesk(b).down, 2);
+    const QString uid = data::cardIdentity(a.db().connection(), ahmet).uid;
+    a.remove(ahmet);
+    if (syncedBetween) {
+        QCOMPARE(syncDesk(a).deletedThere, 1);
+        QCOMPARE(syncDesk(b).deletedHere, 1);
+    }
+    QCOMPARE(data::restoreCard(a.db(), ahmet).kod, ahmet);
+    const cardsync::SyncResult r = syncDesk(a);
+    QCOMPARE(r.kind, cardsync::SyncResult::Synced);
+    QCOMPARE(r.deletedThere, 0);
+    QCOMPARE(r.up, syncedBetween ? 1 : 0);
+    // one member holds it, under its own UID
+    cardsync::DavClient dav(settings_);
+    int members = 0;
+    for (const cardsync::DavEntry& e : cardsync::parseMultistatus(dav.listEtags().body).entries)
+        members += !e.collection;
+    QCOMPARE(members, 2);
+    QString href;
+    QByteArray etag, vcard;
+    QVERIFY(serverCard(QStringLiteral("Ahmet Yılmaz"), &href, &etag, &vcard));
+    QCOMPARE(cardsync::fromVCard(vcard).uid, uid);
+    // the other desk has it once, as it was
+    syncDesk(b);
+    const int onB = b.find(QStringLiteral("Ahmet Yılmaz"));
+    QVERIFY(onB > 0);
+    QCOMPARE(data::cardIdentity(b.db().connection(), onB).uid, uid);
+    QCOMPARE(b.cards(), a.cards());
+    const cardsync::SyncResult idle = syncDesk(a);
+    QCOMPARE(idle.up + idle.down + idle.deletedHere + idle.deletedThere, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSyncServer)
