@@ -9,7 +9,6 @@
 #include "interchange/cardmap.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace batch {
 
@@ -85,43 +84,16 @@ int runExport(const CommandArgs& a) {
         data::Cursor& c = *dm.MustFirmaTanTbl;
         c.setIndexName(QStringLiteral("IndIsim"));
         c.setFilter(filter);
-        c.open();
-        QStringList names;
-        for (int i = 0; i < c.fieldCount(); ++i) names << c.fieldName(i);
-        // written whole or not at all: the file appears only when every card is in it
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) {
-            printLine(stderr, QString::fromUtf8("%1 yazılamıyor: %2").arg(path, out.errorString()));
-            return 2;
-        }
-        // every card goes out with its other values, UID and REV
-        interchange::CardExtraReader extras(c.database().connection());
-        const int others = vcf ? 0 : extras.mostOthers();
-        if (!vcf) {
-            out.write("\xEF\xBB\xBF");
-            out.write(interchange::csvLine(interchange::csvHeader(names, others)));
-        }
-        // one read of the file: the cards as they were when the export began, without a
-        // transaction of their own each
-        data::Transaction reading(dm.Tizgen().connection());
-        const interchange::CardFields fields(names);
-        const int kodAt = names.indexOf(QStringLiteral("Kod"));
-        const int n = c.recordCount();
-        interchange::CardData card;
-        for (int r = 0; r < n; ++r) {
-            const QVector<QVariant> row = c.recordAt(r + 1);
-            extras.read(row.value(kodAt).toLongLong(), card);
-            if (vcf) {
-                card.values = fields.values(row);
-                out.write(interchange::vcardFromCard(card, version));
-            } else {
-                out.write(interchange::csvLine(interchange::csvRow(row, card, others)));
-            }
-        }
-        if (!out.commit()) {
-            printLine(stderr, QString::fromUtf8("%1 yazılamadı: %2").arg(path, out.errorString()));
-            return 2;
-        }
+        interchange::ExportOptions options;
+        options.vcard = vcf;
+        options.version = version;
+        TerminalProgress shown;
+        if (shown.on())
+            options.progress = [&](int done, int total) {
+                shown.show(QString::fromUtf8("%1 / %2 kart").arg(done).arg(total));
+            };
+        const int n = interchange::exportFile(c, path, options);
+        shown.clear();
         printLine(stdout, QString::fromUtf8("%1 kart yazıldı: %2").arg(n).arg(path));
         return 0;
     } catch (const data::Error& e) {

@@ -37,7 +37,14 @@ int runImport(const CommandArgs& a) {
         TDMKuvPro dm(a.folder);
         data::Cursor* cards = dm.MustFirmaTanTbl;
         cards->open();
+        TerminalProgress shown;
+        if (shown.on())
+            options.progress = [&](qint64 done, qint64 total, int read) {
+                shown.show(QString::fromUtf8("%1 kart okundu (%%2)").arg(read).arg(total > 0 ? done * 100 / total : 100));
+                return true;
+            };
         const ImportResult r = importFile(*cards, path, options);
+        shown.clear();
         if (!r.fatal.isEmpty()) {
             printLine(stderr, r.fatal);
             printLine(stderr, QString::fromUtf8("Hiçbir kart eklenmedi."));

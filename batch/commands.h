@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <cstdio>
 
@@ -18,6 +19,27 @@ struct CommandArgs {
 
 /// Writes one line (UTF-8) to a stream.
 void printLine(FILE* f, const QString& s);
+
+/// A line on standard error that rewrites itself while a long command works ("1200 / 100000
+/// kart"), only when standard error is a terminal (never in a file or a pipe). Its last state
+/// stays, ended by a line break, before the command's own lines.
+class TerminalProgress {
+public:
+    TerminalProgress();
+    ~TerminalProgress() { clear(); }
+    /// True when standard error is a terminal.
+    bool on() const { return on_; }
+    /// The line now (a few times a second at most; the last one always shows at clear()).
+    void show(const QString& text);
+    /// Writes the last state and ends the line.
+    void clear();
+
+private:
+    bool on_ = false;
+    bool shown_ = false;
+    qint64 last_ = -1;  ///< when the line was last written, ms
+    QString pending_;
+};
 
 // One function per command, each in its own file (cmd_<name>.cpp). Exit status: 0 done,
 // 1 done with refusals or warnings the command names, 2 usage, file or store error.

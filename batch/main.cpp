@@ -2,6 +2,7 @@
 #include "data/datafolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +15,30 @@ void printLine(FILE* f, const QString& s) {
     std::fputs(s.toUtf8().constData(), f);
     std::fputc('\n', f);
     std::fflush(f);
+}
+
+TerminalProgress::TerminalProgress() : on_(isatty(fileno(stderr)) == 1) {}
+
+void TerminalProgress::show(const QString& text) {
+    if (!on_)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pending_ = text;
+    if (last_ >= 0 && now - last_ < 100)
+        return;
+    last_ = now;
+    // back to the line's start, the text, the rest of the old line erased
+    std::fputs(("\r" + text.toUtf8() + "\x1b[K").constData(), stderr);
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void TerminalProgress::clear() {
+    if (!on_ || !shown_)
+        return;
+    std::fputs(("\r" + pending_.toUtf8() + "\x1b[K\n").constData(), stderr);
+    std::fflush(stderr);
+    shown_ = false;
 }
 
 int notYet(const QString& name) {

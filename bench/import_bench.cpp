@@ -245,6 +245,28 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < 3; ++rep)
         exportVcf.push_back(batch({QStringLiteral("--data"), source, QStringLiteral("export"), vcf}));
     batch({QStringLiteral("--data"), source, QStringLiteral("export"), csv});
+    // the same columns in the same order, dumped plainly: what the vCard export is held to
+    std::vector<double> dumpMs;
+    {
+        QStringList cols;
+        for (const data::FieldDef& f : data::mustfirmadata().fields) cols << data::quoteIdent(f.name);
+        const QString sql = QStringLiteral("SELECT %1 FROM Mustfirmadata WHERE MF<>'K' AND MF<>'E' AND MF<>'Y' AND "
+                                           "MF<>'H' ORDER BY Isim, rowid")
+                                .arg(cols.join(QLatin1Char(',')));
+        for (int rep = 0; rep < 3; ++rep) {
+            QProcess p;
+            p.setStandardOutputFile(dir.filePath(QStringLiteral("dump.csv")));
+            QElapsedTimer t;
+            t.start();
+            p.start(QStringLiteral(TIZGEN_BATCH), {QStringLiteral("--data"), source, QStringLiteral("sql"), sql});
+            p.waitForFinished(-1);
+            dumpMs.push_back(bench::ms(t));
+            if (p.exitCode() != 0) {
+                std::fprintf(stderr, "the dump failed: %s\n", p.readAllStandardError().constData());
+                std::exit(1);
+            }
+        }
+    }
 
     std::vector<double> csvMs, vcfMs, limitMs;
     for (int rep = 0; rep < 5; ++rep) {
@@ -260,7 +282,9 @@ int main(int argc, char** argv) {
     bench::printLine(QStringLiteral("import_vcf_100k_cards_per_s"), cards / (bench::median(vcfMs) / 1000.0));
     bench::printLine(QStringLiteral("import_csv_100k_limit_cards_per_s"), cards / (bench::median(limitMs) / 1000.0));
     bench::printLine(QStringLiteral("import_csv_100k_vs_limit"), bench::median(csvMs) / bench::median(limitMs));
+    bench::printLine(QStringLiteral("import_vcf_vs_csv_100k"), bench::median(vcfMs) / bench::median(csvMs));
     bench::printLine(QStringLiteral("export_vcf_100k_ms"), bench::median(exportVcf));
+    bench::printLine(QStringLiteral("export_vcf_100k_vs_dump"), bench::median(exportVcf) / bench::median(dumpMs));
     if (oneMillionMs > 0)
         bench::printLine(QStringLiteral("import_csv_1m_vs_100k_per_card"),
                          (oneMillionMs / 1e6) / (bench::median(csvMs) / cards));

@@ -1,7 +1,10 @@
 #include "card/cardprint.h"
 
 #include "card/cardrules.h"
+#include "data/cardextra.h"
+#include "data/collation.h"
 #include "data/cursor.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "layouts/itemstring.h"
 #include "layouts/layoutrow.h"
@@ -125,6 +128,33 @@ QString addressAt(const data::DataSet& ds, const CardFields& f) {
 
 }  // namespace
 
+namespace {
+
+// The word after "Diğer:" in an item's caption: the label or kind of the other value the item
+// prints; empty for an item that prints its own field.
+QString otherValueWord(const QString& caption) {
+    static const QString prefix = QString::fromUtf8("diğer:");
+    const QString c = caption.trimmed();
+    if (c.size() <= prefix.size() || data::turkishLower(c.left(prefix.size())) != prefix)
+        return QString();
+    return c.mid(prefix.size()).trimmed();
+}
+
+// Prints the card's other value of a label or kind (read for each card as it prints).
+std::function<void(data::DataSet*, QString&)> otherValuePrint(const QString& word) {
+    return [word](data::DataSet* ds, QString& text) {
+        text.clear();
+        const int kod = ds ? ds->fieldIndex(QStringLiteral("Kod")) : -1;
+        if (kod < 0 || !ds->store())
+            return;
+        const data::OtherValues values = data::otherValues(ds->store()->connection(), ds->value(kod).toLongLong());
+        if (const data::OtherValue* v = data::otherValueFor(values, word))
+            text = data::otherValueText(*v);
+    };
+}
+
+}  // namespace
+
 bool isInstitution(const data::DataSet& card) {
     return institutionAt(card, CardFields(card));
 }
@@ -185,6 +215,7 @@ void CardReport::build() {
             text.clear();
     };
     fields_ = f;
+    for (int n = 1; n <= kItems; ++n) ownPrint_.push_back(T(n).onPrint);
     r.detail.beforePrint = [this](data::DataSet* ds) { return DetailBand1BeforePrint(ds); };
     r.afterPreview = [this](report::Report&) { QuickRep1AfterPreview(); };
 }
@@ -234,11 +265,13 @@ void CardReport::QuickRep1BeforePrint() {
         const int width = layouts::unitsToPixelsX(it.width);
         const int top = layouts::unitsToPixelsY(it.top);
         const int height = layouts::unitsToPixelsY(it.height);
-        l.caption = it.caption;
+        const QString other = otherValueWord(it.caption);
+        l.caption = other.isEmpty() ? it.caption : other;
+        t.onPrint = other.isEmpty() ? ownPrint_[size_t(n - 1)] : otherValuePrint(other);
         // the heading of the item's column in a spreadsheet or CSV export of the printout; the
         // two column markers print nothing and make no column
         if (n <= 16)
-            t.column = it.caption.isEmpty() ? QString::fromUtf8(kHeadings[n - 1]) : it.caption;
+            t.column = it.caption.isEmpty() ? QString::fromUtf8(kHeadings[n - 1]) : l.caption;
         l.geometry.moveLeft(left);
         l.fontFamily = it.fontName;
         t.fontFamily = it.fontName;

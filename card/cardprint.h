@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDMKuvPro;
 
@@ -43,7 +44,9 @@ struct CardFields;
 /// The card and directory printout over the contact cursor: a page header with the 18
 /// headings L1..L18 and a detail band with the 18 fields T1..T18 and the rule QRShape1, placed
 /// from the print form in use at every printout. A print form whose name contains "Tizgen"
-/// makes it a phone directory.
+/// makes it a phone directory. An item whose caption is "Diğer: <word>" prints, in place of its
+/// field, the card's other value of that label or kind ("Diğer: İş Yeri 2", "Diğer: E-posta"),
+/// headed by the word.
 class CardReport {
 public:
     /// cards: the contact cursor the report runs over (in its filter and order as set);
@@ -88,6 +91,8 @@ private:
     bool directory_ = false;
     QString placedForm_;
     std::shared_ptr<const CardFields> fields_;
+    /// what each item prints of its own field, while its caption asks for no other value
+    std::vector<std::function<void(data::DataSet*, QString&)>> ownPrint_;
 };
 
 /// A printout to make without a window.

@@ -5,6 +5,7 @@
 #include "ui_firmatan.h"
 
 #include "calc/calculator.h"
+#include "card/benzerkartlar.h"
 #include "card/cardlookup.h"
 #include "card/printdoors.h"
 #include "controls/dbgridmodel.h"
@@ -392,12 +393,16 @@ void TFirmaTan::buildMenu() {
     EsitlemeAyar1 = item("EsitlemeAyar1", "Eşitleme Ayarları",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
                          [this] { EsitleClick(true); });
+    BenzerKartlar1 = item("BenzerKartlar1", "Benzer Kartlar",
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), true,
+                          [this] { BenzerKartlarClick(); });
     SilinenKartlar1 = item("SilinenKartlar1", "Silinen Kartlar",
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true,
                            [this] { SilinenKartlarClick(); });
     GeriAl1 = item("GeriAl1", "Son Silineni Geri Getir", QKeySequence(Qt::CTRL | Qt::Key_Z), true,
                    [this] { GeriAlClick(); });
-    // a right click on the window offers the sync, the mail settings and the trash
+    // a right click on the window offers the sync, the mail settings, the trash and the
+    // look-alike cards
     EPostaAyar1 = item("EPostaAyar1", "E-posta Ayarları...", QKeySequence(), false,
                        [this] { report::TEPostaAyar::edit(this); });
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -408,8 +413,9 @@ void TFirmaTan::buildMenu() {
             if (a->isEnabled())
                 items << a;
         items << EPostaAyar1;
-        if (SilinenKartlar1->isEnabled())
-            items << SilinenKartlar1;
+        for (QAction* a : {SilinenKartlar1, BenzerKartlar1})
+            if (a->isEnabled())
+                items << a;
         QMenu::exec(items, mapToGlobal(at), nullptr, this);
     });
 }
@@ -629,6 +635,8 @@ void TFirmaTan::applyStates(bool v) {
     SilinenKartlar1->setEnabled(state_ == card::CardState::Browse && cursor_);
     GeriAl1->setEnabled(state_ == card::CardState::Browse && cursor_);
     EsitlemeAyar1->setEnabled(bool(d.syncSettings));
+    // a merge changes and deletes cards under the window, as a sync does
+    BenzerKartlar1->setEnabled(state_ == card::CardState::Browse);
 }
 
 // ---------------------------------------------------------------- add, change, delete
@@ -1141,6 +1149,28 @@ void TFirmaTan::EsitleClick(bool settings) {
         dialogs::showException(ex);
     }
     afterDoor(0);
+}
+
+void TFirmaTan::BenzerKartlarClick() {
+    if (!DMKuvPro || !leaveEditing())
+        return;
+    int kept = 0;
+    {
+        TBenzerKartlar w(*DMKuvPro, this);
+        w.exec();
+        kept = w.keptKod();
+    }
+    if (kept) {
+        // the merged cards are read anew; the card that stayed is shown with its other values
+        othersKod_ = -1;
+        try {
+            cursor_->refresh();
+        } catch (const std::exception& ex) {
+            dialogs::showException(ex);
+        }
+        reopenQueries();
+    }
+    afterDoor(kept);
 }
 
 void TFirmaTan::SilinenKartlarClick() {

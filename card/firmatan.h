@@ -128,6 +128,8 @@ private:
     void BitBtn6Click();
     /// "Eşitle" and "Eşitleme Ayarları": through their doors, then the cards are read again.
     void EsitleClick(bool settings);
+    /// "Benzer Kartlar", Ctrl+Shift+B: look-alike cards listed and merged.
+    void BenzerKartlarClick();
     /// "Silinen Kartlar": the trash, from which a card is brought back and shown.
     void SilinenKartlarClick();
     /// Ctrl+Z while browsing: the card deleted last comes back.
@@ -165,6 +167,7 @@ private:
     QAction* Bul1 = nullptr;
     QAction* Esitle1 = nullptr;
     QAction* EsitlemeAyar1 = nullptr;
+    QAction* BenzerKartlar1 = nullptr;
     QAction* SilinenKartlar1 = nullptr;
     QAction* GeriAl1 = nullptr;
     QAction* EPostaAyar1 = nullptr;  ///< shown on a right click: "E-posta Ayarları..."

@@ -11,33 +11,6 @@
 
 namespace card {
 
-namespace {
-
-// An address is kept as the parts of a vCard address: shown as its parts joined by commas
-QString shown(const data::OtherValue& v) {
-    if (v.kind != QLatin1String(data::kinds::adr))
-        return v.value;
-    QStringList parts;
-    QString cur;
-    for (int i = 0; i < v.value.size(); ++i) {
-        const QChar c = v.value[i];
-        if (c == QLatin1Char('\\') && i + 1 < v.value.size()) {
-            cur += v.value[++i];
-        } else if (c == QLatin1Char(';')) {
-            if (!cur.trimmed().isEmpty())
-                parts << cur.trimmed();
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.trimmed().isEmpty())
-        parts << cur.trimmed();
-    return parts.join(QStringLiteral(", "));
-}
-
-}  // namespace
-
 OtherValuesPage::OtherValuesPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DigerPage"));
     auto* grid = new QGridLayout(this);
@@ -113,7 +86,7 @@ void OtherValuesPage::fill() {
         list_->setItem(i, 0, new QTableWidgetItem(data::kindCaption(v.kind)));
         list_->setItem(i, 1, new QTableWidgetItem(v.kind == QLatin1String(data::kinds::vcard) ? QString() : v.label));
         list_->setItem(i, 2, new QTableWidgetItem(
-                                 v.kind == QLatin1String(data::kinds::vcard) ? v.value : shown(v)));
+                                 v.kind == QLatin1String(data::kinds::vcard) ? v.value : data::otherValueText(v)));
     }
     setEditable(editable_);
 }

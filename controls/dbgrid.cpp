@@ -503,6 +503,13 @@ bool TmyCustomDbGrid::event(QEvent* e) {
             return done;
         }
     }
+    // the rows hold a line of the grid's font, also of one a style sheet or the desktop gives
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+        e->type() == QEvent::Polish) {
+        const bool done = QTableView::event(e);
+        indicator_->setDefaultSectionSize(fontMetrics().height() + 4);
+        return done;
+    }
     return QTableView::event(e);
 }
 

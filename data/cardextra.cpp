@@ -1,5 +1,6 @@
 #include "data/cardextra.h"
 
+#include "data/collation.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/sqlite.h"
@@ -74,6 +75,41 @@ QString kindCaption(const QString& kind) {
         if (kind == QLatin1String(k.kind))
             return QString::fromUtf8(k.caption);
     return kind;
+}
+
+QString otherValueText(const OtherValue& v) {
+    if (v.kind != QLatin1String(kinds::adr))
+        return v.value;
+    QStringList parts;
+    QString cur;
+    for (int i = 0; i < v.value.size(); ++i) {
+        const QChar c = v.value[i];
+        if (c == QLatin1Char('\\') && i + 1 < v.value.size()) {
+            cur += v.value[++i];
+        } else if (c == QLatin1Char(';')) {
+            if (!cur.trimmed().isEmpty())
+                parts << cur.trimmed();
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.trimmed().isEmpty())
+        parts << cur.trimmed();
+    return parts.join(QStringLiteral(", "));
+}
+
+const OtherValue* otherValueFor(const OtherValues& values, const QString& word) {
+    const QString w = turkishLower(word.simplified());
+    if (w.isEmpty())
+        return nullptr;
+    for (const OtherValue& v : values)
+        if (turkishLower(v.label.simplified()) == w)
+            return &v;
+    for (const OtherValue& v : values)
+        if (turkishLower(kindCaption(v.kind)) == w || turkishLower(v.kind) == w)
+            return &v;
+    return nullptr;
 }
 
 QStringList editableKinds() {

@@ -48,6 +48,13 @@ inline const char* const vcard = "VCARD";
 QString kindCaption(const QString& kind);
 /// The kinds the card window offers, in its order.
 QStringList editableKinds();
+/// An other value as the card window and the printouts show it: an address as its parts joined
+/// by commas, every other kind as it is.
+QString otherValueText(const OtherValue& v);
+/// The other value a printout item asks for by a label or a kind: the first whose label is the
+/// word ("İş Yeri 2"), else the first of the kind the word names ("E-posta", "Faks"), in
+/// either case without regard to case (Turkish rules); nullptr for none.
+const OtherValue* otherValueFor(const OtherValues& values, const QString& word);
 
 /// The identity and age of a card: its UID (made when the card is made, kept from an imported
 /// vCard) and the time of its last change in UTC as yyyy-MM-ddTHH:mm:ssZ. Kept in KartKimlik

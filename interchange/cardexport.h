@@ -8,8 +8,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+#include <memory>
+
 namespace data {
 struct FieldDef;
+struct TableDef;
+class Cursor;
 }
 
 namespace interchange {
@@ -36,19 +41,48 @@ private:
 /// The card of a row: its values by field name.
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row);
 
-/// Reads the other values and identity of cards for an export, its statements prepared once.
-class CardExtraReader {
+/// The most other values any one card has: the other value columns of a CSV export.
+int mostOtherValues(data::Connection& c);
+
+/// The cards of an export in one ordered pass: the cards of a cursor's view (its filter and
+/// order; it need not be open), each with its identity and other values, read by one statement
+/// that joins them in, as the cards go by.
+class ExportCards {
 public:
-    explicit CardExtraReader(data::Connection& c);
-    /// Fills the card's others, uid and rev.
-    void read(qint64 kod, CardData& into);
-    /// The most other values any one card has: the other value columns of a CSV export.
-    int mostOthers();
+    explicit ExportCards(data::Cursor& cards);
+    ~ExportCards();
+    /// How many cards the view has.
+    int count();
+    /// Moves to the next card; false after the last one.
+    bool next();
+    /// The card's stored row, the values as the cursor gives them.
+    const QVector<QVariant>& row() const { return row_; }
+    /// Its other values, uid and rev (values left empty).
+    const CardData& extra() const { return extra_; }
 
 private:
     data::Connection& c_;
-    data::Statement others_, identity_;
+    const data::TableDef& table_;
+    QString where_;
+    QVariantList binds_;
+    std::unique_ptr<data::Statement> st_;
+    bool pending_ = false;  ///< the statement stands on the next card's first row
+    qint64 rowid_ = 0;
+    QVector<QVariant> row_;
+    CardData extra_;
 };
+
+struct ExportOptions {
+    bool vcard = true;  ///< vCard, else our own CSV
+    int version = 3;    ///< vCard 3 or 4
+    /// Called now and then with the cards written so far and how many there are.
+    std::function<void(int done, int total)> progress;
+};
+
+/// Writes the cards of a cursor's view (its filter and order) to a file, whole or not at all:
+/// the file appears only when every card is in it. Gives the cards written; throws
+/// data::Error when the file cannot be written or the store read.
+int exportFile(data::Cursor& cards, const QString& path, const ExportOptions& options);
 
 /// The header of our own CSV: the fields, UID, REV and the columns of n other values.
 QStringList csvHeader(const QStringList& fieldNames, int others);

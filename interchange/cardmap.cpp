@@ -53,6 +53,22 @@ QString joinWords(const QStringList& words) {
     return w.join(QLatin1Char(' '));
 }
 
+// The lines of a text, at CR LF, CR or LF; empty lines left out.
+QStringList textLines(const QString& s) {
+    QStringList out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != QLatin1Char('\r') && s[i] != QLatin1Char('\n'))
+            continue;
+        if (i > from)
+            out << s.mid(from, i - from);
+        if (i + 1 < s.size() && s[i] == QLatin1Char('\r') && s[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    return out;
+}
+
 QString digits(const QString& s) {
     QString d;
     for (QChar c : s)
@@ -64,6 +80,23 @@ QString digits(const QString& s) {
 // Dates as people's files have them: 1980-05-03, 19800503, 1980-05-03T..., 03.05.1980, 5/3/1980.
 QString readDate(const QString& text) {
     const QString s = text.trimmed();
+    if (s.isEmpty())
+        return QString();
+    // the usual form, as our own files write it, without a format parse
+    if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+        auto number = [&](int from, int n) {
+            int v = 0;
+            for (int i = from; i < from + n; ++i) {
+                if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
+                    return -1;
+                v = v * 10 + (s[i].unicode() - '0');
+            }
+            return v;
+        };
+        const QDate d(number(0, 4), number(5, 2), number(8, 2));
+        if (d.isValid() && number(0, 4) > 1800)
+            return s;
+    }
     QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid() && s.size() >= 8)
         d = QDate::fromString(s.left(8), QStringLiteral("yyyyMMdd"));
@@ -345,7 +378,8 @@ void nameFromEmail(CardValues& c) {
     if (mail.isEmpty() || !c.value(QStringLiteral("Isim")).trimmed().isEmpty() ||
         !c.value(QStringLiteral("Firma")).trimmed().isEmpty())
         return;
-    static const QRegularExpression named(QStringLiteral("^\\s*\"?([^\"<]*)\"?\\s*<([^>]+)>\\s*$"));
+    // one a thread: the export writes its cards on several at once
+    static thread_local const QRegularExpression named(QStringLiteral("^\\s*\"?([^\"<]*)\"?\\s*<([^>]+)>\\s*$"));
     const auto m = named.match(mail);
     if (m.hasMatch()) {
         c[QStringLiteral("EMail")] = m.captured(2).trimmed();
@@ -536,8 +570,7 @@ QByteArray standardLines(const CardValues& card, bool v4) {
     };
     auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
     auto lines = [&](const char* f) {
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        return val(f).split(lineBreak, Qt::SkipEmptyParts);
+        return textLines(val(f));
     };
     QByteArray out;
     auto put = [&](const QString& line) { out += foldLine(line); };
@@ -616,6 +649,130 @@ QByteArray standardLines(const CardValues& card, bool v4) {
     return out;
 }
 
+// A text as a property carries it back: line breaks as CR LF, letters composed, no blanks
+// at its ends
+QString carried(const QString& s) {
+    QString t = composed(s);
+    if (!t.contains(QLatin1Char('\r')) && !t.contains(QLatin1Char('\n')))
+        return t.trimmed();
+    QString out;
+    out.reserve(t.size() + 8);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\r') || t[i] == QLatin1Char('\n')) {
+            out += crlf;
+            if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += t[i];
+        }
+    }
+    return out.trimmed();
+}
+
+// The fields a file reader other than ours gets back from standardLines(card): worked out
+// from the card by the rules cardDataFromVCard reads those lines with, without writing and
+// reading them. A field whose value differs here goes out as our own property too.
+CardValues standardBack(const CardValues& card) {
+    auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
+    CardValues b;
+    auto set = [&](const char* f, const QString& v) {
+        if (!v.isEmpty())
+            b[QString::fromLatin1(f)] = v;
+    };
+    const bool institution = val("KisiKurum") == QLatin1String("1") ||
+                             val("KisiKurum").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const QString isim = val("Isim"), firma = val("Firma");
+    // N gives the name (its words), FN the full name, ORG the firm
+    const QString fromN = carried(institution && (isim.isEmpty() || isim == firma) ? QString() : isim.simplified());
+    const QString full = carried(institution ? (firma.isEmpty() ? isim : firma) : (isim.isEmpty() ? firma : isim));
+    const QString org = carried(firma);
+    set("Firma", org);
+    const bool personal = !fromN.isEmpty() || (!full.isEmpty() && full != org);
+    set("Isim", fromN.isEmpty() ? full : fromN);
+    if (institution || (!org.isEmpty() && !personal)) {
+        b[QStringLiteral("KisiKurum")] = QStringLiteral("1");
+        if (b.value(QStringLiteral("Isim")).isEmpty())
+            set("Isim", org);
+    }
+    set("Hitap", carried(val("Hitap")));
+    set("Kariyer", carried(val("Kariyer")));
+    set("Meslek", carried(val("Meslek")));
+    for (const bool home : {false, true}) {
+        auto part = [&](const char* work, const char* atHome) {
+            return card.value(QString::fromLatin1(home ? atHome : work)).trimmed();
+        };
+        const QString street = part("Adres", "EvAdres"), semt = part("Semt", "EvSemt"),
+                      ilce = part("Ilce", "EvIlce"), il = part("Ili", "EvIl");
+        QString code = part("PostaKodu", "EvPostaKodu");
+        if (code == QLatin1String("0"))
+            code.clear();
+        if (street.isEmpty() && semt.isEmpty() && ilce.isEmpty() && il.isEmpty() && code.isEmpty())
+            continue;
+        const QString s = carried(street);
+        if (!turkishPostCode(carried(code)) || !fits(home ? QStringLiteral("EvAdres") : QStringLiteral("Adres"), s))
+            continue;  // the whole address is an other value
+        Address a{s, carried(semt), carried(ilce.isEmpty() ? il : ilce), carried(ilce.isEmpty() ? QString() : il),
+                  carried(code), QString()};
+        a.into(b, home);
+    }
+    // numbers: one a line while the field holds them, written the Turkish way
+    auto number = [](const QString& line) {
+        QString n = carried(line);
+        if (n.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            n = n.mid(4);
+        return turkishNumber(n).trimmed();
+    };
+    for (const char* f : {"Telefon", "EvTelefon"}) {
+        QString all;
+        for (const QString& line : textLines(val(f))) {
+            const QString n = number(line);
+            if (n.isEmpty())
+                continue;
+            const QString joined = all.isEmpty() ? n : all + crlf + n;
+            if (fits(QString::fromLatin1(f), joined))
+                all = joined;
+        }
+        set(f, all);
+    }
+    set("Fax", number(val("Fax")));
+    set("EMail", carried(val("EMail")));
+    const QString web = val("Genel");
+    if (!web.isEmpty())
+        set("Genel", webAddress(carried(web.contains(QLatin1String("://")) ? web : QStringLiteral("http://") + web)));
+    set("DogumT", readDate(val("DogumT")));
+    set("Istihbarat", carried(val("Istihbarat")));
+    // a code with a word comes back by its word
+    if (!categoryWord(val("MF")).isEmpty())
+        set("MF", val("MF"));
+    nameFromEmail(b);
+    return b;
+}
+
+// The fields of the card as their values are compared: each with its default as stored
+struct ComparedField {
+    const data::FieldDef* def;
+    QVariant defaultStored;  ///< invalid for none
+    QString property;        ///< its X-TIZGEN property
+};
+
+const std::vector<ComparedField>& comparedFields() {
+    static const std::vector<ComparedField> fields = [] {
+        std::vector<ComparedField> out;
+        for (const data::FieldDef& f : data::mustfirmadata().fields) {
+            QVariant d;
+            if (f.defaultValue.isValid()) {
+                try {
+                    d = data::coerce(f, f.defaultValue);
+                } catch (const data::Error&) {
+                }
+            }
+            out.push_back({&f, d, xPropertyOf(f.name)});
+        }
+        return out;
+    }();
+    return fields;
+}
+
 // The value as its field stores it, for telling whether a field comes back as it went out
 QVariant stored(const data::FieldDef& f, const QString& text) {
     if (text.isEmpty())
@@ -647,19 +804,23 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
     const QByteArray standard = standardLines(card, v4);
     out += standard;
     // every field the standard properties do not give back goes out as our own property
-    const QList<VCard> back = readVCards("BEGIN:VCARD\r\n" + standard + "END:VCARD\r\n");
-    const CardValues again = back.isEmpty() ? CardValues() : cardDataFromVCard(back.first()).values;
-    for (const data::FieldDef& f : data::mustfirmadata().fields) {
-        const QString mine = card.value(f.name);
-        if (mine.isEmpty())
+    const CardValues again = standardBack(card);
+    for (const ComparedField& cf : comparedFields()) {
+        const data::FieldDef& f = *cf.def;
+        const auto at = card.constFind(f.name);
+        if (at == card.cend() || at.value().isEmpty())
+            continue;
+        const QString& mine = at.value();
+        const QString back = again.value(f.name);
+        if (mine == back)
             continue;
         const QVariant a = stored(f, mine);
-        if (a == stored(f, again.value(f.name)))
+        if (a == stored(f, back))
             continue;
         // a value the empty field would get anyway need not be written
-        if (again.value(f.name).isEmpty() && f.defaultValue.isValid() && a == data::coerce(f, f.defaultValue))
+        if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
             continue;
-        out += foldLine(xPropertyOf(f.name) + QLatin1Char(':') + escapeValue(mine));
+        out += foldLine(cf.property + QLatin1Char(':') + escapeValue(mine));
     }
     if (!cd.uid.isEmpty())
         out += foldLine(QStringLiteral("UID:") + cd.uid);

@@ -335,7 +335,6 @@ void CsvStream::take(QChar c) {
 
 namespace {
 const int kBatchRecords = 256;  ///< records handed over at a time
-const size_t kBatchesWaiting = 4;
 }  // namespace
 
 CsvFileReader::CsvFileReader(const QString& path, const QString& encoding)
@@ -344,55 +343,38 @@ CsvFileReader::CsvFileReader(const QString& path, const QString& encoding)
 }
 
 CsvFileReader::~CsvFileReader() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        stop_ = true;
-    }
-    changed_.notify_all();
+    queue_.stop();
     thread_.join();
 }
-
-void CsvFileReader::push(std::vector<CsvRecord>&& batch) {
-    std::deque<std::vector<CsvRecord>> spent;
-    std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [this] { return stop_ || ready_.size() < kBatchesWaiting; });
-    spent.swap(spent_);
-    if (stop_)
-        return;
-    ready_.push_back(std::move(batch));
-    lock.unlock();
-    changed_.notify_all();
-}  // the spent records are freed here, after the lock
 
 void CsvFileReader::run() {
     QString failure;
     std::vector<CsvRecord> batch;
     batch.reserve(kBatchRecords);
-    auto stopped = [this] {
-        std::lock_guard<std::mutex> lock(m_);
-        return stop_;
-    };
+    qint64 position = 0;
     try {
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
             throw data::Error(data::Error::Code::Store,
                               QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString()));
         TextDecoder dec(encoding_);
+        bool stopped = false;
         CsvStream stream([&](CsvRecord&& r) {
             batch.push_back(std::move(r));
             if (batch.size() >= size_t(kBatchRecords)) {
-                push(std::move(batch));
+                stopped = stopped || !queue_.push(std::move(batch), position);
                 batch.clear();
                 batch.reserve(kBatchRecords);
             }
         });
         while (!file.atEnd()) {
-            if (stopped())
+            if (stopped || queue_.stopped())
                 return;
             const QByteArray piece = file.read(kReadPieceBytes);
             if (piece.isEmpty() && file.error() != QFileDevice::NoError)
                 throw data::Error(data::Error::Code::Store,
                                   QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString()));
+            position += piece.size();
             stream.feed(dec.decode(piece));
             if (dec.hasError())
                 throw data::Error(data::Error::Code::Conversion,
@@ -401,40 +383,13 @@ void CsvFileReader::run() {
         }
         stream.finish();
         if (!batch.empty())
-            push(std::move(batch));
+            queue_.push(std::move(batch), position);
     } catch (const data::Error& e) {
         failure = e.message();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8("%1 okunamadı: %2").arg(path_, QString::fromUtf8(e.what()));
     }
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        failure_ = failure;
-        done_ = true;
-    }
-    changed_.notify_all();
-}
-
-bool CsvFileReader::next(std::vector<CsvRecord>& batch) {
-    std::unique_lock<std::mutex> lock(m_);
-    // the records gone through go back to the reading thread, which made them, to be freed
-    // there: memory given back by the thread that took it costs the least
-    if (!batch.empty())
-        spent_.push_back(std::move(batch));
-    batch.clear();
-    changed_.wait(lock, [this] { return !ready_.empty() || done_; });
-    if (!failure_.isEmpty() || ready_.empty())
-        return false;  // a failure adds nothing: the records still waiting are not wanted
-    batch = std::move(ready_.front());
-    ready_.pop_front();
-    lock.unlock();
-    changed_.notify_all();
-    return true;
-}
-
-QString CsvFileReader::failure() const {
-    std::lock_guard<std::mutex> lock(m_);
-    return failure_;
+    queue_.close(failure);
 }
 
 QVector<CsvRecord> parseCsv(const QString& text) {

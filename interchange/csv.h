@@ -6,10 +6,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include <condition_variable>
-#include <deque>
+#include "interchange/batchqueue.h"
+
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -117,22 +116,17 @@ public:
     CsvFileReader(const CsvFileReader&) = delete;
     CsvFileReader& operator=(const CsvFileReader&) = delete;
     /// The next records, in the file's order (waits for them); false when there are no more.
-    bool next(std::vector<CsvRecord>& batch);
+    /// position: how far into the file they were read, in bytes.
+    bool next(std::vector<CsvRecord>& batch, qint64* position = nullptr) { return queue_.next(batch, position); }
     /// Why the reading ended early (a file that cannot be read, bytes that are not of the
     /// encoding, an unclosed quote); empty when the whole file was read. Read after next()
     /// gave false.
-    QString failure() const;
+    QString failure() const { return queue_.failure(); }
 
 private:
     void run();
-    void push(std::vector<CsvRecord>&& batch);
     QString path_, encoding_;
-    mutable std::mutex m_;
-    std::condition_variable changed_;
-    std::deque<std::vector<CsvRecord>> ready_;
-    std::deque<std::vector<CsvRecord>> spent_;  ///< gone through, to be freed by the reader
-    bool done_ = false, stop_ = false;
-    QString failure_;
+    BatchQueue<CsvRecord> queue_;
     std::thread thread_;
 };
 

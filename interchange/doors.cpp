@@ -4,9 +4,15 @@
 #include "card/doors.h"
 #include "data/cursor.h"
 #include "data/datamodule.h"
+#include "data/errors.h"
 #include "dialogs/service.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <memory>
 
 namespace interchange {
 
@@ -36,6 +42,65 @@ QString problems(const QString& file, const ImportResult& r) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Files of this many bytes and more come in behind a progress bar that can be cancelled.
+const qint64 kLongFiles = 256 * 1024;
+
+// The progress of reading the dropped files, one after the other, shown in a bar with "İptal"
+// when they are long; a cancel is told to the import through its progress callback.
+class DropProgress {
+public:
+    DropProgress(QWidget* parent, const QStringList& files) {
+        for (const QString& f : files) total_ += QFileInfo(f).size();
+        if (total_ < kLongFiles)
+            return;
+        bar_ = std::make_unique<QProgressDialog>(parent);
+        bar_->setObjectName(QStringLiteral("KisiEklemeIlerleme"));
+        bar_->setWindowTitle(caption());
+        bar_->setWindowModality(Qt::WindowModal);
+        bar_->setMinimumDuration(0);
+        bar_->setAutoClose(false);
+        bar_->setAutoReset(false);
+        bar_->setRange(0, 1000);
+        auto* cancel = new QPushButton(QString::fromUtf8("İptal"));
+        cancel->setObjectName(QStringLiteral("IptalBtn"));
+        bar_->setCancelButton(cancel);
+    }
+    /// A pass over the files begins: "Kartlar okunuyor…", "Kartlar ekleniyor…".
+    void begin(const QString& label) {
+        before_ = 0;
+        if (!bar_)
+            return;
+        bar_->setLabelText(label);
+        bar_->setValue(0);
+        bar_->show();
+        QCoreApplication::processEvents();
+    }
+    /// The next file of the pass: done is counted on from the files before it.
+    ImportOptions options(ImportOptions o) {
+        if (bar_)
+            o.progress = [this](qint64 done, qint64, int) {
+                bar_->setValue(int((before_ + done) * 1000 / std::max<qint64>(total_, 1)));
+                QCoreApplication::processEvents();
+                return !bar_->wasCanceled();
+            };
+        return o;
+    }
+    void fileDone(const QString& f) { before_ += QFileInfo(f).size(); }
+    void close() {
+        if (bar_)
+            bar_->hide();
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> bar_;
+    qint64 total_ = 0;
+    qint64 before_ = 0;
+};
+
+QString cancelledText() {
+    return QString::fromUtf8("Kişileri ekleme iptal edildi; hiçbir kart eklenmedi.");
+}
+
 }  // namespace
 
 int dropContacts(data::Cursor& cards, const QStringList& paths) {
@@ -60,9 +125,18 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
     count.dryRun = true;
     count.skipDuplicates = true;
     int adding = 0, same = 0;
+    DropProgress progress(QApplication::activeWindow(), files);
+    progress.begin(QString::fromUtf8("Kartlar okunuyor…"));
     for (const QString& f : files) {
-        const ImportResult r = importFile(cards, f, count);
+        const ImportResult r = importFile(cards, f, progress.options(count));
+        progress.fileDone(f);
+        if (r.cancelled) {
+            progress.close();
+            dialogs::inform(caption(), cancelledText());
+            return 0;
+        }
         if (!r.fatal.isEmpty()) {
+            progress.close();
             dialogs::warn(caption(), QString::fromUtf8("%1 okunamadı; hiçbir kart eklenmedi.\n%2")
                                          .arg(QFileInfo(f).fileName(), r.fatal));
             return 0;
@@ -70,6 +144,7 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
         adding += r.added;
         same += r.duplicates.size();
     }
+    progress.close();
     if (adding == 0) {
         dialogs::inform(caption(),
                         same ? QString::fromUtf8("Dosyadaki %1 kartın hepsi var olan kartlarla aynı "
@@ -90,9 +165,26 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
     int firstKod = 0, added = 0, groups = 0, duplicates = 0;
     QStringList refused, details, ignored;
     int warnings = 0;
+    // all the files or none: a cancel takes back the files already added too
+    std::unique_ptr<data::Transaction> all;
+    try {
+        all = std::make_unique<data::Transaction>(cards.database().connection());
+    } catch (const data::Error& e) {
+        dialogs::warn(caption(), e.message());
+        return 0;
+    }
+    progress.begin(QString::fromUtf8("Kartlar ekleniyor…"));
     for (const QString& f : files) {
         const QString name = QFileInfo(f).fileName();
-        const ImportResult r = importFile(cards, f, add);
+        const ImportResult r = importFile(cards, f, progress.options(add));
+        progress.fileDone(f);
+        if (r.cancelled) {
+            all.reset();
+            progress.close();
+            cards.refresh();
+            dialogs::inform(caption(), cancelledText());
+            return 0;
+        }
         if (!r.fatal.isEmpty()) {
             dialogs::warn(caption(), QString::fromUtf8("%1 eklenemedi; bu dosyadan hiçbir kart "
                                                        "eklenmedi.\n%2")
@@ -118,6 +210,16 @@ int dropContacts(data::Cursor& cards, const QStringList& paths) {
                            .arg(d.existingKod);
         for (const QString& c : r.ignoredColumns) ignored << QString::fromUtf8("%1: «%2»").arg(name, c);
     }
+    try {
+        all->commit();
+    } catch (const data::Error& e) {
+        all.reset();
+        progress.close();
+        cards.refresh();
+        dialogs::warn(caption(), QString::fromUtf8("Kartlar eklenemedi; hiçbiri eklenmedi.\n%1").arg(e.message()));
+        return 0;
+    }
+    progress.close();
     // what the batch tool says: a summary, and the details under it
     QStringList summary{QString::fromUtf8("%1 kart eklendi.").arg(added)};
     if (!refused.isEmpty())

@@ -195,6 +195,11 @@ DuplicateIndex::Key DuplicateIndex::keyOf(const QString& name, const QStringList
     return k;
 }
 
+DuplicateIndex::Key DuplicateIndex::keyOfCard(const QString& isim, const QString& firma,
+                                              const QStringList& phones, const QStringList& mails) {
+    return keyOf(isim.trimmed().isEmpty() ? firma : isim, phones, mails);
+}
+
 void DuplicateIndex::add(int kod, const Key& key) {
     if (!key.name)
         return;
@@ -226,6 +231,30 @@ int DuplicateIndex::find(const Key& key) const {
     if (key.numbers.empty() && key.mails.empty())
         best = std::min(best, lookUp(pairOf(h, kNoContact), check));
     return best == kNone ? 0 : kods_[best];
+}
+
+void SimilarCards::add(const CardKeys& card) {
+    const DuplicateIndex::Key key = DuplicateIndex::keyOfCard(card.isim, card.firma, card.phones, card.mails);
+    int same = 0;
+    const QString uid = card.uid.trimmed();
+    if (!uid.isEmpty()) {
+        auto it = uids_.constFind(uid);
+        if (it != uids_.cend())
+            same = it.value();
+        else
+            uids_.insert(uid, card.kod);
+    }
+    if (!same)
+        same = index_.find(key);
+    if (same && same != card.kod)
+        pairs_.push_back({same, card.kod});
+    index_.add(card.kod, key);
+}
+
+QVector<SimilarPair> similarPairs(const QVector<CardKeys>& cards) {
+    SimilarCards s;
+    for (const CardKeys& c : cards) s.add(c);
+    return s.pairs();
 }
 
 }  // namespace interchange

@@ -29,6 +29,9 @@ public:
     /// The key of a card's name (Isim, or Firma when Isim is empty), phone texts and e-mail
     /// addresses (one or more a text, split at blanks, commas and semicolons; any case).
     static Key keyOf(const QString& name, const QStringList& phones, const QStringList& mails = {});
+    /// The key of a card by its fields: its name is Isim, or Firma when Isim is blank.
+    static Key keyOfCard(const QString& isim, const QString& firma, const QStringList& phones,
+                         const QStringList& mails);
 
     /// Adds a card: its Kod, name (Isim, or Firma when Isim is empty) and phone texts.
     void add(int kod, const QString& name, const QStringList& phones) { add(kod, keyOf(name, phones)); }
@@ -60,5 +63,41 @@ private:
     std::vector<quint32> nameCheck_;  ///< 32 bits of the name's hash, by order
     std::vector<bool> hasMail_;       ///< by order: the card has an e-mail
 };
+
+/// One card as the duplicate rule looks at it.
+struct CardKeys {
+    int kod = 0;
+    QString isim;
+    QString firma;
+    QStringList phones;  ///< Telefon, EvTelefon, Fax
+    QStringList mails;   ///< EMail
+    QString uid;
+};
+
+/// Two cards the duplicate rule calls the same: a card and the earliest card before it that it
+/// matches (by the order they were given in).
+struct SimilarPair {
+    int first = 0;
+    int second = 0;
+    bool operator==(const SimilarPair& o) const { return first == o.first && second == o.second; }
+};
+
+/// Look-alike cards in one pass over the cards, each card looked up among those before it as
+/// an import looks up the card it brings in: the same UID, else the name, numbers and e-mails
+/// (DuplicateIndex). A card the same as several earlier ones pairs with the earliest, so three
+/// cards alike give two pairs, both with the first card.
+class SimilarCards {
+public:
+    void add(const CardKeys& card);
+    const QVector<SimilarPair>& pairs() const { return pairs_; }
+
+private:
+    DuplicateIndex index_;
+    QHash<QString, int> uids_;
+    QVector<SimilarPair> pairs_;
+};
+
+/// The look-alike pairs of these cards, in the order of their later card.
+QVector<SimilarPair> similarPairs(const QVector<CardKeys>& cards);
 
 }  // namespace interchange

@@ -17,8 +17,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+<<<<<<< HEAD
 #include <unistd.h>
+=======
+#include <iterator>
+>>>>>>> main
 #include <optional>
+#include <thread>
 
 namespace interchange {
 
@@ -168,6 +173,31 @@ ImportResult fatalResult(const QString& message) {
 
 using RecordSink = std::function<void(CsvRecord&&)>;
 
+// The user stopped the import through the progress callback.
+struct Cancelled {};
+
+// Tells the progress callback how far the reading is; throws Cancelled when it says stop.
+class Progress {
+public:
+    Progress(const ImportOptions& options, qint64 total) : call_(options.progress), total_(total) {}
+    void card() { ++cards_; }
+    void at(qint64 position) {
+        if (call_ && !call_(position, total_, cards_))
+            throw Cancelled();
+    }
+
+private:
+    std::function<bool(qint64, qint64, int)> call_;
+    qint64 total_;
+    int cards_ = 0;
+};
+
+ImportResult cancelledResult() {
+    ImportResult r;
+    r.cancelled = true;
+    return r;
+}
+
 // The CSV cards of the records produce gives the sink one by one. produce gives the failure
 // that adds nothing, if any.
 ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
@@ -179,6 +209,8 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
         failure = produce([&](CsvRecord&& r) { csv.record(std::move(r)); });
     } catch (const data::Error& e) {
         failure = e.message();
+    } catch (const Cancelled&) {
+        return cancelledResult();  // the importer rolls back what it added
     }
     // the importer rolls back what it added
     if (!failure.isEmpty())
@@ -287,9 +319,8 @@ void CardImporter::readExisting() {
         kods_.insert(kod);
         if (!st.int64(1))
             continue;  // the reserved rows are nobody's card
-        const QString isim = st.text(2).trimmed();
-        seen_.add(kod, DuplicateIndex::keyOf(isim.isEmpty() ? st.text(3) : isim,
-                                             {st.text(4), st.text(5), st.text(6)}, {st.text(7)}));
+        seen_.add(kod, DuplicateIndex::keyOfCard(st.text(2), st.text(3),
+                                                 {st.text(4), st.text(5), st.text(6)}, {st.text(7)}));
     }
     // a deleted card keeps its Kod while it is in the trash: it comes back under it
     for (const data::TrashedCard& t : data::trashedCards(cards_.database().connection())) {
@@ -412,9 +443,8 @@ void CardImporter::add(int line, const FieldTexts& values, const CardExtra& extr
         for (int i = 0; i < 6; ++i)
             if (v.field == matchFields_[i])
                 match[i] = v.text;
-    const QString isim = match[0].trimmed();
-    const DuplicateIndex::Key key = DuplicateIndex::keyOf(
-        isim.isEmpty() ? match[1] : isim, {match[2], match[3], match[4]}, {match[5]});
+    const DuplicateIndex::Key key =
+        DuplicateIndex::keyOfCard(match[0], match[1], {match[2], match[3], match[4]}, {match[5]});
     int same = 0;
     if (!extra.uid.isEmpty()) {
         if (options_.dryRun) {
@@ -579,37 +609,126 @@ ImportResult importCards(data::Cursor& cards, const QString& csvText, const Impo
 
 namespace {
 
-// The vCards of bytes given piece by piece through feed.
-ImportResult importVCardStream(data::Cursor& cards, const ImportOptions& options,
-                               const std::function<bool(VCardReader&,
-                                                        const std::function<void()>&)>& feed) {
+// One thing a vCard file gives, in the file's order: a card mapped to the contact table (a
+// group among them), or a part that could not be read.
+struct VCardItem {
+    int line = 0;
+    bool problem = false;
+    bool cardKept = false;  ///< for a problem: the card came in without the part
+    QString reason;
+    CardData card;
+};
+
+const int kBatchCards = 256;  ///< cards handed over at a time
+
+// Reads vCards from bytes given piece by piece, and gives them mapped, in batches.
+class VCardItems {
+public:
+    explicit VCardItems(const std::function<bool(std::vector<VCardItem>&&)>& out) : out_(out) {}
+    /// False once the taker wants no more.
+    bool feed(const QByteArray& piece) {
+        reader_.feed(piece);
+        return drain(false);
+    }
+    bool finish() {
+        reader_.finish();
+        return drain(true);
+    }
+
+private:
+    bool drain(bool all) {
+        for (const VCardProblem& p : reader_.takeProblems()) batch_.push_back({p.line, true, p.cardKept, p.reason, {}});
+        for (const VCard& v : reader_.takeCards()) batch_.push_back({v.line, false, false, {}, cardDataFromVCard(v)});
+        if (batch_.empty() || (!all && batch_.size() < size_t(kBatchCards)))
+            return true;
+        std::vector<VCardItem> b;
+        b.swap(batch_);
+        return out_(std::move(b));
+    }
+    VCardReader reader_;
+    std::vector<VCardItem> batch_;
+    std::function<bool(std::vector<VCardItem>&&)> out_;
+};
+
+// The vCards of a file, read and mapped on a thread of their own (as CsvFileReader reads a
+// CSV file), so that the cards after them are ready while the caller stores the ones before.
+class VCardFileReader {
+public:
+    explicit VCardFileReader(const QString& path) : path_(path) { thread_ = std::thread([this] { run(); }); }
+    ~VCardFileReader() {
+        queue_.stop();
+        thread_.join();
+    }
+    bool next(std::vector<VCardItem>& batch, qint64* position) { return queue_.next(batch, position); }
+    QString failure() const { return queue_.failure(); }
+
+private:
+    void run() {
+        QString failure;
+        qint64 position = 0;
+        VCardItems items([&](std::vector<VCardItem>&& b) { return queue_.push(std::move(b), position); });
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failure = QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString());
+        } else {
+            while (!file.atEnd()) {
+                const QByteArray piece = file.read(kReadPieceBytes);
+                if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
+                    failure = QString::fromUtf8("%1 okunamadı: %2").arg(path_, file.errorString());
+                    break;
+                }
+                position += piece.size();
+                if (!items.feed(piece))
+                    return;  // stopped
+            }
+            if (failure.isEmpty() && !items.finish())
+                return;
+        }
+        queue_.close(failure);
+    }
+    QString path_;
+    BatchQueue<VCardItem> queue_;
+    std::thread thread_;
+};
+
+// The vCards next gives batch by batch (and how far into the input they were read), out of
+// total bytes. next gives false at the end; failure then says whether it ended early.
+ImportResult importVCardItems(data::Cursor& cards, const ImportOptions& options, qint64 total,
+                              const std::function<bool(std::vector<VCardItem>&, qint64*)>& next,
+                              const std::function<QString()>& failure) {
     CardImporter to(cards, options);
-    VCardReader reader;
+    Progress progress(options, total);
     int seen = 0;
-    auto drain = [&] {
-        for (const VCardProblem& p : reader.takeProblems()) {
-            if (p.cardKept) {
-                to.warn(p.line, p.reason);
-            } else {
+    std::vector<VCardItem> batch;
+    qint64 position = 0;
+    try {
+        while (next(batch, &position)) {
+            for (VCardItem& v : batch) {
+                if (v.problem) {
+                    if (v.cardKept) {
+                        to.warn(v.line, v.reason);
+                    } else {
+                        ++seen;
+                        to.refuse(v.line, v.reason);
+                    }
+                    continue;
+                }
                 ++seen;
-                to.refuse(p.line, p.reason);
+                progress.card();
+                if (v.card.group) {
+                    to.group();
+                    continue;
+                }
+                to.add({v.line, std::move(v.card.values), std::move(v.card.others), v.card.uid, v.card.rev});
             }
+            progress.at(position);
         }
-        for (const VCard& v : reader.takeCards()) {
-            ++seen;
-            CardData d = cardDataFromVCard(v);
-            if (d.group) {
-                to.group();
-                continue;
-            }
-            to.add({v.line, std::move(d.values), std::move(d.others), d.uid, d.rev});
-        }
-    };
-    QString failure;
-    if (!feed(reader, drain))
-        return fatalResult(QString());
-    reader.finish();
-    drain();
+    } catch (const Cancelled&) {
+        return cancelledResult();  // the importer rolls back what it added
+    }
+    const QString failed = failure();
+    if (!failed.isEmpty())
+        return fatalResult(failed);
     if (!seen)
         return fatalResult(QString::fromUtf8("Dosyada vCard (BEGIN:VCARD … END:VCARD) yok."));
     return to.finish();
@@ -617,6 +736,7 @@ ImportResult importVCardStream(data::Cursor& cards, const ImportOptions& options
 
 }  // namespace
 
+<<<<<<< HEAD
 ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& given) {
     ImportOptions options = given;
     if (!options.incomingBytes)
@@ -624,35 +744,48 @@ ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const Im
     return importVCardStream(cards, options, [&](VCardReader& r, const std::function<void()>& drain) {
         r.feed(bytes);
         drain();
+=======
+ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& options) {
+    std::vector<VCardItem> all;
+    VCardItems items([&](std::vector<VCardItem>&& b) {
+        std::move(b.begin(), b.end(), std::back_inserter(all));
+>>>>>>> main
         return true;
     });
+    items.feed(bytes);
+    items.finish();
+    bool given = false;
+    return importVCardItems(
+        cards, options, bytes.size(),
+        [&](std::vector<VCardItem>& batch, qint64* position) {
+            if (given)
+                return false;
+            given = true;
+            batch.swap(all);
+            *position = bytes.size();
+            return true;
+        },
+        [] { return QString(); });
 }
 
 ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOptions& given) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fatalResult(QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString()));
+<<<<<<< HEAD
     ImportOptions options = given;
     if (!options.incomingBytes)
         options.incomingBytes = file.size();
+=======
+    const qint64 total = file.size();
+>>>>>>> main
     if (isVCardFile(path, file.peek(64))) {
-        QString failure;
-        ImportResult r = importVCardStream(
-            cards, options, [&](VCardReader& reader, const std::function<void()>& drain) {
-                while (!file.atEnd()) {
-                    const QByteArray piece = file.read(kReadPieceBytes);
-                    if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
-                        failure = QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString());
-                        return false;
-                    }
-                    reader.feed(piece);
-                    drain();
-                }
-                return true;
-            });
-        if (!failure.isEmpty())
-            r.fatal = failure;
-        return r;
+        file.close();
+        VCardFileReader reader(path);
+        return importVCardItems(
+            cards, options, total,
+            [&](std::vector<VCardItem>& batch, qint64* position) { return reader.next(batch, position); },
+            [&] { return reader.failure(); });
     }
     // the encoding is decided by the whole file before any card is read
     QString encoding;
@@ -667,9 +800,16 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
     // the cards are stored while the file's next records are read on a thread of their own
     return importCsv(cards, options, [&](const RecordSink& sink) {
         CsvFileReader reader(path, encoding);
+        Progress progress(options, total);
         std::vector<CsvRecord> batch;
-        while (reader.next(batch))
-            for (CsvRecord& r : batch) sink(std::move(r));
+        qint64 position = 0;
+        while (reader.next(batch, &position)) {
+            for (CsvRecord& r : batch) {
+                sink(std::move(r));
+                progress.card();
+            }
+            progress.at(position);
+        }
         return reader.failure();
     });
 }

@@ -70,15 +70,14 @@ QStringList splitComponents(const QString& v, bool structured) {
     return parts;
 }
 
-// NFC: a letter and its combining mark as one letter ("ş" typed as s + U+0327)
-QString normalized(const QString& s) {
+}  // namespace
+
+QString composed(const QString& s) {
     for (QChar c : s)
         if (c.unicode() >= 0x300)
             return s.normalized(QString::NormalizationForm_C);
     return s;
 }
-
-}  // namespace
 
 void VCardReader::feed(const QByteArray& bytes) {
     if (!started_) {
@@ -260,7 +259,7 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
     const QString text = decodeCharset(raw, p.charset, &ok);
     const bool structured = p.name == QLatin1String("N") || p.name == QLatin1String("ADR") ||
                             p.name == QLatin1String("ORG");
-    p.components = splitComponents(normalized(text), structured);
+    p.components = splitComponents(composed(text), structured);
     p.raw = QString::fromUtf8(line);
     if (p.types.contains(QLatin1String("pref")))
         p.pref = true;

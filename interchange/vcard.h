@@ -75,6 +75,10 @@ private:
 /// Reads a whole file's bytes at once.
 QList<VCard> readVCards(const QByteArray& bytes, QList<VCardProblem>* problems = nullptr);
 
+/// NFC: a letter and its combining mark as one letter ("ş" typed as s + U+0327), as the reader
+/// gives every text.
+QString composed(const QString& s);
+
 /// Escapes a text value (\\ , ; and line breaks).
 QString escapeValue(const QString& s);
 /// One property line, folded at 75 octets with CRLF line ends.

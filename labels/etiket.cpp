@@ -14,6 +14,8 @@
 #include "ui_etiket.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,7 +65,6 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
         b->setText(QStringLiteral("&Kaydet"));
     for (QPushButton* b : {ui_->BitBtn3, ui_->BitBtn4})
         b->setText(QString::fromUtf8("&Değiş"));
-    setFixedSize(604, 469);
 
     cards_ = etiketCursor(QStringLiteral("Mustfirmadata"), QString(), this);
     cards_->setObjectName(QStringLiteral("MustFirmaTanTbl"));
@@ -162,18 +163,22 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
             PageControl1Change();
     });
 
-    // the sample label's texts: a heading and a data text per slot, white, hidden until laid out
+    // the sample label's texts: a heading and a data text per slot, black on white as printed,
+    // hidden until laid out
     QPalette white = ui_->Panel1->palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
+    white.setColor(QPalette::WindowText, Qt::black);
     QPalette gray = ui_->Panel1->palette();
     gray.setColor(QPalette::Window, QColor(128, 128, 128));
     gray.setColor(QPalette::WindowText, Qt::white);
     ui_->Panel1->setPalette(gray);
+    layOut();
     sampleHeadings_ << nullptr;
     sampleTexts_ << nullptr;
     for (int n = 1; n <= kSlots; ++n) {
         for (int k = 0; k < 2; ++k) {
-            auto* l = new QLabel(ui_->Panel1);
+            auto* l = new QLabel(sampleArea_);
             l->setObjectName(
                 QStringLiteral("%1%2")
                     .arg(k ? QStringLiteral("OrnekVeri") : QStringLiteral("OrnekBaslik"))
@@ -202,6 +207,138 @@ TFrmEtiket::TFrmEtiket(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 }
 
 TFrmEtiket::~TFrmEtiket() = default;
+
+void TFrmEtiket::layOut() {
+    ensurePolished();  // the sizes below follow the font a style sheet gives
+    auto fixedTo = [](QWidget* w, QSize design, QSize need) {
+        w->setFixedSize(design.expandedTo(need));
+    };
+    auto line = [](QWidget* w, int extra) { return w->fontMetrics().height() + extra; };
+
+    // the list of cards fills its page
+    auto* cardsPage = new QVBoxLayout(ui_->TabSheet1);
+    cardsPage->setContentsMargins(0, 0, 0, 0);
+    cardsPage->addWidget(ui_->DBISAMDBGrid1);
+
+    // the items above, the sample label below: a picture of the label in its printed size,
+    // with the column measure above it and the row measure beside it
+    sampleArea_ = new QWidget(ui_->Panel1);
+    sampleArea_->setObjectName(QStringLiteral("OrnekAlan"));
+    for (QWidget* w : {static_cast<QWidget*>(ui_->SutunCaption),
+                       static_cast<QWidget*>(ui_->SatirCaption),
+                       static_cast<QWidget*>(ui_->OrnekEtiket)})
+        w->setParent(sampleArea_);
+    const QFontMetrics captions(ui_->SutunCaption->font());
+    fixedTo(ui_->SutunCaption, QSize(110, 16),
+            QSize(captions.horizontalAdvance(ui_->SutunCaption->text()) + 4, line(ui_->SutunCaption, 0)));
+    fixedTo(ui_->SatirCaption, QSize(18, 110),
+            QSize(line(ui_->SatirCaption, 2),
+                  captions.horizontalAdvance(ui_->SatirCaption->text()) + 4));
+    auto* sample = new QGridLayout(sampleArea_);
+    sample->setContentsMargins(30, 4, 0, 0);
+    sample->setHorizontalSpacing(8);
+    sample->setVerticalSpacing(12);
+    // the measures stand over the middle of the label and beside it
+    sample->addWidget(ui_->SutunCaption, 0, 1, Qt::AlignHCenter | Qt::AlignTop);
+    sample->addWidget(ui_->SatirCaption, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    sample->addWidget(ui_->OrnekEtiket, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    sample->setColumnStretch(2, 1);
+    sample->setRowStretch(2, 1);
+    auto* itemsButtons = new QVBoxLayout;
+    itemsButtons->addStretch(1);
+    itemsButtons->addWidget(ui_->BitBtn2);
+    itemsButtons->addWidget(ui_->BitBtn4);
+    auto* panel1 = new QHBoxLayout(ui_->Panel1);
+    panel1->setContentsMargins(0, 0, 18, 14);
+    panel1->addWidget(sampleArea_, 1);
+    panel1->addLayout(itemsButtons);
+    auto* itemsPage = new QVBoxLayout(ui_->TabSheet2);
+    itemsPage->setContentsMargins(0, 0, 0, 0);
+    itemsPage->setSpacing(0);
+    ui_->DBISAMDBGrid2->setMinimumHeight(std::max(129, line(ui_->DBISAMDBGrid2, 4) * 13 / 2));
+    itemsPage->addWidget(ui_->DBISAMDBGrid2, 0);
+    itemsPage->addWidget(ui_->Panel1, 1);
+    ui_->Panel1->setMinimumHeight(244);
+
+    // the sheet: a drawing with its measures on it, the printer's offset beside it, the counts
+    // and the font size below
+    auto* offset = new QVBoxLayout(ui_->YaziciKaymasi);
+    offset->setContentsMargins(8, 6, 8, 8);
+    offset->setSpacing(2);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Label4), static_cast<QWidget*>(ui_->KaymaX),
+                       static_cast<QWidget*>(ui_->Label5), static_cast<QWidget*>(ui_->KaymaY)})
+        offset->addWidget(w);
+    offset->addSpacing(8);
+    offset->addWidget(ui_->AyarSayfasi);
+    ui_->AyarSayfasi->setMinimumHeight(28);
+    offset->addStretch(1);
+    ui_->YaziciKaymasi->setMinimumSize(100, 166);
+    auto* drawing = new QHBoxLayout(ui_->Cizim);
+    // the drawing's labels and arrows take its first 490 pixels
+    drawing->setContentsMargins(494, 30, 4, 4);
+    drawing->addWidget(ui_->YaziciKaymasi, 0, Qt::AlignTop);
+    drawing->addStretch(1);
+    ui_->Cizim->setMinimumSize(598, 300);
+    placeSheetFields();
+
+    auto* counts = new QGridLayout(ui_->Panel2);
+    counts->setContentsMargins(8, 8, 18, 8);
+    counts->setHorizontalSpacing(2);
+    counts->setVerticalSpacing(8);
+    counts->addWidget(ui_->Label1, 0, 0);
+    counts->addWidget(ui_->DBEdit0, 0, 1);
+    counts->addWidget(ui_->Label2, 1, 0);
+    counts->addWidget(ui_->DBEdit1, 1, 1);
+    counts->addItem(new QSpacerItem(20, 0), 0, 2);
+    counts->addWidget(ui_->Label3, 0, 3);
+    counts->addWidget(ui_->DBEdit8, 0, 4);
+    counts->setColumnStretch(5, 1);
+    counts->addWidget(ui_->BitBtn1, 0, 6, 2, 1, Qt::AlignVCenter);
+    counts->addWidget(ui_->BitBtn3, 0, 6, 2, 1, Qt::AlignVCenter);
+    for (controls::DBEdit* e : {ui_->DBEdit0, ui_->DBEdit1, ui_->DBEdit8})
+        e->setFixedSize(QSize(40, 22).expandedTo(QSize(
+            e->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12, line(e, 6))));
+    for (QLabel* l : {ui_->Label1, ui_->Label2, ui_->Label3})
+        l->setMinimumSize(l->sizeHint().expandedTo(QSize(l == ui_->Label3 ? 150 : 130, 22)));
+    auto* sheetPage = new QVBoxLayout(ui_->TabSheet3);
+    sheetPage->setContentsMargins(0, 0, 0, 0);
+    sheetPage->setSpacing(2);
+    sheetPage->addWidget(ui_->Cizim, 1);
+    sheetPage->addWidget(ui_->Panel2);
+
+    for (QPushButton* b : {ui_->BitBtn1, ui_->BitBtn2, ui_->BitBtn3, ui_->BitBtn4, ui_->BitBtn5})
+        b->setMinimumSize(b->sizeHint().expandedTo(QSize(100, 30)));
+    ui_->IlkEtiket->setMinimumWidth(60);
+    auto* start = new QHBoxLayout;
+    start->setContentsMargins(8, 8, 8, 5);
+    start->setSpacing(2);
+    start->addWidget(ui_->Label6);
+    start->addWidget(ui_->IlkEtiket);
+    start->addSpacing(6);
+    start->addWidget(ui_->IlkEtiketBilgi, 1);
+    start->addWidget(ui_->BitBtn5);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(ui_->PageControl1, 1);
+    main->addLayout(start);
+    resize(QSize(604, 469).expandedTo(minimumSizeHint()));
+}
+
+void TFrmEtiket::placeSheetFields() {
+    // each measure's box stands on its arrow in the drawing: the drawing keeps its pixels and a
+    // box that grows with the font grows around the same middle
+    const std::pair<controls::DBEdit*, QPoint> onArrows[] = {
+        {ui_->DBEdit2, {40, 97}},  {ui_->DBEdit3, {160, 30}}, {ui_->DBEdit5, {160, 126}},
+        {ui_->DBEdit4, {275, 97}}, {ui_->DBEdit6, {390, 97}}, {ui_->DBEdit7, {455, 167}},
+    };
+    for (const auto& [edit, middle] : onArrows) {
+        const QFontMetrics fm(edit->font());
+        const QSize size = QSize(36, 22).expandedTo(
+            QSize(fm.horizontalAdvance(QStringLiteral("000")) + 12, fm.height() + 6));
+        edit->setGeometry(QRect(QPoint(0, 0), size).translated(middle - QPoint(size.width() / 2, size.height() / 2)));
+    }
+}
 
 QLabel* TFrmEtiket::sampleText(int n) const {
     return n >= 1 && n <= kSlots ? sampleTexts_[n] : nullptr;
@@ -276,7 +413,7 @@ void TFrmEtiket::PageControl1Change() {
 void TFrmEtiket::applySheet() {
     geometry_ = sheetGeometry(sheet_->isOpen() ? SheetSettings::fromDataSet(*sheet_)
                                                : SheetSettings::seed());
-    ui_->OrnekEtiket->resize(geometry_.sampleOutline);
+    ui_->OrnekEtiket->setFixedSize(geometry_.sampleOutline);
     ui_->IlkEtiket->setMaximum(geometry_.labelsPerSheet());
     ui_->IlkEtiketBilgi->setText(
         QString::fromUtf8("/ %1  (sütun sütun, yukarıdan aşağı)").arg(geometry_.labelsPerSheet()));
@@ -312,6 +449,7 @@ void TFrmEtiket::buildFilter() {
 
 void TFrmEtiket::layOutItems() {
     Surface s;
+    sampleArea_->layout()->activate();  // the outline stands where its new size puts it
     s.origin = ui_->OrnekEtiket->pos();
     s.frame = QRect(s.origin, geometry_.sampleOutline);
     s.headingWidth = 54;

@@ -81,6 +81,10 @@ private:
     void updateStartLabel();
     void offsetChanged();
     QVector<LabelItem> currentItems();
+    /// Lays the window out; the sizes follow its font.
+    void layOut();
+    /// Puts the sheet's measure boxes on their arrows in the drawing.
+    void placeSheetFields();
 
     std::unique_ptr<Ui::TFrmEtiket> ui_;
     data::Cursor* cards_;
@@ -91,6 +95,7 @@ private:
     QString lastRefusal_;
     SheetGeometry geometry_;
     LabelLayout sample_;
+    QWidget* sampleArea_ = nullptr;  ///< the sample label with its measures
     QVector<QLabel*> sampleHeadings_;
     QVector<QLabel*> sampleTexts_;
     QVector<controls::DBEdit*> sheetEdits_;

@@ -30,7 +30,7 @@ inline QRect slotRect(int n) {
 struct ScreenItem {
     bool present = false;  ///< its Str field is not empty (otherwise the item is absent)
     QString caption;
-    QRect geometry;  ///< window coordinates
+    QRect geometry;  ///< canvas coordinates (the window's, at the usual font)
     QString fontName;
     int fontSize = 8;
 

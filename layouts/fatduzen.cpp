@@ -10,6 +10,11 @@
 #include "ui_fatduzen.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <QFontInfo>
+#include <QStyle>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -102,7 +107,6 @@ int readSize(const QString& text) {
 TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent)
     : QDialog(parent), dm_(dm), ui_(std::make_unique<Ui::TFatDuzen>()) {
     ui_->setupUi(this);
-    setFixedSize(336, 509);
     move(287, 9);
 
     grid_ = ui_->StringGrid1;
@@ -113,19 +117,33 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent)
     grid_->horizontalHeader()->setFont(arial);
     grid_->horizontalHeader()->setMinimumSectionSize(10);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setFixedHeight(21);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setMinimumSectionSize(10);
-    grid_->verticalHeader()->setDefaultSectionSize(21);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[7] = {65, 24, 25, 26, 26, 114, 27};
-    for (int c = 0; c < 7; ++c) grid_->setColumnWidth(c, widths[c]);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->setItemDelegate(new CellDelegate(this, grid_));
     QStringList headings;
     for (const char* h : kHeadings) headings << u(h);
     grid_->setHorizontalHeaderLabels(headings);
+    fitGrid();
+    grid_->installEventFilter(this);
+
+    // the table above, the buttons in a row under it
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(2, 0, 2, 0);
+    buttons->setSpacing(24);
+    buttons->addWidget(ui_->kaydet);
+    buttons->addWidget(ui_->iptal);
+    buttons->addStretch(1);
+    buttons->addWidget(ui_->SpeedButton1);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(5, 8, 5, 8);
+    main->setSpacing(4);
+    main->addWidget(grid_, 0, Qt::AlignLeft);
+    main->addLayout(buttons);
+    main->addStretch(1);
+    main->setSizeConstraint(QLayout::SetMinimumSize);
     connect(grid_, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* it) { cellChanged(it); });
 
@@ -152,6 +170,52 @@ TFatDuzen::TFatDuzen(TDMKuvPro& dm, QWidget* parent)
     hidden("KaydetMenu", "Kaydet", QKeySequence(Qt::CTRL | Qt::Key_K), [this] { kaydetClick(); });
     hidden("IptalMenu", "İptal", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { iptalClick(); });
     calc::addCalculatorShortcut(this);
+    ui_->SpeedButton1->setMinimumWidth(144);
+    for (QToolButton* b : {ui_->kaydet, ui_->iptal}) b->setMinimumSize(33, 33);
+    resize(QSize(336, 509).expandedTo(minimumSizeHint()));
+}
+
+void TFatDuzen::fitGrid() {
+    // The columns are as narrow as the usual font allows; a larger font widens them to their
+    // headings and to three digits, and the rows to a line.
+    grid_->ensurePolished();
+    const QFontMetrics cells(grid_->font());
+    const QFontMetrics heads(grid_->horizontalHeader()->font().pointSizeF() >=
+                                     grid_->font().pointSizeF()
+                                 ? grid_->horizontalHeader()->font()
+                                 : grid_->font());
+    // the widths are those of an 8 point font at 96 dots an inch (11 pixels), grown with the font
+    const double grown = std::max(1.0, QFontInfo(grid_->font()).pixelSize() / 11.0);
+    const int margin =
+        2 * grid_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid_->horizontalHeader());
+    const int widths[7] = {65, 24, 25, 26, 26, 114, 27};
+    int total = 0;
+    for (int c = 0; c < 7; ++c) {
+        int w = int(std::lround(widths[c] * grown));
+        if (grown > 1.0)
+            w = std::max(w, heads.horizontalAdvance(u(kHeadings[c])) + margin);
+        w = std::max(w, heads.horizontalAdvance(u(kHeadings[c])) + 4);
+        grid_->setColumnWidth(c, w);
+        total += w;
+    }
+    const int row = std::max(21, cells.height() + 4);
+    grid_->verticalHeader()->setDefaultSectionSize(row);
+    const int head = std::max(21, heads.height() + 6);
+    grid_->horizontalHeader()->setFixedHeight(head);
+    // room for every item of a layout and one line more, as the table always had
+    const int frame = 2 * grid_->frameWidth();
+    grid_->setFixedSize(std::max(319, total + frame + 10),
+                        std::max(422, head + (designerItems + 1) * row + frame));
+}
+
+bool TFatDuzen::eventFilter(QObject* o, QEvent* e) {
+    if (o == grid_ && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) &&
+        !fitting_) {
+        fitting_ = true;
+        fitGrid();
+        fitting_ = false;
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 TFatDuzen::~TFatDuzen() {

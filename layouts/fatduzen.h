@@ -40,9 +40,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void cellChanged(QTableWidgetItem* item);
+    /// Sizes the columns, rows and the table to the table's font.
+    void fitGrid();
     /// Puts what is typed in an open cell editor into its cell.
     void commitEditor();
     void guarded(const std::function<void()>& f);
@@ -54,6 +57,7 @@ private:
     QVector<bool> absent_;
     QVector<QStringList> cells_;  ///< what the cells held before the last accepted change
     bool filling_ = false;
+    bool fitting_ = false;
 };
 
 }  // namespace layouts

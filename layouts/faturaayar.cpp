@@ -18,6 +18,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QRegion>
+#include <tuple>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -44,10 +48,20 @@ QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
-QFont itemFont(const QString& family, int size) {
-    QFont f(report::mapFontFamily(family));
-    f.setPointSize(size > 0 ? size : 10);
-    return f;
+// A font size in points as the page shows it: its pixels at 96 dots an inch, whatever the
+// desktop's dots (a large-text setting) or its style sheet ask for, as a page keeps its size.
+QString pagePoints(double points, const QWidget* on) {
+    return QStringLiteral("font-size: %1pt;")
+        .arg(QString::number(points * 96.0 / std::max(1, on->logicalDpiY()), 'g', 6));
+}
+
+// An item's font as the page shows it, whatever the desktop's font size: the items show how
+// the page will look.
+QString itemFontSheet(const QString& family, int size, const QWidget* on) {
+    QString name = report::mapFontFamily(family);
+    name.remove(QLatin1Char('"'));
+    return QStringLiteral("QLineEdit { font-family: \"%1\"; %2 }")
+        .arg(name, pagePoints(size > 0 ? size : 10, on));
 }
 
 // The pixel height of a font of that size at 96 pixels per inch, as the six-field form takes it.
@@ -72,13 +86,111 @@ protected:
 
 QPointer<TFaturaAyar> instance;
 
+
+// The page with the palette's slots: the items are dragged on it in its own pixels, one pixel
+// a layout unit. It paints the A4 page; what lies on it are the items and their slots.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("Kanvas"));
+        setFixedSize(canvasSize);
+        setMouseTracking(true);
+        // the name box above the slots and the buttons below them are the window's, not the
+        // page's: the canvas leaves those places to them
+        QRegion shown(rect());
+        shown -= QRect(0, 0, paletteRight, nameRowHeight);
+        shown -= QRect(0, paletteBottom, paletteRight, height() - paletteBottom);
+        setMask(shown);
+        setStyleSheet(QStringLiteral("QLabel { %1 }")
+                          .arg(pagePoints(QApplication::font().pointSizeF(), this)));
+    }
+
+    static constexpr QSize canvasSize{507, 518};
+    static constexpr int nameRowHeight = 27;  ///< above the first slot
+    static constexpr int paletteBottom = 427;  ///< below the last slot
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        // the A4 page: 363 x 512 units from x = 143, with a faint centimetre grid
+        const QRect page(pageLeft, 0, 363, 512);
+        p.fillRect(page, Qt::white);
+        p.setPen(QColor(0xE4, 0xE8, 0xF0));
+        for (int cm = 1; cm < 21; ++cm) {
+            const int x = pageLeft + int(cm * 363 / 21.0);
+            p.drawLine(x, 1, x, 511);
+        }
+        for (int cm = 1; cm < 30; ++cm) {
+            const int y = int(cm * 512 / 29.7);
+            p.drawLine(pageLeft + 1, y, pageLeft + 362, y);
+        }
+        p.setPen(QColor(0x70, 0x70, 0x70));
+        p.drawRect(page.adjusted(0, 0, -1, -1));
+    }
+};
+
+// The designer's window: the palette's frame on the left with the name box at its top and the
+// buttons below, and the canvas, whose slots stand in the palette and whose page fills the rest.
+// With a larger font the name box and the buttons take the room they need and the canvas moves
+// down and right by as much; at the usual font everything stands where it always stood.
+class DesignerLayout : public QLayout {
+public:
+    DesignerLayout(QWidget* window, QWidget* palette, QWidget* name, QWidget* canvas,
+                   QWidget* buttons)
+        : QLayout(window), name_(name) {
+        setContentsMargins(0, 0, 0, 0);
+        for (QWidget* w : {palette, canvas, buttons}) items_ << new QWidgetItem(w);
+        setSizeConstraint(QLayout::SetFixedSize);
+    }
+    ~DesignerLayout() override { qDeleteAll(items_); }
+
+    void addItem(QLayoutItem* item) override { items_ << item; }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+    QLayoutItem* takeAt(int i) override {
+        return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    QSize sizeHint() const override { return place().whole; }
+    QSize minimumSize() const override { return place().whole; }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        const Places p = place();
+        items_[0]->setGeometry(p.palette);
+        items_[1]->setGeometry(p.canvas);
+        items_[2]->setGeometry(p.buttons);
+    }
+
+private:
+    struct Places {
+        QRect palette, canvas, buttons;
+        QSize whole;
+    };
+    Places place() const {
+        const QSize buttons = items_[2]->minimumSize();
+        const int nameRow = std::max(Canvas::nameRowHeight, name_->minimumHeight() + 6);
+        const int column = std::max({paletteRight, buttons.width(), name_->minimumWidth() + 7});
+        const int dx = column - paletteRight, dy = nameRow - Canvas::nameRowHeight;
+        const int below = std::max(Canvas::canvasSize.height() - Canvas::paletteBottom - 6,
+                                   buttons.height());
+        Places p;
+        p.canvas = QRect(QPoint(dx, dy), Canvas::canvasSize);
+        p.palette = QRect(0, 0, column, Canvas::paletteBottom + dy);
+        p.buttons = QRect(0, p.palette.bottom() + 1, column, below);
+        p.whole = QSize(p.canvas.right() + 1, std::max(p.canvas.bottom(), p.buttons.bottom()) + 1);
+        return p;
+    }
+
+    QList<QLayoutItem*> items_;
+    QWidget* name_;
+};
+
 }  // namespace
 
 TFaturaAyar::TFaturaAyar(TDMKuvPro& dm, QWidget* parent)
     : QDialog(parent), dm_(dm), ui_(std::make_unique<Ui::TFaturaAyar>()) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowSystemMenuHint);
-    setFixedSize(507, 518);
     setMouseTracking(true);
     installLayoutRules(dm_);
     screen_.resize(designerItems);
@@ -100,13 +212,13 @@ void TFaturaAyar::buildWindow() {
     DBEdit1_->installEventFilter(this);
 
     ayarlcb_ = ui_->ayarlcb;
-    ayarlcb_->view()->setMinimumWidth(135);
+    layOut();
     connect(ayarlcb_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { guarded([&] { ayarlcbCloseUp(i); }); });
 
     // the slots' captions first, so that the items stand above them
     for (int n = 1; n <= designerItems; ++n) {
-        auto* st = new QLabel(this);
+        auto* st = new QLabel(canvas_);
         st->setObjectName(QStringLiteral("StaticText%1").arg(n));
         st->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         st->setGeometry(slotRect(n));
@@ -114,7 +226,7 @@ void TFaturaAyar::buildWindow() {
         statics_ << st;
     }
     for (int n = 1; n <= designerItems; ++n) {
-        auto* e = new ItemEdit(this);
+        auto* e = new ItemEdit(canvas_);
         e->setObjectName(QStringLiteral("Edit%1").arg(n));
         e->setReadOnly(true);
         e->setFrame(false);
@@ -185,6 +297,55 @@ void TFaturaAyar::buildWindow() {
            [this] { iptalClick(); });
     action("YazdirMenu", "Yazdir", QKeySequence(Qt::CTRL | Qt::Key_Y), false, [] {});
     calc::addCalculatorShortcut(this);
+}
+
+void TFaturaAyar::layOut() {
+    ensurePolished();  // the sizes below follow the font a style sheet gives
+    canvas_ = new Canvas(this);
+    // the chooser's arrow stands over the right end of the name box
+    auto* arrow = new QHBoxLayout(DBEdit1_);
+    arrow->setContentsMargins(0, 0, 0, 0);
+    arrow->addStretch(1);
+    arrow->addWidget(ayarlcb_);
+    ayarlcb_->setFixedWidth(20);
+    DBEdit1_->setMinimumWidth(135);
+    DBEdit1_->setFixedHeight(std::max(21, DBEdit1_->fontMetrics().height() + 6));
+    auto* top = new QVBoxLayout(ui_->Bevel1);
+    top->setContentsMargins(3, 3, 4, 3);
+    top->addWidget(DBEdit1_);
+    top->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    for (QToolButton* b : {ui_->kaydet, ui_->Temizle, ui_->iptal, ui_->yazdir}) {
+        b->setFixedSize(33, 33);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto* readouts = new QGridLayout;
+    readouts->setContentsMargins(0, 0, 0, 0);
+    readouts->setHorizontalSpacing(2);
+    readouts->setVerticalSpacing(2);
+    // the fields hold the longest read-out, "-29,7 cm"
+    const int readout = ui_->satir->fontMetrics().horizontalAdvance(QStringLiteral("-29,7 cm")) + 10;
+    for (auto [row, label, field] : {std::tuple{0, ui_->Label1, ui_->satir},
+                                     std::tuple{1, ui_->Label2, ui_->sutun}}) {
+        label->setMinimumWidth(std::max(40, label->sizeHint().width()));
+        field->setMinimumWidth(std::max(86, readout));
+        field->setFixedHeight(std::max(19, field->fontMetrics().height() + 4));
+        readouts->addWidget(label, row, 0);
+        readouts->addWidget(field, row, 1);
+    }
+    readouts->setColumnStretch(1, 1);
+    auto* bottom = new QVBoxLayout(ui_->Bevel2);
+    bottom->setContentsMargins(4, 4, 4, 4);
+    bottom->setSpacing(3);
+    bottom->addLayout(buttons);
+    bottom->addLayout(readouts);
+    bottom->addStretch(1);
+
+    ui_->Bevel1->lower();
+    new DesignerLayout(this, ui_->Bevel1, DBEdit1_, canvas_, ui_->Bevel2);
 }
 
 QLineEdit* TFaturaAyar::item(int n) const {
@@ -280,13 +441,16 @@ void TFaturaAyar::applyItem(int n) {
     st->setText(it.present ? it.caption : QString());
     e->setAccessibleName(it.caption);
     e->setAccessibleDescription(selected_[n - 1] ? u("işaretli") : QString());
-    e->setFont(itemFont(it.fontName, it.fontSize));
+    const QString sheet = itemFontSheet(it.fontName, it.fontSize, e);
+    if (e->styleSheet() != sheet)
+        e->setStyleSheet(sheet);
     const QRect& g = it.geometry;
     e->setGeometry(g.left(), g.top(), std::max(0, g.width()), std::max(0, g.height()));
     QPalette pal = e->palette();
     const bool sel = selected_[n - 1];
-    pal.setColor(QPalette::Base, sel ? QColor(0, 0, 255) : palette().color(QPalette::Base));
-    pal.setColor(QPalette::Text, sel ? QColor(Qt::white) : palette().color(QPalette::Text));
+    // an item is a piece of the white page, also on a dark desktop
+    pal.setColor(QPalette::Base, sel ? QColor(0, 0, 255) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, sel ? QColor(Qt::white) : QColor(Qt::black));
     e->setPalette(pal);
     e->setVisible(it.present);
     st->setVisible(it.present);
@@ -298,8 +462,8 @@ void TFaturaAyar::applyScreen(const Screen& s) {
 }
 
 void TFaturaAyar::showPosition(const QPoint& p) {
-    satir_->setText(rowReadout(p.y(), height()));
-    sutun_->setText(columnReadout(p.x(), width()));
+    satir_->setText(rowReadout(p.y(), canvas_->height()));
+    sutun_->setText(columnReadout(p.x(), canvas_->width()));
 }
 
 void TFaturaAyar::slideHome(int n) {
@@ -324,7 +488,7 @@ int TFaturaAyar::itemIndex(QObject* o) const {
 Over TFaturaAyar::overAt(const QPoint& p, int dragged) const {
     // the topmost item under the point, the dragged one included
     for (QObject* o : [this] {
-             QObjectList l = children();
+             QObjectList l = canvas_->children();
              std::reverse(l.begin(), l.end());
              return l;
          }()) {
@@ -425,7 +589,7 @@ bool TFaturaAyar::itemKey(int n, QKeyEvent* k) {
         return true;
     openFormT();
     const Screen before = screen_;
-    const QRect page(pageLeft + 1, 0, width() - pageLeft - 1, height());
+    const QRect page(pageLeft + 1, 0, canvas_->width() - pageLeft - 1, canvas_->height());
     for (int i : which) {
         screen_[i - 1].geometry = nudged(screen_[i - 1].geometry, dx * step, dy * step, resize, page);
         applyItem(i);
@@ -437,7 +601,7 @@ bool TFaturaAyar::itemKey(int n, QKeyEvent* k) {
 }
 
 void TFaturaAyar::itemMove(int n, QMouseEvent* e) {
-    const QPoint window = edits_[n - 1]->mapTo(this, e->position().toPoint());
+    const QPoint window = edits_[n - 1]->mapTo(canvas_, e->position().toPoint());
     if (!pressed_ || !(e->buttons() & Qt::LeftButton)) {
         // hovering: the sizing cursors show where a press would resize a placed item
         Qt::CursorShape shape = Qt::ArrowCursor;
@@ -496,7 +660,7 @@ void TFaturaAyar::itemRelease(int, QMouseEvent* e) {
 }
 
 void TFaturaAyar::mouseMoveEvent(QMouseEvent* e) {
-    showPosition(e->position().toPoint());
+    showPosition(canvas_->mapFrom(this, e->position().toPoint()));
     QDialog::mouseMoveEvent(e);
 }
 
@@ -512,24 +676,6 @@ void TFaturaAyar::done(int r) {
     pressed_ = 0;
     dragging_ = false;
     QDialog::done(r);
-}
-
-void TFaturaAyar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    // the A4 page: 363 x 512 units from x = 143, with a faint centimetre grid
-    const QRect page(pageLeft, 0, 363, 512);
-    p.fillRect(page, Qt::white);
-    p.setPen(QColor(0xE4, 0xE8, 0xF0));
-    for (int cm = 1; cm < 21; ++cm) {
-        const int x = pageLeft + int(cm * 363 / 21.0);
-        p.drawLine(x, 1, x, 511);
-    }
-    for (int cm = 1; cm < 30; ++cm) {
-        const int y = int(cm * 512 / 29.7);
-        p.drawLine(pageLeft + 1, y, pageLeft + 362, y);
-    }
-    p.setPen(QColor(0x70, 0x70, 0x70));
-    p.drawRect(page.adjusted(0, 0, -1, -1));
 }
 
 void TFaturaAyar::kaydetClick() {

@@ -72,13 +72,14 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void done(int r) override;
 
 private:
     void buildWindow();
+    /// Lays the palette, the name box, the buttons and the canvas out.
+    void layOut();
     void fillChooser();
     void ayarlcbCloseUp(int index);
     void applyItem(int n);
@@ -109,6 +110,7 @@ private:
     QLineEdit* satir_ = nullptr;
     QLineEdit* sutun_ = nullptr;
     QMenu* popup_ = nullptr;
+    QWidget* canvas_ = nullptr;  ///< the page and the palette's slots, in the page's pixels
     TFatDuzen* fatDuzen_ = nullptr;
 
     // the drag in progress

@@ -34,6 +34,13 @@ void caption(QFormLayout* form, const QString& text, QWidget* field, QWidget* ro
     form->addRow(label, row ? row : field);
 }
 
+// A warning in red that stays readable on the window's colour: dark red on a light window,
+// light red on a dark one.
+QString warningSheet(const QPalette& p) {
+    return p.color(QPalette::Window).lightness() >= 128 ? QStringLiteral("color: #a00000;")
+                                                         : QStringLiteral("color: #ff8a80;");
+}
+
 }  // namespace
 
 TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
@@ -67,7 +74,7 @@ TEPostaAyar::TEPostaAyar(QWidget* parent, const QString& settingsFile)
     security_->addItem(QStringLiteral("Yok (şifresiz)"), int(mail::Security::None));
     securityNote_ = new QLabel(QStringLiteral("Şifreniz ve postanız ağda açık gider."));
     securityNote_->setObjectName(QStringLiteral("SecurityNote"));
-    securityNote_->setStyleSheet(QStringLiteral("color: #a00000;"));
+    securityNote_->setStyleSheet(warningSheet(palette()));
     securityNote_->setVisible(false);
     caFile_ = new QLineEdit;
     caFile_->setObjectName(QStringLiteral("CAFileEDT"));
@@ -289,7 +296,7 @@ void TEPostaAyar::DeneClick() {
 void TEPostaAyar::tryEnded(bool ok, const QString& text) {
     dene_->setEnabled(true);
     result_->setText(text);
-    result_->setStyleSheet(ok ? QString() : QStringLiteral("color: #a00000;"));
+    result_->setStyleSheet(ok ? QString() : warningSheet(palette()));
     emit tried(ok, text);
 }
 

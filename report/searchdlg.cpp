@@ -1,5 +1,6 @@
 #include "report/searchdlg.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,24 +16,37 @@ TSearchDlg::TSearchDlg(QWidget* parent) : QDialog(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* label = new QLabel(QStringLiteral("Aranacak metin :"), this);
     label->setObjectName(QStringLiteral("Label1"));
-    label->setGeometry(12, 12, 280, 18);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("SearchEdit"));
-    edit_->setGeometry(12, 32, 280, 24);
     label->setBuddy(edit_);
     matchCase_ = new QCheckBox(QStringLiteral("Büyük/Küçük harf eşleştir"), this);
     matchCase_->setObjectName(QStringLiteral("CaseSensitive"));
-    matchCase_->setGeometry(12, 64, 280, 22);
     cancel_ = new QPushButton(QStringLiteral("İptal"), this);
     cancel_->setObjectName(QStringLiteral("CancelButton"));
-    cancel_->setGeometry(12, 98, 100, 28);
     search_ = new QPushButton(QStringLiteral("Ara"), this);
     search_->setObjectName(QStringLiteral("SearchButton"));
-    search_->setGeometry(192, 98, 100, 28);
     search_->setDefault(true);
     connect(search_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(304, 138);
+    // the text, the case, and the buttons at the two ends of a row below; the window is as large
+    // as its font needs and no larger
+    edit_->setMinimumWidth(280);
+    for (QPushButton* b : {cancel_, search_})
+        b->setMinimumSize(b->sizeHint().expandedTo(QSize(100, 28)));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(search_);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(12, 12, 12, 12);
+    main->setSpacing(2);
+    main->addWidget(label);
+    main->addWidget(edit_);
+    main->addSpacing(6);
+    main->addWidget(matchCase_);
+    main->addSpacing(10);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
     edit_->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include "search/searchcore.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,15 +69,13 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     Bakilan->setUniformItemSizes(true);
     Bakilan->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Bakilan->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Bakilan->setGridSize(QSize(kColumnWidth, kRowHeight));
     for (const QString& c : searchCaptions()) {
         auto* item = new QListWidgetItem(c, Bakilan);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        item->setSizeHint(QSize(kColumnWidth, kRowHeight));
     }
-    const int frame = 2 * Bakilan->frameWidth();
-    Bakilan->setFixedSize(3 * kColumnWidth + frame + 4, kRows * kRowHeight + frame + 2);
+    fitFieldList();
+    Bakilan->installEventFilter(this);
 
     Query1 = new data::Query(dm_->Tizgen(), this);
     Query1->setObjectName(QStringLiteral("Query1"));
@@ -160,11 +159,41 @@ TAraBul::TAraBul(TDMKuvPro* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     shortcut(QStringLiteral("Hepsi1"), QKeySequence(Qt::CTRL | Qt::Key_H), &TAraBul::BitBtn2Click);
     calc::addCalculatorShortcut(this);
 
-    resize(3 * kColumnWidth + 40, 520);
+    resize(std::max(3 * kColumnWidth + 40, sizeHint().width()), std::max(520, sizeHint().height()));
     FormCreate();
 }
 
 TAraBul::~TAraBul() = default;
+
+void TAraBul::fitFieldList() {
+    // The list's cells keep their size at the usual font and grow with a larger one, so that
+    // every caption and its box is seen whole in its three columns.
+    Bakilan->ensurePolished();
+    const QFontMetrics fm(Bakilan->font());
+    // the box before the caption, with the room around it
+    const int box =
+        std::max(Bakilan->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Bakilan),
+                 fm.height()) +
+        8;
+    int widest = 0;
+    for (int i = 0; i < Bakilan->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(Bakilan->item(i)->text()));
+    const QSize cell(std::max(kColumnWidth, widest + box),
+                     std::max(kRowHeight, fm.height() + 2));
+    const int frame = 2 * Bakilan->frameWidth();
+    const QSize whole(3 * cell.width() + frame + 4, kRows * cell.height() + frame + 2);
+    if (Bakilan->gridSize() == cell && Bakilan->minimumSize() == whole)
+        return;
+    Bakilan->setGridSize(cell);
+    for (int i = 0; i < Bakilan->count(); ++i) Bakilan->item(i)->setSizeHint(cell);
+    Bakilan->setFixedSize(whole);
+}
+
+bool TAraBul::eventFilter(QObject* o, QEvent* e) {
+    if (o == Bakilan && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
+        fitFieldList();
+    return QDialog::eventFilter(o, e);
+}
 
 void TAraBul::FormCreate() {
     setAllTicks(false);

@@ -46,11 +46,14 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void setAllTicks(bool all);
+    /// Sizes the cells of the field list to its font.
+    void fitFieldList();
     /// The result of a search, in the title and in the window.
     void setStatus(const QString& text);
 

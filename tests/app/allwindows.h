@@ -3,15 +3,18 @@
 // The program's windows, each made as its door makes it, for the tests that look at all of
 // them (names for a screen reader, larger fonts).
 #include "calc/hspmakina.h"
+#include "card/benzerkartlar.h"
 #include "card/firmatan.h"
 #include "card/silinenkartlar.h"
 #include "data/cursor.h"
 #include "data/datamodule.h"
+#include "data/sqlite.h"
 #include "labels/etiket.h"
 #include "layouts/fatduzen.h"
 #include "layouts/faturaayar.h"
 #include "report/epostaayar.h"
 #include "report/preview.h"
+#include "report/searchdlg.h"
 #include "search/arabul.h"
 #include "search/frmara.h"
 #include "sync/esitlemeayar.h"
@@ -52,7 +55,18 @@ inline QVector<Window> windows() {
              w->setPrepared(r.prepare());
              return w;
          }},
+        {"preview search", [](TDMKuvPro&) { return new report::TSearchDlg; }},
         {"calculator", [](TDMKuvPro&) { return new calc::THspMakina; }},
+        {"similar cards",
+         [](TDMKuvPro& dm) {
+             // a pair to merge, so that its choices are shown too
+             dm.Tizgen().connection().exec(QString::fromUtf8(
+                 "INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma, Telefon, Istihbarat, "
+                 "CariAldiToplam, CariVerdiToplam, Gizli) VALUES "
+                 "(900, 'Nurcan Işık', 'M', 'Işık Kırtasiye', '0312 418 00 01', 'Peşin öder.', 0, 0, 0), "
+                 "(901, 'NURCAN IŞIK', 'M', 'Işık Ltd.', '0 312 418 00 01', 'Salı arayın.', 0, 0, 0)"));
+             return new TBenzerKartlar(dm);
+         }},
         {"deleted cards",
          [](TDMKuvPro& dm) {
              // with a card in the trash, so that its list has a row

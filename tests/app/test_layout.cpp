@@ -6,11 +6,24 @@
 #include "tests/support/layoutcheck.h"
 #include "tests/support/scripted.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <cmath>
 
 using testwindows::windows;
 
@@ -22,14 +35,119 @@ QStringList stackedIn(const QString& window) {
         return {QStringLiteral("Ekle"), QStringLiteral("Kayit"), QStringLiteral("KategoriPanel")};
     if (window == QLatin1String("designer"))
         return {QStringLiteral("Kanvas")};
+    if (window == QLatin1String("labels"))
+        return {QStringLiteral("OrnekAlan")};  // the sample label: its texts lie on its outline
     return {};
 }
 
 // windows still placed by fixed pixels; each leaves the list when it is laid out
 const QStringList notLaidOutYet = {
-    QStringLiteral("card"),     QStringLiteral("search"),   QStringLiteral("dialer"),
-    QStringLiteral("labels"),   QStringLiteral("designer"), QStringLiteral("tabular editor"),
+    QStringLiteral("card"),
+    QStringLiteral("dialer"),
 };
+
+// windows whose text is still unreadable on a dark desktop; each leaves the list when mended
+const QStringList darkNotReadableYet = {QStringLiteral("dialer")};
+
+// the relative luminance of a colour and the contrast of two
+double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// a dark desktop: Fusion's colours turned to night
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x35, 0x35, 0x35), base(0x23, 0x23, 0x23), text(0xEE, 0xEE, 0xEE);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x2D, 0x2D, 0x2D));
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    p.setColor(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+    p.setColor(QPalette::Mid, QColor(0x2A, 0x2A, 0x2A));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Link, QColor(0x6A, 0xB0, 0xFF));
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, r, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+// the colour behind a widget that paints no background of its own: its nearest ancestor's that
+// does (or the window's)
+QColor behind(const QWidget* w) {
+    for (const QWidget* a = w; a; a = a->parentWidget())
+        if (a->autoFillBackground() || a->isWindow() || a->testAttribute(Qt::WA_StyledBackground))
+            return a->palette().color(a->backgroundRole());
+    return w->palette().color(QPalette::Window);
+}
+
+// Text that would not be read on a dark desktop: the colours a widget shows its text in, and
+// those of the items of a list or table, with a contrast below 3:1.
+QStringList unreadable(QWidget* window) {
+    QStringList out;
+    auto check = [&out](const QWidget* w, const QString& what, const QColor& fg, const QColor& bg) {
+        const double c = contrast(fg, bg);
+        if (c < 3.0)
+            out << QStringLiteral("%1 (%2)%3: %4 on %5, contrast %6")
+                       .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), what,
+                            fg.name(), bg.name())
+                       .arg(c, 0, 'f', 2);
+    };
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all.prepend(window);
+    for (QWidget* w : all) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        const QPalette& p = w->palette();
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
+            check(w, QString(), p.color(w->foregroundRole()), behind(w));
+        else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                check(w, QString(), p.color(QPalette::WindowText), behind(w));
+            else
+                check(w, QString(), p.color(QPalette::ButtonText), p.color(QPalette::Button));
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                   qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            check(w, QString(), p.color(QPalette::Text), p.color(QPalette::Base));
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            check(w, QString(), p.color(QPalette::Text), p.color(QPalette::Base));
+            const int rows = std::min(v->model()->rowCount(v->rootIndex()), 50);
+            const int columns = std::min(v->model()->columnCount(v->rootIndex()), 20);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    const QModelIndex i = v->model()->index(r, c, v->rootIndex());
+                    if (i.data(Qt::DisplayRole).toString().isEmpty() ||
+                        v->selectionModel()->isSelected(i))
+                        continue;
+                    const QVariant fg = i.data(Qt::ForegroundRole);
+                    const QVariant bg = i.data(Qt::BackgroundRole);
+                    if (!fg.isValid() && !bg.isValid())
+                        continue;
+                    check(w, QStringLiteral(" row %1 column %2").arg(r).arg(c),
+                          fg.isValid() ? fg.value<QBrush>().color() : p.color(QPalette::Text),
+                          bg.isValid() ? bg.value<QBrush>().color() : p.color(QPalette::Base));
+                }
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -40,12 +158,16 @@ private slots:
     void cleanup();
     void nothingCut_data();
     void nothingCut();
+    void readableWhenDark_data();
+    void readableWhenDark();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
     TDMKuvPro* dm_ = nullptr;
     QWidget* w_ = nullptr;
+    QStyle* lightStyle_ = nullptr;  ///< the style to go back to after a dark case
+    QPalette lightPalette_;
 };
 
 void TestLayout::init() {
@@ -60,6 +182,11 @@ void TestLayout::cleanup() {
     delete w_;
     w_ = nullptr;
     qApp->setStyleSheet(QString());
+    if (lightStyle_) {
+        QApplication::setStyle(lightStyle_);  // the application owns the style it is given
+        QApplication::setPalette(lightPalette_);
+        lightStyle_ = nullptr;
+    }
     delete dm_;
     dm_ = nullptr;
     dlg_.reset();
@@ -88,10 +215,25 @@ void TestLayout::nothingCut() {
     QVERIFY(QTest::qWaitForWindowExposed(w_));
     QCoreApplication::processEvents();
     const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    const QString font = sheet.isEmpty() ? QStringLiteral("normal") : QStringLiteral("14pt");
     if (!shots.isEmpty())
-        w_->grab().save(QDir(shots).filePath(
-            QStringLiteral("layout-%1-%2.png").arg(name, sheet.isEmpty() ? "normal" : "14pt")));
-    const QStringList faults = testsupport::layoutFaults(w_, stackedIn(name));
+        w_->grab().save(QDir(shots).filePath(QStringLiteral("layout-%1-%2.png").arg(name, font)));
+    QStringList faults = testsupport::layoutFaults(w_, stackedIn(name));
+    // every page of a tabbed window, not only the first
+    for (QTabWidget* tabs : w_->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == tabs->currentIndex() || !tabs->isVisible())
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            if (!shots.isEmpty())
+                w_->grab().save(QDir(shots).filePath(
+                    QStringLiteral("layout-%1-%2-tab%3.png").arg(name, font).arg(i)));
+            for (const QString& f : testsupport::layoutFaults(w_, stackedIn(name)))
+                faults << QStringLiteral("page \"%1\": ").arg(tabs->tabText(i)) + f;
+        }
+        tabs->setCurrentIndex(0);
+    }
     if (notLaidOutYet.contains(name) && !faults.isEmpty())
         QEXPECT_FAIL("", "still placed by fixed pixels", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
@@ -105,6 +247,45 @@ void TestLayout::nothingCut() {
                                 .arg(least.width())
                                 .arg(least.height())));
     }
+}
+
+void TestLayout::readableWhenDark_data() {
+    QTest::addColumn<int>("which");
+    const QVector<testwindows::Window> all = windows();
+    for (int i = 0; i < all.size(); ++i) QTest::newRow(all[i].name) << i;
+}
+
+// On a dark desktop every text stays readable: no colour fixed for a light one is left with too
+// little contrast against the dark colours around it.
+void TestLayout::readableWhenDark() {
+    QFETCH(int, which);
+    const QString name = QLatin1String(windows()[which].name);
+    lightPalette_ = QApplication::palette();
+    lightStyle_ = QStyleFactory::create(QApplication::style()->name());
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(darkPalette());
+    w_ = windows()[which].make(*dm_);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_));
+    QCoreApplication::processEvents();
+    const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
+    if (!shots.isEmpty())
+        w_->grab().save(QDir(shots).filePath(QStringLiteral("dark-%1.png").arg(name)));
+    QStringList faults = unreadable(w_);
+    for (QTabWidget* tabs : w_->findChildren<QTabWidget*>()) {
+        for (int i = 1; i < tabs->count() && tabs->isVisible(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            if (!shots.isEmpty())
+                w_->grab().save(
+                    QDir(shots).filePath(QStringLiteral("dark-%1-tab%2.png").arg(name).arg(i)));
+            for (const QString& f : unreadable(w_))
+                faults << QStringLiteral("page \"%1\": ").arg(tabs->tabText(i)) + f;
+        }
+    }
+    if (darkNotReadableYet.contains(name) && !faults.isEmpty())
+        QEXPECT_FAIL("", "colours still fixed for a light desktop", Continue);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestLayout)

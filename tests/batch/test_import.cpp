@@ -36,6 +36,10 @@ private slots:
     void cutFieldsWarnedPerLine();
     void kodsOfTheFileKeptWhileFree();
     void fileReaderKeepsOrderAndStops();
+    void progressGrowsAndStopAddsNothing_data();
+    void progressGrowsAndStopAddsNothing();
+    void progressOnTerminalOnly_data();
+    void progressOnTerminalOnly();
     void vcardsAsProgramsWriteThem_data();
     void vcardsAsProgramsWriteThem();
 
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<TDMKuvPro> dm_;
     int count(const QString& sql);
     QString text(const QString& sql);
+    QString writeCards(const QString& name, int n);
 };
 
 void TestImport::init() {
@@ -612,6 +617,126 @@ void TestImport::kodsOfTheFileKeptWhileFree() {
     c->setValue("Isim", "Sonra");
     c->post();
     QCOMPARE(c->value("Kod").toInt(), 100000002);
+}
+
+// A file of n cards, vCard or CSV by its name, each with a second e-mail (an other value).
+QString TestImport::writeCards(const QString& name, int n) {
+    const QString path = dir_->filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    const bool vcf = name.endsWith(".vcf");
+    if (!vcf)
+        f.write("Isim,E-posta,E-posta 2\n");
+    for (int i = 0; i < n; ++i)
+        f.write((vcf ? QString("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kişi %1\r\nEMAIL;TYPE=PREF:k%1@ornek.com\r\n"
+                               "EMAIL:ikinci%1@ornek.com\r\nEND:VCARD\r\n")
+                         : QString("Kişi %1,k%1@ornek.com,ikinci%1@ornek.com\n"))
+                    .arg(i)
+                    .toUtf8());
+    return path;
+}
+
+void TestImport::progressGrowsAndStopAddsNothing_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("stopAt");  // the call that says stop; 0: none does
+    for (const char* f : {"kartlar.vcf", "kartlar.csv"}) {
+        QTest::addRow("%s read whole", f) << f << 0;
+        QTest::addRow("%s stopped at once", f) << f << 1;
+        QTest::addRow("%s stopped on the way", f) << f << 4;
+    }
+}
+
+void TestImport::progressGrowsAndStopAddsNothing() {
+    QFETCH(QString, file);
+    QFETCH(int, stopAt);
+    const int n = 3000;  // many batches and read pieces
+    const QString path = writeCards(file, n);
+    const int cardsBefore = count("select count(*) from Mustfirmadata");
+    const int othersBefore = count("select count(*) from KartDiger");
+    struct Call {
+        qint64 done, total;
+        int cards;
+    };
+    std::vector<Call> calls;
+    ImportOptions o;
+    o.progress = [&](qint64 done, qint64 total, int cards) {
+        calls.push_back({done, total, cards});
+        return int(calls.size()) != stopAt;
+    };
+    const ImportResult r = importFile(*dm_->MustFirmaTanTbl, path, o);
+    QVERIFY(r.fatal.isEmpty());
+    QVERIFY(calls.size() >= size_t(stopAt ? stopAt : 4));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].total, QFileInfo(path).size());
+        QVERIFY(calls[i].done > 0 && calls[i].done <= calls[i].total);
+        QVERIFY(calls[i].cards > 0);
+        if (i) {
+            QVERIFY(calls[i].done >= calls[i - 1].done);
+            QVERIFY(calls[i].cards > calls[i - 1].cards);
+        }
+    }
+    if (!stopAt) {
+        QCOMPARE(calls.back().done, calls.back().total);
+        QCOMPARE(r.added, n);
+        QVERIFY(!r.cancelled);
+        QCOMPARE(count("select count(*) from KartDiger"), othersBefore + n);
+        return;
+    }
+    QCOMPARE(int(calls.size()), stopAt);
+    QVERIFY(r.cancelled);
+    QCOMPARE(r.added, 0);
+    QCOMPARE(count("select count(*) from Mustfirmadata"), cardsBefore);
+    QCOMPARE(count("select count(*) from KartDiger"), othersBefore);
+    // the table takes cards again as before
+    QCOMPARE(importFile(*dm_->MustFirmaTanTbl, path).added, n);
+}
+
+void TestImport::progressOnTerminalOnly_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("line");  // the progress line's last state
+    QTest::newRow("import") << QStringList{"import", "kartlar.vcf"} << "kart okundu (%100)";
+    QTest::newRow("export vCard") << QStringList{"export", "geri.vcf"} << "1501 / 1501 kart";  // with the book's own card
+    QTest::newRow("export CSV") << QStringList{"export", "geri.csv"} << "1501 / 1501 kart";  // with the book's own card
+}
+
+void TestImport::progressOnTerminalOnly() {
+    QFETCH(QStringList, command);
+    QFETCH(QString, line);
+    writeCards("kartlar.vcf", 1500);
+    QVERIFY(importFile(*dm_->MustFirmaTanTbl, dir_->filePath("kartlar.vcf")).fatal.isEmpty());
+    dm_.reset();
+    command.last() = dir_->filePath(command.last());
+    const QStringList args = QStringList{"--data", dir_->path()} + command;
+    // on a terminal: the line rewrites itself and ends with a line break
+    QProcess t;
+    t.start("python3", QStringList{"-c",
+                                   "import os, pty, sys\n"
+                                   "pid, fd = pty.fork()\n"
+                                   "if pid == 0:\n"
+                                   "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                                   "out = b''\n"
+                                   "while True:\n"
+                                   "    try:\n"
+                                   "        d = os.read(fd, 65536)\n"
+                                   "    except OSError:\n"
+                                   "        break\n"
+                                   "    if not d:\n"
+                                   "        break\n"
+                                   "    out += d\n"
+                                   "sys.stdout.buffer.write(out)\n"
+                                   "sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n",
+                                   TIZGEN_BATCH} +
+                           args);
+    QVERIFY(t.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(t.readAllStandardOutput());
+    QCOMPARE(t.exitCode(), command[0] == "import" ? 1 : 0);  // the import finds each card there
+    QVERIFY2(shown.contains("\r") && shown.contains(line + "\x1b[K"), qPrintable(shown.left(400)));
+    // not on a terminal: no progress at all
+    QProcess p;
+    p.start(TIZGEN_BATCH, args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(!err.contains("\r") && !err.contains("kart okundu") && !err.contains(" / "), qPrintable(err.left(400)));
 }
 
 void TestImport::fileReaderKeepsOrderAndStops() {

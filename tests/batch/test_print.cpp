@@ -1,5 +1,7 @@
 // tizgen-batch print as a process on a fixture database: every output format, the choice of
 // cards, mode and form, and the refusals that leave nothing behind.
+#include "data/cardextra.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "report/export.h"
 #include "tests/card/printfixture.h"
@@ -27,6 +29,8 @@ private slots:
     void refusals();
     void failureKeepsTheOldFile();
     void progressOnATerminal();
+    void otherValueItems_data();
+    void otherValueItems();
 
 private:
     using Run = BatchRun;
@@ -51,6 +55,11 @@ void TestPrint::initTestCase() {
     addForm(dm, u("Kart Formu"),
             {{3, u("İsim;21;51;121;15;Arial;8")}, {4, u("Adres;21;66;121;37;Arial;8")}});
     addForm(dm, u("Bozuk Form"), {{3, u("İsim;21;5l;121;15;Arial;8")}});
+    data::setOtherValues(dm.Tizgen().connection(), kods_.person,
+                         {{QString::fromLatin1(data::kinds::custom), u("İş Yeri 2"), u("Kozyatağı Şubesi")},
+                          {QString::fromLatin1(data::kinds::email), QString(), u("ahmet.iki@ornek.com")},
+                          {QString::fromLatin1(data::kinds::adr), u("Yazlık"), u(";;Sahil Yolu 7;Ayvalık;Balıkesir;;")}});
+    addForm(dm, u("Diğerli Tizgen"), {{3, u("İsim;21;51;100;15;Arial;8")}, {7, u("Telefon;130;51;110;15;Arial;8")}});
 }
 
 void TestPrint::cleanupTestCase() {
@@ -239,6 +248,44 @@ void TestPrint::progressOnATerminal() {
              qPrintable(seen));
     QVERIFY(seen.contains(u("1 sayfa yazıldı")));
     QVERIFY(QFileInfo(out).size() > 0);
+}
+
+void TestPrint::otherValueItems_data() {
+    // the caption of item 7 (in its own place, the work phone) and what the directory shows
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("notPrinted");
+    QTest::newRow("the field itself") << u("Telefon") << QStringList{u("0212 555 11 22")}
+                                      << QStringList{u("Kozyatağı")};
+    QTest::newRow("by label") << u("Diğer: İş Yeri 2") << QStringList{u("İş Yeri 2"), u("Kozyatağı Şubesi")}
+                              << QStringList{u("0212 555 11 22"), u("Diğer:")};
+    QTest::newRow("by label, any case") << u("DİĞER: iş yeri 2") << QStringList{u("Kozyatağı Şubesi")}
+                                        << QStringList{u("0212 555 11 22")};
+    QTest::newRow("by kind") << u("Diğer: E-posta") << QStringList{u("E-posta"), u("ahmet.iki@ornek.com")}
+                             << QStringList{u("Kozyatağı")};
+    QTest::newRow("an address, its parts") << u("Diğer: Yazlık")
+                                           << QStringList{u("Sahil Yolu 7, Ayvalık, Balıkesir")}
+                                           << QStringList{u(";;")};
+    QTest::newRow("a label no card has") << u("Diğer: Kayık") << QStringList{u("Kayık")}
+                                         << QStringList{u("0212 555 11 22"), u("Kozyatağı")};
+}
+
+void TestPrint::otherValueItems() {
+    QFETCH(QString, caption);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, notPrinted);
+    {
+        testsupport::ScriptedDialogs dialogs;
+        TDMKuvPro dm(data_);
+        setItem(dm, u("Diğerli Tizgen"), 7, caption + u(";130;51;110;15;Arial;8"));
+    }
+    const QString out = path(QStringLiteral("diger.pdf"));
+    const Run r = batch({QStringLiteral("print"), QStringLiteral("--form"), u("Diğerli Tizgen"), out});
+    QVERIFY2(r.rc == 0, qPrintable(r.err));
+    const QString text = pdfText(out);
+    QVERIFY(text.contains(u("Ahmet Yılmaz")));
+    for (const QString& s : printed) QVERIFY2(text.contains(s), qPrintable(s + u(" / ") + text));
+    for (const QString& s : notPrinted) QVERIFY2(!text.contains(s), qPrintable(s + u(" / ") + text));
 }
 
 QTEST_GUILESS_MAIN(TestPrint)

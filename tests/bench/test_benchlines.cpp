@@ -26,6 +26,9 @@ void TestBenchLines::decimalPoints_data() {
     QTest::addRow("search, tr_TR.UTF-8")
         << QStringLiteral(TIZGEN_BENCH_SEARCH) << QStringLiteral("tr_TR.UTF-8")
         << QStringLiteral("search24_1k_ms");
+    QTest::addRow("look-alike cards, tr_TR.UTF-8")
+        << QStringLiteral(TIZGEN_BENCH_SIMILAR) << QStringLiteral("tr_TR.UTF-8")
+        << QStringLiteral("similar_cards_1k_ms");
 }
 
 void TestBenchLines::decimalPoints() {

@@ -1,4 +1,5 @@
 #include "data/cardextra.h"
+#include "card/benzerkartlar.h"
 #include "card/doors.h"
 #include "card/firmatan.h"
 #include "controls/dbedit.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using testsupport::typeText;
 
@@ -87,6 +89,8 @@ private slots:
     void firmListWindowMovesPastItsEnds();
     void windowReadsOnlyWhatItShows_data();
     void windowReadsOnlyWhatItShows();
+    void mergeChosenFieldByField_data();
+    void mergeChosenFieldByField();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -1425,7 +1429,8 @@ QTEST_MAIN(TestFirmaTan)
 void TestFirmaTan::mailSettingsFromPopUpMenu() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("ayar"))));
     open(0);
-    // a right click on a caption of the window pops up the menu with the one item
+    // a right click on a caption of the window pops up the menu: the mail settings, the trash
+    // and the look-alike cards where the program has no sync
     QLabel* caption = nullptr;
     for (QLabel* l : w_->findChildren<QLabel*>())
         if (l->isVisible() && !l->text().isEmpty() && !caption)
@@ -1457,7 +1462,7 @@ void TestFirmaTan::mailSettingsFromPopUpMenu() {
                             caption->mapToGlobal(caption->rect().center()));
     QApplication::sendEvent(caption, &click);
     poll.stop();
-    QCOMPARE(offered, (QStringList{"E-posta Ayarları...", "Silinen Kartlar"}));
+    QCOMPARE(offered, (QStringList{"E-posta Ayarları...", "Silinen Kartlar", "Benzer Kartlar"}));
     QCOMPARE(opened, QStringLiteral("E-posta Ayarları"));
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -1480,4 +1485,135 @@ void TestFirmaTan::closedWindowsLeaveNoHandlers() {
     // and the table still posts with the record rules in place
     addCard({{"Isim", "Sonra Gelen"}, {"MF", "M"}});
     QCOMPARE(stored(t->value("Kod").toInt(), "Isim").toString(), QString("Sonra Gelen"));
+}
+
+void TestFirmaTan::mergeChosenFieldByField_data() {
+    QTest::addColumn<bool>("swap");  // the second card of the pair made the one that stays
+    QTest::addColumn<QString>("firma");
+    QTest::addColumn<QString>("meslek");
+    QTest::addColumn<QString>("telefon");
+    QTest::addColumn<QString>("istihbarat");
+    QTest::addColumn<QStringList>("others");
+    QTest::newRow("the first card stays")
+        << false << "Aksoy Giyim A.Ş." << "Mimar" << "0312 444 55 66"
+        << "Salı günleri arayın.\r\nBorcu yok."
+        << QStringList{"NICKNAME||Zeynep Hanım", "CELL||0533 222 11 00", "FIELD|Isim|ZEYNEP AKSOY",
+                       "FIELD|Firma|Aksoy Tekstil", "FIELD|Meslek|Mühendis",
+                       "TEL|İş Telefonu|+90 312 444 55 66"};
+    QTest::newRow("the second card stays")
+        << true << "Aksoy Tekstil" << "Mühendis" << "+90 312 444 55 66"
+        << "Borcu yok.\r\nSalı günleri arayın."
+        << QStringList{"CELL||0533 222 11 00", "NICKNAME||Zeynep Hanım", "FIELD|Isim|Zeynep Aksoy",
+                       "FIELD|Firma|Aksoy Giyim A.Ş.", "FIELD|Meslek|Mimar",
+                       "TEL|İş Telefonu|0312 444 55 66"};
+}
+
+void TestFirmaTan::mergeChosenFieldByField() {
+    QFETCH(bool, swap);
+    QFETCH(QString, firma);
+    QFETCH(QString, meslek);
+    QFETCH(QString, telefon);
+    QFETCH(QString, istihbarat);
+    QFETCH(QStringList, others);
+    data::Connection& conn = dm_->Tizgen().connection();
+    const int a = addCard({{"Isim", "Zeynep Aksoy"},
+                           {"MF", "M"},
+                           {"Firma", "Aksoy Tekstil"},
+                           {"Meslek", "Mimar"},
+                           {"Telefon", "0312 444 55 66"},
+                           {"Istihbarat", "Salı günleri arayın."}});
+    data::setOtherValues(conn, a, {{"NICKNAME", "", "Zeynep Hanım"}});
+    const int b = addCard({{"Isim", "ZEYNEP AKSOY"},
+                           {"MF", "M"},
+                           {"Firma", "Aksoy Giyim A.Ş."},
+                           {"Meslek", "Mühendis"},
+                           {"Telefon", "+90 312 444 55 66"},
+                           {"EMail", "zeynep@aksoy.com.tr"},
+                           {"Istihbarat", "Borcu yok."}});
+    data::setOtherValues(conn, b, {{"CELL", "", "0533 222 11 00"}});
+    // a look-alike of the producer's card, and a stranger
+    addCard({{"Isim", stored(TDMKuvPro::producerKod, "Isim")},
+             {"MF", "M"},
+             {"Telefon", stored(TDMKuvPro::producerKod, "Telefon")}});
+    addCard({{"Isim", "Kemal Aksoy"}, {"Telefon", "0312 444 55 66"}});
+    const int kept = swap ? b : a, gone = swap ? a : b;
+    const QString keptUid = data::cardIdentity(conn, kept).uid;
+    const QString goneUid = data::cardIdentity(conn, gone).uid;
+    open(0);
+    // the card that stays is shown while the pair is merged
+    QVERIFY(dm_->MustFirmaTanTbl->locate("Kod", kept));
+    c<QTabWidget>("TabbedNotebook1")->setCurrentIndex(3);
+    QTRY_COMPARE(c<QTableWidget>("DigerListe")->rowCount(), 1);
+
+    dlg_->answers << dialogs::Yes;  // "... Emin misiniz?"
+    bool driven = false;
+    QStringList listed;
+    int left = -1;
+    QTimer::singleShot(0, this, [&] {
+        auto* d = qobject_cast<TBenzerKartlar*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        QTRY_VERIFY(d->isActiveWindow());
+        // the pairs an import would call the same: never the producer's card
+        auto* list = d->findChild<QTreeWidget*>("CiftlerLV");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList cols;
+            for (int c = 0; c < list->columnCount(); ++c) cols << list->topLevelItem(i)->text(c);
+            listed << cols.join('|');
+        }
+        auto* heading = d->findChild<QLabel*>("BaslikLbl");
+        QVERIFY(heading->text().startsWith(QString("Zeynep Aksoy (Kod %1) kalır").arg(a)));
+        if (swap) {
+            // a button's letter clicks it a moment later, as a click is shown
+            QTest::keyClick(d, Qt::Key_D, Qt::AltModifier);  // "Kalacak Kartı Değiştir"
+            QTRY_VERIFY(heading->text().startsWith(QString("ZEYNEP AKSOY (Kod %1) kalır").arg(b)));
+        }
+        auto choose = [&](const char* field, int downs) {
+            auto* combo = d->findChild<QComboBox*>(QString("Secim_") + field);
+            QVERIFY2(combo, field);
+            QVERIFY(testsupport::tabTo(combo));
+            for (int i = 0; i < downs; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        };
+        list->setFocus();
+        choose("Firma", 1);       // the other card's
+        choose("Meslek", 0);      // the kept card's
+        choose("Istihbarat", 2);  // both
+        const QString shots = qEnvironmentVariable("TIZGEN_SCREENSHOTS");
+        if (!shots.isEmpty())
+            d->grab().save(shots + QString("/benzerkartlar%1.png").arg(swap ? "-degisik" : ""));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);  // "Birleştir"
+        QTRY_COMPARE(list->topLevelItemCount(), 0);
+        left = list->topLevelItemCount();
+        driven = true;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(w_->findChild<QLineEdit*>("IsimEDT"), Qt::Key_B,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(driven);
+    QCOMPARE(listed, QStringList{QString("%1|Zeynep Aksoy|%2|ZEYNEP AKSOY").arg(a).arg(b)});
+    QCOMPARE(left, 0);
+    QVERIFY2(dlg_->texts_shown().join('\n').contains(QString("%1 kodlu kart %2 kodlu karta").arg(gone).arg(kept)),
+             qPrintable(dlg_->texts_shown().join('\n')));
+
+    // the kept card: its Kod and UID, the values chosen
+    QCOMPARE(count(QString("Kod=%1").arg(gone)), 0);
+    QCOMPARE(stored(kept, "Firma").toString(), firma);
+    QCOMPARE(stored(kept, "Meslek").toString(), meslek);
+    QCOMPARE(stored(kept, "Telefon").toString(), telefon);
+    QCOMPARE(stored(kept, "Istihbarat").toString(), istihbarat);
+    QCOMPARE(stored(kept, "EMail").toString(), QStringLiteral("zeynep@aksoy.com.tr"));  // only one had it
+    QCOMPARE(data::cardIdentity(conn, kept).uid, keptUid);
+    QVERIFY(data::cardIdentity(conn, gone).uid.isEmpty());
+    QStringList kept0;
+    for (const data::OtherValue& v : data::otherValues(conn, kept)) kept0 << v.kind + '|' + v.label + '|' + v.value;
+    QCOMPARE(kept0, others);
+    QVERIFY(data::otherValues(conn, gone).isEmpty());
+    // the card merged away is in the trash, as a card deleted in the window is
+    const QVector<data::TrashedCard> trash = data::trashedCards(conn);
+    QCOMPARE(trash.size(), 1);
+    QCOMPARE(trash[0].kod, qint64(gone));
+    QCOMPARE(trash[0].uid, goneUid);
+    // the card window shows the card that stayed
+    QTRY_COMPARE(w_->findChild<QLineEdit*>("IsimEDT")->text(), stored(kept, "Isim").toString());
+    QCOMPARE(c<QTableWidget>("DigerListe")->rowCount(), others.size());
 }

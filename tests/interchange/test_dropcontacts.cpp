@@ -4,7 +4,12 @@
 #include "interchange/doors.h"
 #include "tests/support/scripted.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +24,8 @@ private slots:
     void unreadableFileAddsNothing_data();
     void unreadableFileAddsNothing();
     void unsavedCardKeptApart();
+    void cancelAddsNothing_data();
+    void cancelAddsNothing();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -150,6 +157,66 @@ void TestDropContacts::unsavedCardKeptApart() {
     QCOMPARE(cards(), before);
     QVERIFY(c.isEditing());
     QCOMPARE(c.text("Isim"), QString("Yarım Kart"));
+}
+
+void TestDropContacts::cancelAddsNothing_data() {
+    // the bar's label at the cancel, and how far it has come (of 1000) over the two files
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<int>("past");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("while counting") << "Kartlar okunuyor…" << 100 << 0;
+    QTest::newRow("in the first file") << "Kartlar ekleniyor…" << 100 << 1;
+    QTest::newRow("in the second file, the first one added") << "Kartlar ekleniyor…" << 600 << 1;
+}
+
+void TestDropContacts::cancelAddsNothing() {
+    QFETCH(QString, pass);
+    QFETCH(int, past);
+    QFETCH(int, questions);
+    // two long files: the drop comes in behind a bar
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += QString("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kişi %1\r\nTEL:0532 %2\r\nEMAIL:k%1@ornek.com\r\n"
+                        "EMAIL:iki%1@ornek.com\r\nEND:VCARD\r\n")
+                    .arg(i)
+                    .arg(1000000 + i)
+                    .toUtf8();
+    QByteArray others = many;
+    others.replace("Kişi", "Başka");
+    others.replace("0532", "0533");
+    const QStringList files{write("bir.vcf", many), write("iki.vcf", others)};
+    const int before = cards();
+    dlg_->answers = {dialogs::Yes};
+    bool clicked = false, sawBar = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* bar = qobject_cast<QProgressDialog*>(w);
+            if (!bar || bar->objectName() != "KisiEklemeIlerleme" || !bar->isVisible())
+                continue;
+            sawBar = true;
+            auto* cancel = bar->findChild<QPushButton*>("IptalBtn");
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QString("İptal"));
+            if (!clicked && bar->labelText() == pass && bar->value() >= past) {
+                clicked = true;
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    });
+    poke.start(1);
+    QCOMPARE(interchange::dropContacts(*dm_->MustFirmaTanTbl, files), 0);
+    poke.stop();
+    QVERIFY(sawBar);
+    QVERIFY(clicked);
+    QCOMPARE(cards(), before);
+    QCOMPARE(dlg_->messages.size(), questions + 1);
+    QCOMPARE(dlg_->messages.last().text, QString("Kişileri ekleme iptal edildi; hiçbir kart eklenmedi."));
+    // the files come in whole afterwards
+    dlg_->clear();
+    dlg_->answers = {dialogs::Yes};
+    QVERIFY(interchange::dropContacts(*dm_->MustFirmaTanTbl, files) > 0);
+    QCOMPARE(cards(), before + 4000);
 }
 
 QTEST_MAIN(TestDropContacts)

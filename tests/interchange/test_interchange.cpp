@@ -3,7 +3,9 @@
 #include "interchange/charset.h"
 #include "interchange/duplicates.h"
 #include "interchange/import.h"
+#include "interchange/similar.h"
 #include "interchange/vcard.h"
+#include "data/sqlite.h"
 #include "tests/support/tempdb.h"
 
 #include <QFile>
@@ -51,12 +53,17 @@ private slots:
     void vcardFiles();
     void brokenCardReportedByLine();
     void vcardWrittenAndReadBack();
+    void oddValuesComeBack_data();
+    void oddValuesComeBack();
     void foldedAtOctets();
     void charsets_data();
     void charsets();
     void duplicates_data();
     void duplicates();
     void duplicateIndexEarliestCard();
+    void similarPairs_data();
+    void similarPairs();
+    void similarCardsLeaveProtectedRowsOut();
     void csvHeaders_data();
     void csvHeaders();
     void categories();
@@ -239,6 +246,66 @@ void TestInterchange::vcardWrittenAndReadBack() {
     }
 }
 
+void TestInterchange::oddValuesComeBack_data() {
+    // a card, and the fields that the standard properties cannot give back, which go out as our
+    // own properties besides (none more: a value that comes back is not written twice); what
+    // every reading does to any file (letters composed, CR LF line ends, a display name taken
+    // out of the address) is the last column
+    QTest::addColumn<CardValues>("card");
+    QTest::addColumn<QStringList>("own");
+    QTest::addColumn<CardValues>("read");
+    const QString decomposed = QString::fromUtf8("Ays\u0327e Kaya");  // ş as s and its mark
+    QTest::newRow("plain") << CardValues{{"Isim", "Ayşe Kaya"}, {"Telefon", "0532 111 22 33"}, {"MF", "M"}}
+                           << QStringList() << CardValues();
+    QTest::newRow("firm without a name") << CardValues{{"Firma", "Orvu Ltd."}, {"KisiKurum", "0"}}
+                                         << QStringList{"KisiKurum"} << CardValues();
+    QTest::newRow("name of two blanks") << CardValues{{"Isim", "Ayşe  Kaya"}} << QStringList{"Isim"} << CardValues();
+    QTest::newRow("letters not composed") << CardValues{{"Isim", decomposed}} << QStringList{"Isim"} << CardValues{{"Isim", "Ayşe Kaya"}};
+    QTest::newRow("mail with its display name")
+        << CardValues{{"EMail", "Ayşe Kaya <ayse@ornek.com>"}} << QStringList{"EMail"}
+        << CardValues{{"EMail", "ayse@ornek.com"}, {"Isim", "Ayşe Kaya"}};
+    QTest::newRow("web address with http")
+        << CardValues{{"Isim", "A B"}, {"Genel", "http://ornek.com"}} << QStringList{"Genel"} << CardValues();
+    QTest::newRow("web address with https")
+        << CardValues{{"Isim", "A B"}, {"Genel", "https://ornek.com"}} << QStringList() << CardValues();
+    QTest::newRow("number not written the Turkish way")
+        << CardValues{{"Isim", "A B"}, {"Telefon", "+90 532 111 22 33"}, {"Fax", "0(312)1112233"}}
+        << QStringList{"Telefon", "Fax"} << CardValues();
+    QTest::newRow("number as a tel address")
+        << CardValues{{"Isim", "A B"}, {"EvTelefon", "tel:0532 111 22 33"}} << QStringList{"EvTelefon"} << CardValues();
+    QTest::newRow("reserved category") << CardValues{{"Isim", "A B"}, {"MF", "K"}} << QStringList{"MF"} << CardValues();
+    QTest::newRow("note with CR line ends")
+        << CardValues{{"Isim", "A B"}, {"Istihbarat", "bir\rki"}} << QStringList{"Istihbarat"}
+        << CardValues{{"Istihbarat", "bir\r\nki"}};
+    QTest::newRow("address without a street")
+        << CardValues{{"Isim", "A B"}, {"Ili", "ANKARA"}, {"PostaKodu", "06100"}} << QStringList() << CardValues();
+    QTest::newRow("county without a province")
+        << CardValues{{"Isim", "A B"}, {"EvIlce", "Çankaya"}} << QStringList{"EvIlce"} << CardValues();
+    QTest::newRow("institution named as its firm")
+        << CardValues{{"Isim", "Orvu Ltd."}, {"Firma", "Orvu Ltd."}, {"KisiKurum", "1"}} << QStringList() << CardValues();
+}
+
+void TestInterchange::oddValuesComeBack() {
+    QFETCH(CardValues, card);
+    QFETCH(QStringList, own);
+    QFETCH(CardValues, read);
+    for (int version : {3, 4}) {
+        const QByteArray text = vcardFromCard(card, version);
+        QStringList written;
+        for (const QByteArray& line : text.split('\n'))
+            if (line.startsWith("X-TIZGEN-"))
+                written << fieldOfXProperty(QString::fromLatin1(line.left(line.indexOf(':'))));
+        written.sort();
+        own.sort();
+        QCOMPARE(written, own);
+        const QList<VCard> back = readVCards(text);
+        QCOMPARE(back.size(), 1);
+        const CardValues got = cardFromVCard(back[0]);
+        for (auto it = card.cbegin(); it != card.cend(); ++it)
+            QCOMPARE(got.value(it.key()), read.value(it.key(), it.value()));
+    }
+}
+
 void TestInterchange::foldedAtOctets() {
     // a long line of two-byte letters is cut between letters, never inside one
     const QString line = "NOTE:" + QString("ğüşiöç").repeated(30);
@@ -361,6 +428,95 @@ void TestInterchange::duplicateIndexEarliestCard() {
     QCOMPARE(index.find("Ali Kaya", {}), 12);  // the earliest card without numbers
     QCOMPARE(foldNumbers({"+90 (532) 111 22 33\n0 312 444 55 66", "12"}),
              (QSet<QString>{"5321112233", "3124445566"}));
+}
+
+// A card as "Kod|Isim|Firma|phones, ; between|EMail|UID"
+static CardKeys cardOf(const QString& spec) {
+    const QStringList p = spec.split(QLatin1Char('|'));
+    CardKeys c;
+    c.kod = p.value(0).toInt();
+    c.isim = p.value(1);
+    c.firma = p.value(2);
+    c.phones = p.value(3).split(QLatin1Char(';'));
+    c.mails = {p.value(4)};
+    c.uid = p.value(5);
+    return c;
+}
+
+void TestInterchange::similarPairs_data() {
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QString>("pairs");  // "first-second" separated by blanks
+    QTest::newRow("same name and number, written otherwise")
+        << QStringList{"10|Ali Kaya||0532 111 22 33||", "11|ALİ  KAYA||+90 532 111 22 33||"}
+        << "10-11";
+    QTest::newRow("no pair among strangers")
+        << QStringList{"10|Ali Kaya||0532 111 22 33||", "11|Veli Kaya||0532 111 22 33||",
+                       "12|Ali Kaya||0532 111 22 34||"}
+        << "";
+    QTest::newRow("three alike pair with the first")
+        << QStringList{"10|Ali Kaya||0532 111 22 33||", "11|Ali Kaya||0532 111 22 33||",
+                       "12|ali kaya||0 532 111 2233||"}
+        << "10-11 10-12";
+    QTest::newRow("a chain: each card with the one it matches")
+        << QStringList{"7|Ayşe Öztürk|||a@ornek.com.tr|", "9|ayşe öztürk||0312 444 55 66|A@ORNEK.com.tr|",
+                       "12|Ayşe Öztürk||0312 444 55 66||"}
+        << "7-9 9-12";
+    QTest::newRow("two groups interleaved")
+        << QStringList{"10|Ali Kaya||||", "11|Veli Kaya||||", "12|Ali Kaya||||", "13|Veli Kaya||||"}
+        << "10-12 11-13";
+    QTest::newRow("colleagues behind one number stay apart")
+        << QStringList{"10|Mehmet Yılmaz||0212 444 00 00|mehmet@firma.com.tr|",
+                       "11|Mehmet Yılmaz||0212 444 00 00|m.yilmaz@firma.com.tr|"}
+        << "";
+    QTest::newRow("a firm's card by its firm name")
+        << QStringList{"10||Kaya İnşaat Ltd.|0312 111 22 33||", "11| |KAYA İNŞAAT LTD.|0312 111 22 33||"}
+        << "10-11";
+    QTest::newRow("a name beside a firm is not the firm")
+        << QStringList{"10||Kaya İnşaat|0312 111 22 33||", "11|Ali Kaya|Kaya İnşaat|0312 111 22 33||"}
+        << "";
+    QTest::newRow("the same UID whatever the name")
+        << QStringList{"10|Ali Kaya||||4b1c-77", "11|A. Kaya||0532 000 00 00||4b1c-77"} << "10-11";
+    QTest::newRow("cards without a name pair with nothing")
+        << QStringList{"10|||0532 111 22 33||", "11| | |0532 111 22 33||"} << "";
+}
+
+void TestInterchange::similarPairs() {
+    QFETCH(QStringList, cards);
+    QFETCH(QString, pairs);
+    QVector<CardKeys> in;
+    for (const QString& c : cards) in << cardOf(c);
+    QStringList found;
+    for (const SimilarPair& p : interchange::similarPairs(in))
+        found << QStringLiteral("%1-%2").arg(p.first).arg(p.second);
+    QCOMPARE(found.join(QLatin1Char(' ')), pairs);
+}
+
+void TestInterchange::similarCardsLeaveProtectedRowsOut() {
+    testsupport::TempDb t;
+    data::Connection& c = t.db().connection();
+    // look-alikes of the reserved rows and of the producer's card, and one real pair
+    data::Statement producer = c.prepare("SELECT Isim, Telefon FROM Mustfirmadata WHERE Kod = 5");
+    QVERIFY(producer.step());
+    const QString producerName = producer.text(0), producerPhone = producer.text(1);
+    data::Statement add = c.prepare(
+        "INSERT INTO Mustfirmadata (Kod, Isim, MF, Telefon, CariAldiToplam, CariVerdiToplam, Gizli) "
+        "VALUES (?, ?, ?, ?, 0, 0, 0)");
+    const QVariantList rows[] = {{40, "Yazar Kasa", "M", ""},
+                                 {41, producerName, "F", producerPhone},
+                                 {42, "Kasa", "K", ""},
+                                 {43, "Kasa", "M", ""},
+                                 {44, "Kasa", "", ""},
+                                 {50, "Zehra Ünal", "M", "0532 123 45 67"},
+                                 {51, "ZEHRA ÜNAL", "F", "0532 1234567"}};
+    for (const QVariantList& r : rows) {
+        add.reset();
+        for (int i = 0; i < r.size(); ++i) add.bind(i + 1, r[i]);
+        add.exec();
+    }
+    QStringList found;
+    for (const SimilarCardPair& p : findSimilarCards(c))
+        found << QStringLiteral("%1 %2 - %3 %4").arg(p.firstKod).arg(p.firstIsim).arg(p.secondKod).arg(p.secondIsim);
+    QCOMPARE(found, (QStringList{"43 Kasa - 44 Kasa", "50 Zehra Ünal - 51 ZEHRA ÜNAL"}));
 }
 
 void TestInterchange::csvHeaders_data() {

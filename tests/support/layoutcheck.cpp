@@ -38,6 +38,9 @@ QString describe(const QWidget* w) {
 // Qt's own parts of a compound widget (scroll bars, a tab bar's arrows, a tool bar's handle)
 // are laid out by Qt and looked after there
 bool qtPart(const QWidget* w) {
+    // the pages of a tab widget are the window's own widgets, in Qt's stack
+    if (qobject_cast<const QStackedWidget*>(w))
+        return false;
     return w->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QScrollBar*>(w);
 }
 
@@ -71,7 +74,7 @@ void lookAtText(const QWidget* w, QStringList& out) {
         int need = textWidth(b, b->text());
         auto* tool = qobject_cast<const QToolButton*>(b);
         if (!b->icon().isNull() && (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon))
-            need += b->iconSize().width();
+            need += b->iconSize().width() + 4;  // and the room between the icon and the text
         if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b))
             need += line;  // the box or the dot before the text
         if (b->width() < need || b->height() < line - 1)
