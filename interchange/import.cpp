@@ -17,11 +17,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-<<<<<<< HEAD
-#include <unistd.h>
-=======
 #include <iterator>
->>>>>>> main
+#include <unistd.h>
 #include <optional>
 #include <thread>
 
@@ -736,20 +733,13 @@ ImportResult importVCardItems(data::Cursor& cards, const ImportOptions& options,
 
 }  // namespace
 
-<<<<<<< HEAD
-ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& given) {
-    ImportOptions options = given;
+ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& in) {
+    ImportOptions options = in;
     if (!options.incomingBytes)
         options.incomingBytes = bytes.size();
-    return importVCardStream(cards, options, [&](VCardReader& r, const std::function<void()>& drain) {
-        r.feed(bytes);
-        drain();
-=======
-ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& options) {
     std::vector<VCardItem> all;
     VCardItems items([&](std::vector<VCardItem>&& b) {
         std::move(b.begin(), b.end(), std::back_inserter(all));
->>>>>>> main
         return true;
     });
     items.feed(bytes);
@@ -772,13 +762,10 @@ ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOp
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fatalResult(QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString()));
-<<<<<<< HEAD
     ImportOptions options = given;
     if (!options.incomingBytes)
         options.incomingBytes = file.size();
-=======
     const qint64 total = file.size();
->>>>>>> main
     if (isVCardFile(path, file.peek(64))) {
         file.close();
         VCardFileReader reader(path);

@@ -48,19 +48,13 @@ struct ImportResult {
 struct ImportOptions {
     bool skipDuplicates = false;  ///< leave out the cards that look like cards already there
     bool dryRun = false;          ///< only count: nothing is written
-<<<<<<< HEAD
-    /// Called now and then with the bytes of the file read so far and its size; returning
-    /// false stops the import, which then adds nothing.
-    std::function<bool(qint64 done, qint64 total)> progress;
-    /// The bytes the cards come in (the file's size), when known: the page cache is sized
-    /// to the work they make.
-    qint64 incomingBytes = 0;
-=======
     /// Called now and then with the bytes of the file read so far, its size and the cards (CSV
     /// lines) read so far; returning false stops the import, which then adds nothing
     /// (ImportResult::cancelled).
     std::function<bool(qint64 done, qint64 total, int cards)> progress;
->>>>>>> main
+    /// The bytes the cards come in (the file's size), when known: the page cache is sized
+    /// to the work they make.
+    qint64 incomingBytes = 0;
 };
 
 /// The page cache (KiB) a bulk import wants: room for the indexes it writes all over, of the
