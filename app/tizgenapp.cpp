@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -224,6 +225,10 @@ int runTizgen(TizgenApplication& app) {
     calc::installCalculator();
     installWindowDoors();
     Bekle->show();
+    // the day's copy runs once the first window is up and drawn, beside the user's work; a
+    // copy not whole when the program closes is given up
+    if (dailyBackup)
+        QTimer::singleShot(300, &app, [b = dailyBackup.get()] { b->begin(); });
     const int rc = app.exec();
     delete Bekle;
     Bekle = nullptr;

@@ -73,33 +73,46 @@ const char* kView =
     "SELECT * FROM Mustfirmadata WHERE MF<>'K' AND MF<>'E' AND MF<>'Y' AND MF<>'H' "
     "ORDER BY Isim COLLATE TURKISH";
 
-void run(int n) {
-    const int k = n / 1000;
-    QTemporaryDir dir;
-    {
-        data::Database db(dir.path());
-        bench::generateCards(db, n);
-    }
-    const QString file = dir.path() + QStringLiteral("/ANA.db");
+/// The window's opening: wall-clock and the time this thread ran (which the other work of a
+/// shared machine does not enter).
+struct Open {
+    double wall = 0;
+    double cpu = 0;
+};
 
-    // the window shown with the first card in all its fields; best of three fresh starts
-    std::vector<double> opens;
+/// The window shown with the first card in all its fields, the data module opened afresh each
+/// time as at the program's start; best of three.
+Open openMs(const QString& folder) {
+    std::vector<double> opens, cpus;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
+        bench::CpuTimer cpu;
         t.start();
-        auto* dm = new TDMKuvPro(dir.path());
+        auto* dm = new TDMKuvPro(folder);
         auto* w = new TFirmaTan;
         w->show();
         QApplication::processEvents();
         const bool shown = !w->findChild<QLineEdit*>(QStringLiteral("IsimEDT"))->text().isEmpty();
         opens.push_back(ms(t));
+        cpus.push_back(cpu.ms());
         if (!shown)
             std::fprintf(stderr, "no first card shown\n");
         delete w;
         delete dm;
     }
-    const double open = *std::min_element(opens.begin(), opens.end());
-    line("card_open", k, "ms", open);
+    return {*std::min_element(opens.begin(), opens.end()), *std::min_element(cpus.begin(), cpus.end())};
+}
+
+/// Runs every line at n cards; gives the window's opening time.
+Open run(int n) {
+    const int k = n / 1000;
+    QTemporaryDir dir;
+    bench::prepareBook(dir.path(), n);
+    const QString file = dir.path() + QStringLiteral("/ANA.db");
+
+    const Open open = openMs(dir.path());
+    line("card_open", k, "ms", open.wall);
+    line("card_open", k, "cpu_ms", open.cpu);
     {
         QElapsedTimer t;
         t.start();
@@ -147,7 +160,7 @@ void run(int n) {
     }
 
     // a new card posted, the look-up lists reopened; the limit is the insert alone
-    std::vector<double> saves;
+    std::vector<double> saves, saveCpu;
     for (int i = 0; i < 20; ++i) {
         w->EkleClick();
         dm->MustFirmaTanTbl->setValue(QStringLiteral("Isim"),
@@ -155,11 +168,15 @@ void run(int n) {
         dm->MustFirmaTanTbl->setValue(QStringLiteral("Firma"),
                                       QStringLiteral("Bench Firma %1").arg(i));
         QElapsedTimer t;
+        bench::CpuTimer cpu;
         t.start();
         w->EkleClick();
         saves.push_back(ms(t));
+        saveCpu.push_back(cpu.ms());
     }
     line("card_save", k, "ms", median(saves));
+    // the rest of the wall-clock time is the commit's wait for the disk
+    line("card_save", k, "cpu_ms", median(saveCpu));
     {
         Plain p(file);
         sqlite3_stmt* ins =
@@ -223,6 +240,7 @@ void run(int n) {
     }
     delete w;
     delete dm;
+    return open;
 }
 
 }  // namespace
@@ -243,7 +261,24 @@ int main(int argc, char** argv) {
         sizes.clear();
         for (int i = 1; i < argc; ++i) sizes << QString::fromLatin1(argv[i]).toInt() * 1000;
     }
-    for (int n : sizes) run(n);
+    // a book of a million shows its first card about as quickly as one of a thousand
+    Open open1k;
+    if (sizes.contains(1000)) {
+        open1k = run(1000);
+        sizes.removeAll(1000);
+    } else if (!sizes.isEmpty() && *std::max_element(sizes.begin(), sizes.end()) >= 1000000) {
+        QTemporaryDir small;
+        bench::prepareBook(small.path(), 1000);
+        openMs(small.path());  // the first opening of the program carries its warming up
+        open1k = openMs(small.path());
+    }
+    for (int n : sizes) {
+        const Open open = run(n);
+        if (n == 1000000 && open1k.wall > 0) {
+            bench::printLine(QStringLiteral("card_open_1m_vs_1k"), open.wall / open1k.wall);
+            bench::printLine(QStringLiteral("card_open_1m_vs_1k_cpu"), open.cpu / open1k.cpu);
+        }
+    }
     dialogs::install(nullptr);
     return 0;
 }

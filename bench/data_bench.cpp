@@ -116,10 +116,7 @@ public:
 void run(int n) {
     const int k = n / 1000;
     QTemporaryDir dir;
-    {
-        data::Database db(dir.path());
-        bench::generateCards(db, n);
-    }
+    bench::prepareBook(dir.path(), n);
     const QString file = dir.path() + QStringLiteral("/ANA.db");
     const data::CompiledFilter mode0 =
         data::compileFilter(QString::fromLatin1(kMode0), data::mustfirmadata());

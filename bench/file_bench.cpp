@@ -56,10 +56,7 @@ double startMs(const QString& folder, bool withBackup, const QDate& day) {
 void run(int n) {
     const int k = n / 1000;
     QTemporaryDir dir;
-    {
-        data::Database db(dir.path());
-        bench::generateCards(db, n);
-    }
+    bench::prepareBook(dir.path(), n);
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ANA.db"));
     // the room the backups take: every kept copy is the whole file, 7 daily and 4 weekly
     const double mb = QFileInfo(file).size() / 1048576.0;

@@ -1,10 +1,15 @@
 #include "bench/gen.h"
 
+#include "data/fileformat.h"
 #include "data/schema.h"
 #include "data/sqlite.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <random>
+#include <unistd.h>
 
 namespace bench {
 
@@ -76,6 +81,37 @@ void generateCards(data::Database& db, int n, unsigned seed) {
     }
     db.raiseCounter(QStringLiteral("Mustfirmadata"), first + n - 1);
     tx.commit();
+}
+
+void prepareBook(const QString& folder, int n) {
+    QDir().mkpath(folder);
+    const QString store = qEnvironmentVariableIsSet("TIZGEN_BENCH_BOOKS")
+                              ? qEnvironmentVariable("TIZGEN_BENCH_BOOKS")
+                              : QDir::temp().filePath(QStringLiteral("tizgen-bench-books"));
+    QDir().mkpath(store);
+    const QString kept = QDir(store).filePath(
+        QStringLiteral("ANA-%1-v%2.db").arg(n).arg(data::currentFileFormat()));
+    const QString file = QDir(folder).filePath(data::Database::fileName());
+    QFile::remove(file);
+    if (!QFileInfo::exists(kept)) {
+        {
+            data::Database db(folder);
+            generateCards(db, n);
+        }
+        // kept under its name only when whole
+        const QString part = kept + QStringLiteral(".part");
+        QFile::remove(part);
+        if (QFile::copy(file, part))
+            QFile::rename(part, kept);
+        return;
+    }
+    if (!QFile::copy(kept, file))
+        qFatal("cannot copy %s", qPrintable(kept));
+    QFile f(file);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // on the disk before anything is measured: the first write's sync would wait for the copy
+    if (f.open(QIODevice::ReadWrite))
+        ::fsync(f.handle());
 }
 
 }  // namespace bench

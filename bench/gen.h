@@ -9,4 +9,10 @@ namespace bench {
 /// the same cards.
 void generateCards(data::Database& db, int n, unsigned seed = 1);
 
+/// Puts a data file of n generated cards (generateCards with seed 1) in the folder as ANA.db.
+/// The file is made once per size and format and kept in TIZGEN_BENCH_BOOKS (else a folder of
+/// the system's temporary folder); later runs copy it, which at a million cards takes seconds
+/// where making it takes minutes.
+void prepareBook(const QString& folder, int n);
+
 }  // namespace bench

@@ -1,7 +1,8 @@
 // Bringing contacts in and out as whole tizgen-batch processes: CSV and vCard import of 100k
 // cards, the same rows through the SQLite C API (one prepared statement, one transaction) as
 // the limit, the peak memory of a 1M-line CSV import, vCard export of 100k cards, and the
-// duplicate look-up at 10k and 100k cards (the same per card: not quadratic).
+// duplicate look-up at 10k and 100k cards (the same per card: not quadratic). Sizes in thousands
+// given on the command line add the vCard export of a book of that size against a plain dump.
 #include "bench/gen.h"
 #include "bench/stats.h"
 #include "data/database.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -165,6 +167,51 @@ double duplicateUsPerCard(int n) {
     return bench::median(runs);
 }
 
+// The limit of an export: every card's fields read with one plain SELECT and written out as
+// text lines, through the SQLite C API. Gives ms.
+double plainDump(const QString& file, const QString& out) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM Mustfirmadata ORDER BY Kod", -1, &st, nullptr);
+    std::FILE* f = std::fopen(out.toUtf8().constData(), "wb");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const unsigned char* v = sqlite3_column_text(st, i);
+            if (v)
+                std::fputs(reinterpret_cast<const char*>(v), f);
+            std::fputc(i + 1 < sqlite3_column_count(st) ? ';' : '\n', f);
+        }
+    }
+    std::fclose(f);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return bench::ms(t);
+}
+
+// vCard export of a generated book of n cards against the plain dump of the same file.
+void exportAgainstDump(const QString& dir, int n) {
+    const QString folder = QDir(dir).filePath(QStringLiteral("kitap-%1").arg(n));
+    bench::prepareBook(folder, n);
+    const QString vcf = QDir(dir).filePath(QStringLiteral("disari.vcf"));
+    const QString txt = QDir(dir).filePath(QStringLiteral("dokum.txt"));
+    std::vector<double> exported, dumped;
+    for (int rep = 0; rep < 2; ++rep) {
+        dumped.push_back(plainDump(QDir(folder).filePath(QStringLiteral("ANA.db")), txt));
+        exported.push_back(batch({QStringLiteral("--data"), folder, QStringLiteral("export"), vcf}));
+    }
+    const QString size = bench::sizeName(n / 1000);
+    const double e = *std::min_element(exported.begin(), exported.end());
+    const double d = *std::min_element(dumped.begin(), dumped.end());
+    bench::printLine(QStringLiteral("export_vcf_%1_ms").arg(size), e);
+    bench::printLine(QStringLiteral("export_vcf_%1_dump_ms").arg(size), d);
+    bench::printLine(QStringLiteral("export_vcf_%1_vs_dump").arg(size), e / d);
+    for (const QString& f : {vcf, txt}) QFile::remove(f);
+    QDir(folder).removeRecursively();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +288,14 @@ int main(int argc, char** argv) {
     if (oneMillionMs > 0)
         bench::printLine(QStringLiteral("import_csv_1m_vs_100k_per_card"),
                          (oneMillionMs / 1e6) / (bench::median(csvMs) / cards));
+
+    // sizes in thousands given beside the words: the export against the dump at those sizes
+    for (const QString& a : args.mid(1)) {
+        bool number = false;
+        const int k = a.toInt(&number);
+        if (number && k > 0)
+            exportAgainstDump(dir.path(), k * 1000);
+    }
 
     const double d10 = duplicateUsPerCard(10000), d100 = duplicateUsPerCard(100000);
     bench::printLine(QStringLiteral("duplicates_10k_us_per_card"), d10);

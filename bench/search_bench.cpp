@@ -91,10 +91,7 @@ void run(int n, int repeats) {
     const int k = n / 1000;
     const QString size = bench::sizeName(k);
     QTemporaryDir dir;
-    {
-        data::Database db(dir.path());
-        bench::generateCards(db, n);
-    }
+    bench::prepareBook(dir.path(), n);
     data::Database db(dir.path());
     const QString text = QString::fromLatin1(kText);
     const QByteArray plain = limitSql(text);

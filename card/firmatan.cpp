@@ -9,6 +9,7 @@
 #include "card/cardlookup.h"
 #include "card/printdoors.h"
 #include "controls/dbgridmodel.h"
+#include "controls/windowmodel.h"
 #include "data/datamodule.h"
 #include "data/seeds.h"
 #include "dialogs/service.h"
@@ -306,14 +307,18 @@ void TFirmaTan::buildLists() {
         m->setColumns({c});
         return m;
     };
-    isimModel_ = model(cursor_, QStringLiteral("Isim"));
-    firmaModel_ = model(firmaisimleriQ, QStringLiteral("Firma"));
+    // the name list holds the cards around the shown one, read by the name index
+    isimModel_ = new controls::WindowModel(this);
+    isimModel_->setCursor(cursor_, QStringLiteral("Isim"));
+    // the firm list holds the firms around the one it is dropped down at, read by the index
+    firmaModel_ = new controls::WindowModel(this);
+    firmaModel_->setCursor(firmaisimleriQ, QStringLiteral("Firma"));
     hitapModel_ = model(HitapQ, QStringLiteral("Hitap"));
     makamModel_ = model(MakamQ, QStringLiteral("kariyer"));
     meslekModel_ = model(MeslekQ, QStringLiteral("Meslek"));
     formModel_ = model(DMKuvPro->FormT, QStringLiteral("Isim"));
 
-    const std::tuple<controls::LookupList*, controls::DataSetModel*, int> lists[] = {
+    const std::tuple<controls::LookupList*, QAbstractItemModel*, int> lists[] = {
         {ui->IsimLCB, isimModel_, 207},    {ui->FirmaLCB, firmaModel_, 156},
         {ui->HitapLC, hitapModel_, 158},   {ui->MakamLC, makamModel_, 159},
         {ui->MeslekLC, meslekModel_, 153}, {ui->TekSec, formModel_, 130}};
@@ -322,27 +327,15 @@ void TFirmaTan::buildLists() {
         // wider than the original: today's fonts need the room
         list->setDropDownWidth(width + 60);
     }
-    // the card lists count the cards and place the shown one only while they are dropped
-    // down: moving, saving and deleting a card cost no count of the book
-    for (const auto& [list, m] : {std::pair{ui->IsimLCB, isimModel_}, std::pair{ui->FirmaLCB, firmaModel_}}) {
-        m->setFollowing(false);
-        connect(list, &controls::LookupList::aboutToDropDown, m, [m = m] { m->setFollowing(true); });
-    }
     connect(ui->IsimLCB, &controls::LookupList::aboutToDropDown, this, &TFirmaTan::IsimLCBDropDown);
-    connect(ui->IsimLCB, &controls::LookupList::highlighted, this, [this](int row) {
-        if (cursor_->state() == data::State::Browse)
-            cursor_->setRecNo(row + 1);
-    });
+    connect(ui->IsimLCB, &controls::LookupList::highlighted, this,
+            [this](int row) { showListed(isimModel_, row); });
     connect(ui->IsimLCB, &controls::LookupList::closedUp, this, [this] { ShowCard(); });
-    connect(ui->IsimLCB, &controls::LookupList::closedUp, isimModel_,
-            [m = isimModel_] { m->setFollowing(false); });
     connect(ui->FirmaLCB, &controls::LookupList::aboutToDropDown, this,
             &TFirmaTan::FirmaLCBDropDown);
     connect(ui->FirmaLCB, &controls::LookupList::highlighted, this,
-            &TFirmaTan::firmaisimleriQAfterScroll);
+            [this](int row) { showListed(firmaModel_, row); });
     connect(ui->FirmaLCB, &controls::LookupList::closedUp, this, &TFirmaTan::FirmaLCBCloseUp);
-    connect(ui->FirmaLCB, &controls::LookupList::closedUp, firmaModel_,
-            [m = firmaModel_] { m->setFollowing(false); });
     const std::tuple<controls::LookupList*, data::Query*, QString, QWidget*> picks[] = {
         {ui->HitapLC, HitapQ, QStringLiteral("Hitap"), ui->HitapEDT},
         {ui->MakamLC, MakamQ, QStringLiteral("Kariyer"), ui->MakamEDT},
@@ -1016,7 +1009,7 @@ void TFirmaTan::IsimLCBDropDown() {
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
-    ui->IsimLCB->setCurrentRow(cursor_->recNo() - 1);
+    ui->IsimLCB->setCurrentRow(isimModel_->centre());
 }
 
 void TFirmaTan::FirmaLCBDropDown() {
@@ -1031,25 +1024,25 @@ void TFirmaTan::FirmaLCBDropDown() {
                 break;
         if (!found && !t.isEmpty())
             found = firmaisimleriQ->locate(QStringLiteral("Firma"), t, {true, true});
-        if (found)
-            ui->FirmaLCB->setCurrentRow(firmaisimleriQ->recNo() - 1);
+        // the list holds the firms around the one found (or the one it last stood on)
+        ui->FirmaLCB->setCurrentRow(firmaModel_->centre());
     } catch (const std::exception& ex) {
         dialogs::showException(ex);
     }
 }
 
-void TFirmaTan::firmaisimleriQAfterScroll(int row) {
+void TFirmaTan::showListed(controls::WindowModel* list, int row) {
     if (cursor_->state() != data::State::Browse)
         return;
-    const QVector<QVariant> rec = firmaisimleriQ->recordAt(row + 1);
-    const int k = firmaisimleriQ->fieldIndex(QStringLiteral("Kod"));
+    const QVector<QVariant> rec = list->record(row);
+    const int k = list->cursor()->fieldIndex(QStringLiteral("Kod"));
     if (!rec.isEmpty())
         locateKod(rec[k].toInt());
 }
 
 void TFirmaTan::FirmaLCBCloseUp(int row, bool chosen) {
     if (chosen && row >= 0) {
-        const QVector<QVariant> rec = firmaisimleriQ->recordAt(row + 1);
+        const QVector<QVariant> rec = firmaModel_->record(row);
         if (!rec.isEmpty()) {
             const int kod = rec[firmaisimleriQ->fieldIndex(QStringLiteral("Kod"))].toInt();
             const QString mf = rec[firmaisimleriQ->fieldIndex(QStringLiteral("MF"))].toString();

@@ -20,6 +20,7 @@ class OtherValuesPage;
 namespace controls {
 class DataSetModel;
 class LookupList;
+class WindowModel;
 }  // namespace controls
 class QAction;
 class QMenu;
@@ -118,7 +119,8 @@ private:
     void IsimLCBDropDown();
     void FirmaLCBDropDown();
     void FirmaLCBCloseUp(int row, bool chosen);
-    void firmaisimleriQAfterScroll(int row);
+    /// Shows the card of a name or firm list's row as the list moves (while browsing).
+    void showListed(controls::WindowModel* list, int row);
     void pickDropDown(controls::LookupList* list, data::Query* q, const QString& field,
                       QWidget* edit);
     void pickCloseUp(controls::LookupList* list, const QString& field, QWidget* edit, bool chosen);
@@ -152,8 +154,9 @@ private:
     data::Query* MeslekQ = nullptr;
     /// The firms of every card, in firm order: read on demand like the cards themselves.
     data::Cursor* firmaisimleriQ = nullptr;
-    controls::DataSetModel* isimModel_ = nullptr;
-    controls::DataSetModel* firmaModel_ = nullptr;
+    /// The name and firm lists' rows: a window around the card or firm they dropped down at.
+    controls::WindowModel* isimModel_ = nullptr;
+    controls::WindowModel* firmaModel_ = nullptr;
     controls::DataSetModel* hitapModel_ = nullptr;
     controls::DataSetModel* makamModel_ = nullptr;
     controls::DataSetModel* meslekModel_ = nullptr;

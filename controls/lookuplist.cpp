@@ -1,11 +1,14 @@
 #include "controls/lookuplist.h"
 
+#include "controls/windowmodel.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace controls {
@@ -47,6 +50,11 @@ void LookupList::build() {
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
     popup_->installEventFilter(this);
+    // a list that holds a window of its rows reads those before it when it is scrolled to its top
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (!setting_ && v == view_->verticalScrollBar()->minimum())
+            readBefore();
+    });
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) {
         row_ = i.row();
         closeUp(true);
@@ -120,6 +128,22 @@ void LookupList::closeUp(bool chosen) {
     emit closedUp(row_, chosen);
 }
 
+void LookupList::readBefore() {
+    auto* w = qobject_cast<WindowModel*>(model_.data());
+    if (!w || w->atStart() || !view_)
+        return;
+    const int top = view_->indexAt(QPoint(1, 1)).row();
+    const int added = w->fetchBefore();
+    if (added > 0 && row_ >= 0)
+        row_ += added;
+    if (added > 0 && top >= 0) {
+        // the rows shown stay where they were
+        setting_ = true;
+        view_->scrollTo(model_->index(top + added, column_), QAbstractItemView::PositionAtTop);
+        setting_ = false;
+    }
+}
+
 bool LookupList::eventFilter(QObject* o, QEvent* e) {
     if (o == popup_ && e->type() == QEvent::Hide && !closing_) {
         // closed by a click outside
@@ -137,6 +161,25 @@ bool LookupList::eventFilter(QObject* o, QEvent* e) {
         if (k->key() == Qt::Key_Escape) {
             closeUp(false);
             return true;
+        }
+        if (auto* w = qobject_cast<WindowModel*>(model_.data())) {
+            // the view moves through the rows the window holds; its ends are read first
+            const int row = view_->currentIndex().row();
+            const bool home = k->key() == Qt::Key_Home && !w->atStart();
+            if (home || (k->key() == Qt::Key_End && !w->atEnd())) {
+                setting_ = true;
+                home ? w->toStart() : w->toEnd();
+                view_->doItemsLayout();
+                setting_ = false;
+                if (w->rowCount() > 0) {
+                    // the view's own move would start from no row: it is made here
+                    const QModelIndex to = model_->index(home ? 0 : w->rowCount() - 1, column_);
+                    view_->setCurrentIndex(to);
+                    view_->scrollTo(to);
+                }
+                return true;
+            } else if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_PageUp) && row < dropRows_)
+                readBefore();
         }
     }
     return QToolButton::eventFilter(o, e);

@@ -12,7 +12,8 @@ namespace controls {
 /// A narrow drop-down button beside an edit that lists the rows of a model (one column).
 /// The rows are read from the model when they are shown, so a list over a large data set
 /// drops down at once. Before dropping down it announces it (the owner positions the list);
-/// moving through the open list announces each row; Enter or a click chooses, Esc or a click
+/// moving through the open list announces each row (a WindowModel reads its rows further on as
+/// the list scrolls to the window's ends); Enter or a click chooses, Esc or a click
 /// outside closes without a choice.
 class LookupList : public QToolButton {
     Q_OBJECT
@@ -52,6 +53,8 @@ protected:
 
 private:
     void build();
+    /// Reads the rows before a window model's first one, keeping the shown rows in place.
+    void readBefore();
     QPointer<QAbstractItemModel> model_;
     int column_ = 0;
     int dropWidth_ = 160;

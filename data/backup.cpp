@@ -10,9 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -40,7 +46,12 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-QString copyInto(sqlite3* source, const QString& target) {
+const char* const cutOffMessage = "Günlük yedek yarıda bırakıldı; program bir sonraki açılışında alır.";
+
+/// Copies the source's database into target (through a file beside it, renamed over it only
+/// when whole). With `stop`, the copy goes a few megabytes at a time and gives up, leaving
+/// nothing behind, once *stop is set.
+QString copyInto(sqlite3* source, const QString& target, const std::atomic<bool>* stop = nullptr) {
     const QString tmp = target + QStringLiteral(".yaziliyor");
     QFile::remove(tmp);
     QString error;
@@ -53,12 +64,18 @@ QString copyInto(sqlite3* source, const QString& target) {
             return failureMessage(dest.db, sqlite3_errcode(dest.db), tmp);
         int rc;
         do {
-            rc = sqlite3_backup_step(b, -1);
+            if (stop && *stop) {
+                rc = SQLITE_ABORT;
+                break;
+            }
+            rc = sqlite3_backup_step(b, stop ? 1024 : -1);
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
                 sqlite3_sleep(50);
         } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
         sqlite3_backup_finish(b);
-        if (rc != SQLITE_DONE)
+        if (rc == SQLITE_ABORT)
+            error = QString::fromUtf8(cutOffMessage);
+        else if (rc != SQLITE_DONE)
             error = failureMessage(dest.db, rc, tmp);
     }
     if (error.isEmpty()) {
@@ -203,14 +220,25 @@ QList<QDate> copiesToKeep(const QList<QDate>& copies, const QDate& today) {
     return keep;
 }
 
-FoundBackup newestGoodBackup(const QString& dataFolder) {
-    QDir dir(backupFolder(dataFolder));
+namespace {
+
+/// The days of the daily copies in a data folder's backup folder.
+QList<QDate> dailyCopies(const QString& dataFolder) {
     QList<QDate> days;
+    const QDir dir(backupFolder(dataFolder));
     for (const QString& name : dir.entryList(QStringList{QStringLiteral("ANA-*.db")}, QDir::Files)) {
         const QDate d = dailyBackupDay(name);
         if (d.isValid())
             days << d;
     }
+    return days;
+}
+
+}  // namespace
+
+FoundBackup newestGoodBackup(const QString& dataFolder) {
+    QDir dir(backupFolder(dataFolder));
+    QList<QDate> days = dailyCopies(dataFolder);
     std::sort(days.begin(), days.end(), std::greater<QDate>());
     for (const QDate& d : days) {
         const QString path = dir.filePath(dailyBackupName(d));
@@ -439,7 +467,56 @@ struct DailyBackup::Impl {
     QDate today;
     QString result;
     std::thread worker;
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    std::atomic<bool> stop{false};
+
+    void run();
 };
+
+namespace {
+
+/// The copy gives way to the program: the rest of the machine's time and its disk.
+void yieldToTheProgram() {
+    const pid_t tid = pid_t(syscall(SYS_gettid));
+    setpriority(PRIO_PROCESS, id_t(tid), 10);  // this thread alone
+#ifdef SYS_ioprio_set
+    // best effort, lowest level (class 2, level 7)
+    syscall(SYS_ioprio_set, 1 /* IOPRIO_WHO_PROCESS */, tid, (2 << 13) | 7);
+#endif
+}
+
+}  // namespace
+
+void DailyBackup::Impl::run() {
+    {
+        // a write of the program waits for the snapshot: the copy does not wait long for
+        // the word to begin
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(2), [this] { return go || stop.load(); });
+    }
+    yieldToTheProgram();
+    result = stop ? QString::fromUtf8(cutOffMessage) : copyInto(src->db, target, &stop);
+    // the snapshot is let go at once: the program's writes no longer wait for it
+    exec(src->db, "COMMIT");
+    src.reset();
+    if (!result.isEmpty())
+        return;
+    const QString problem = checkFile(target);
+    if (!problem.isEmpty()) {
+        // a damaged copy is never kept
+        QFile::remove(target);
+        result = QString::fromUtf8("Günlük yedek bozuk çıktı, saklanmadı:\n%1").arg(problem);
+        return;
+    }
+    QDir dir(backupFolder(folder));
+    const QList<QDate> days = dailyCopies(folder);
+    const QList<QDate> keep = copiesToKeep(days, today);
+    for (const QDate& day : days)
+        if (!keep.contains(day))
+            dir.remove(dailyBackupName(day));
+}
 
 qint64 DailyBackup::roomNeeded(qint64 fileSize) {
     // the copy, and room after it for the program's own writes and their journal
@@ -453,8 +530,11 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
     if (!QFileInfo::exists(file) || QFileInfo::exists(target))
         return nullptr;
     const qint64 needed = roomNeeded(QFileInfo(file).size());
-    QStorageInfo disk(dataFolder);
-    if (disk.isValid() && disk.bytesAvailable() < needed) {
+    // the free room straight from the file system: the start waits for nothing more
+    struct statvfs fs {};
+    const bool known = statvfs(QFile::encodeName(dataFolder).constData(), &fs) == 0;
+    const qint64 available = known ? qint64(fs.f_bavail) * qint64(fs.f_frsize) : 0;
+    if (known && available < needed) {
         // one message a day: the day's mark says it was given
         QDir().mkpath(backupFolder(dataFolder));
         QDir dir(backupFolder(dataFolder));
@@ -468,15 +548,16 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
                                              "yer az (%2 MB boş; yedek için %3 MB gerekir). "
                                              "Diskte yer açın; yedek, yer olduğunda alınır.")
                                .arg(QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath()))
-                               .arg(disk.bytesAvailable() >> 20)
+                               .arg(available >> 20)
                                .arg((needed + (1 << 20) - 1) >> 20);
         }
         return nullptr;
     }
-    auto src = std::make_unique<ReadOnlyFile>(file);
-    // the read snapshot is taken here, before the program writes anything today
+    auto src = std::make_unique<ReadOnlyFile>(file, false);
+    // the read snapshot is taken here, before the program writes anything today; reading the
+    // header's schema version takes the read lock without reading the whole schema
     if (src->rc != SQLITE_OK || exec(src->db, "BEGIN") != SQLITE_OK ||
-        exec(src->db, "SELECT count(*) FROM sqlite_master") != SQLITE_OK)
+        exec(src->db, "PRAGMA schema_version") != SQLITE_OK)
         return nullptr;
     QDir().mkpath(backupFolder(dataFolder));
     std::unique_ptr<DailyBackup> b(new DailyBackup);
@@ -486,42 +567,38 @@ std::unique_ptr<DailyBackup> DailyBackup::startIfDue(const QString& dataFolder, 
     d->target = target;
     d->folder = dataFolder;
     d->today = today;
-    d->worker = std::thread([d] {
-        d->result = copyInto(d->src->db, d->target);
-        exec(d->src->db, "COMMIT");
-        d->src.reset();
-        if (d->result.isEmpty()) {
-            const QString problem = checkFile(d->target);
-            if (!problem.isEmpty()) {
-                // a damaged copy is never kept
-                QFile::remove(d->target);
-                d->result = QString::fromUtf8("Günlük yedek bozuk çıktı, saklanmadı:\n%1").arg(problem);
-            }
-        }
-        QDir dir(backupFolder(d->folder));
-        QList<QDate> days;
-        for (const QString& name :
-             dir.entryList(QStringList{QStringLiteral("ANA-*.db")}, QDir::Files)) {
-            const QDate day = dailyBackupDay(name);
-            if (day.isValid())
-                days << day;
-        }
-        const QList<QDate> keep = copiesToKeep(days, d->today);
-        for (const QDate& day : days)
-            if (!keep.contains(day))
-                dir.remove(dailyBackupName(day));
-    });
+    d->worker = std::thread([d] { d->run(); });
     return b;
 }
 
+void DailyBackup::begin() {
+    if (!d)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        d->go = true;
+    }
+    d->cv.notify_all();
+}
+
 QString DailyBackup::wait() {
+    begin();
     if (d && d->worker.joinable())
         d->worker.join();
     return d ? d->result : QString();
 }
 
 DailyBackup::~DailyBackup() {
-    wait();
+    if (!d)
+        return;
+    // the program is closing: a copy not yet whole is given up and leaves nothing behind
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        d->stop = true;
+    }
+    d->cv.notify_all();
+    if (d->worker.joinable())
+        d->worker.join();
 }
 
 }  // namespace data

@@ -69,9 +69,11 @@ struct RestoreRecovery {
 RestoreRecovery recoverInterruptedRestore(const QString& dataFolder);
 
 /// The copy of the first start of a day. Created when today's copy is missing: takes a read
-/// snapshot of the file at once (before the program's first write) and copies it on a worker
-/// thread, so the start is not held up; then checks the copy, keeps it only when whole, and
-/// rotates the old copies.
+/// snapshot of the file at once (before the program's first write); the copy itself runs on a
+/// worker thread of low priority once begin() is called (the program calls it when its first
+/// window is up) or two seconds have passed, so the start is not held up. Then the copy is checked, kept only when whole,
+/// and the old copies are rotated. The program's writes wait for the copy (never longer than
+/// the busy wait) while it runs.
 class DailyBackup {
 public:
     /// Starts the day's copy when it is due; null when today's copy is there already or the
@@ -84,8 +86,12 @@ public:
     /// The free room the day's copy wants for a data file of this size: the copy and a margin
     /// that leaves the program room to write.
     static qint64 roomNeeded(qint64 fileSize);
-    ~DailyBackup();  ///< waits for the copy to end
-    /// Waits for the copy; returns its result (empty when the copy was kept).
+    /// Gives the copy up when it is not whole yet (the program is closing): no copy and no
+    /// part of one is left, and the next start takes the day's copy.
+    ~DailyBackup();
+    /// Lets the copy run (the program's first window is up).
+    void begin();
+    /// Lets the copy run and waits for it; returns its result (empty when the copy was kept).
     QString wait();
 
 private:

@@ -231,6 +231,23 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
     return out;
 }
 
+std::vector<Cursor::Row> Cursor::rowsAfter(const Row* from, int n) {
+    requireOpen();
+    settle();
+    return seek(Dir::Forward, from && from->some ? from : nullptr, n);
+}
+
+std::vector<Cursor::Row> Cursor::rowsBefore(const Row* from, int n) {
+    requireOpen();
+    settle();
+    return seek(Dir::Backward, from && from->some ? from : nullptr, n);
+}
+
+QVector<QVariant> Cursor::recordOf(qint64 rowid) {
+    requireOpen();
+    return readRow(rowid);
+}
+
 std::vector<Cursor::Row> Cursor::readAt(int place, int n) {
     std::vector<Row> out;
     if (place < 0 || n <= 0)

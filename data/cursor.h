@@ -91,13 +91,25 @@ public:
     /// Row id of the current record (0 when none or a pending insert).
     qint64 rowId() const { return cur_.some ? cur_.rowid : 0; }
 
-private:
-    /// A row of the view: its row id and its values of the order's fields, as stored.
+    /// A row of the view: its row id and its values of the order's fields, as stored. Lists
+    /// that show a window of the view read around one by its key, with no record numbers.
     struct Row {
         bool some = false;  ///< false for no row (an empty view)
         qint64 rowid = 0;
         QVariantList key;
     };
+    /// The row the cursor stands on (some is false when none).
+    Row currentKey() const { return cur_; }
+    /// Up to n rows of the view after the row at `from`, nearest first; from the view's start
+    /// without one.
+    std::vector<Row> rowsAfter(const Row* from, int n);
+    /// Up to n rows of the view before the row at `from`, nearest first; from the view's end
+    /// without one.
+    std::vector<Row> rowsBefore(const Row* from, int n);
+    /// Every field of the row with this row id, as value() gives them; empty when it is gone.
+    QVector<QVariant> recordOf(qint64 rowid);
+
+private:
     enum class Dir { Forward, Backward };
 
     void requireOpen() const;

@@ -177,14 +177,15 @@ void failurePoint(const char* step) {
         failNow();
 }
 
-ReadOnlyFile::ReadOnlyFile(const QString& path) {
+ReadOnlyFile::ReadOnlyFile(const QString& path, bool withCollation) {
     rollBackHotJournal(path);
     rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, busyWaitMs);
-        registerTurkish(db);
+        if (withCollation)
+            registerTurkish(db);
     }
 }
 

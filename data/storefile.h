@@ -59,7 +59,9 @@ bool failureWanted(const char* step);
 /// when it goes. rc is SQLite's result of the open. A journal left by a cut-off write is
 /// rolled back first (rollBackHotJournal), so a sound file is read as it was last saved.
 struct ReadOnlyFile {
-    explicit ReadOnlyFile(const QString& path);
+    /// withCollation: the Turkish collation registered (reads in Turkish order need it; a copy
+    /// of the pages does not).
+    explicit ReadOnlyFile(const QString& path, bool withCollation = true);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unistd.h>
 #include <optional>
 #include <thread>
 
@@ -219,7 +220,6 @@ ImportResult importCsv(data::Cursor& cards, const ImportOptions& options,
     return r;
 }
 
-const int bulkCacheKib = 16 * 1024;
 
 bool isVCardFile(const QString& path, const QByteArray& head) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -232,6 +232,17 @@ bool isVCardFile(const QString& path, const QByteArray& head) {
 }
 
 }  // namespace
+
+int bulkCacheKib(qint64 fileBytes, qint64 incomingBytes) {
+    const qint64 least = qint64(16) << 20;
+    qint64 most = qint64(512) << 20;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0)
+        most = std::max(least, std::min(most, qint64(pages) * pageSize / 4));
+    // the indexes are about half of a data file; the table itself is written in order
+    const qint64 want = (std::max<qint64>(fileBytes, 0) + 2 * std::max<qint64>(incomingBytes, 0)) / 2;
+    return int(std::clamp(want, least, most) >> 10);
+}
 
 void KodSet::insert(int kod) {
     if (kod < 0 || kod >= kDenseLimit) {
@@ -263,8 +274,15 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
         if (!options_.dryRun) {
             // a large import writes the table and its ten indexes all over: with room for
             // them the cache need not write pages out and read them back before the commit
-            // (16 MiB keeps a million-card import under 100 MB in all)
-            cacheWas_ = cards.database().connection().setCacheKib(bulkCacheKib);
+            data::Connection& c = cards.database().connection();
+            qint64 fileBytes = 0;
+            {
+                data::Statement pages = c.prepare(QStringLiteral(
+                    "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+                if (pages.step())
+                    fileBytes = pages.int64(0);
+            }
+            cacheWas_ = c.setCacheKib(bulkCacheKib(fileBytes, options.incomingBytes));
             all_ = std::make_unique<data::Transaction>(cards.database().connection());
         }
         readExisting();
@@ -574,7 +592,10 @@ ImportResult importValues(data::Cursor& cards, const QVector<IncomingCard>& inco
     return to.finish();
 }
 
-ImportResult importCards(data::Cursor& cards, const QString& csvText, const ImportOptions& options) {
+ImportResult importCards(data::Cursor& cards, const QString& csvText, const ImportOptions& given) {
+    ImportOptions options = given;
+    if (!options.incomingBytes)
+        options.incomingBytes = csvText.size();
     return importCsv(cards, options, [&](const RecordSink& sink) {
         CsvStream s(sink);
         s.feed(csvText);
@@ -712,7 +733,10 @@ ImportResult importVCardItems(data::Cursor& cards, const ImportOptions& options,
 
 }  // namespace
 
-ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& options) {
+ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const ImportOptions& in) {
+    ImportOptions options = in;
+    if (!options.incomingBytes)
+        options.incomingBytes = bytes.size();
     std::vector<VCardItem> all;
     VCardItems items([&](std::vector<VCardItem>&& b) {
         std::move(b.begin(), b.end(), std::back_inserter(all));
@@ -734,10 +758,13 @@ ImportResult importVCards(data::Cursor& cards, const QByteArray& bytes, const Im
         [] { return QString(); });
 }
 
-ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOptions& options) {
+ImportResult importFile(data::Cursor& cards, const QString& path, const ImportOptions& given) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fatalResult(QString::fromUtf8("%1 okunamadı: %2").arg(path, file.errorString()));
+    ImportOptions options = given;
+    if (!options.incomingBytes)
+        options.incomingBytes = file.size();
     const qint64 total = file.size();
     if (isVCardFile(path, file.peek(64))) {
         file.close();

@@ -52,7 +52,16 @@ struct ImportOptions {
     /// lines) read so far; returning false stops the import, which then adds nothing
     /// (ImportResult::cancelled).
     std::function<bool(qint64 done, qint64 total, int cards)> progress;
+    /// The bytes the cards come in (the file's size), when known: the page cache is sized
+    /// to the work they make.
+    qint64 incomingBytes = 0;
 };
+
+/// The page cache (KiB) a bulk import wants: room for the indexes it writes all over, of the
+/// data file as the import will leave it (the file now and about twice the incoming bytes), so
+/// that pages are not written out and read back before the commit; within 16 MiB and 512 MiB
+/// (and a quarter of the memory).
+int bulkCacheKib(qint64 fileBytes, qint64 incomingBytes);
 
 /// A card read from a file, as texts by field name, with the line it starts on.
 struct IncomingCard {

@@ -85,6 +85,8 @@ private slots:
     void screenshots();
     void mailSettingsFromPopUpMenu();
     void closedWindowsLeaveNoHandlers();
+    void firmListWindowMovesPastItsEnds_data();
+    void firmListWindowMovesPastItsEnds();
     void windowReadsOnlyWhatItShows_data();
     void windowReadsOnlyWhatItShows();
     void mergeChosenFieldByField_data();
@@ -652,6 +654,64 @@ void TestFirmaTan::firmListFollowsAndShows() {
     QCOMPARE(shown("IsimEDT"), QString("İkinci"));
     QVERIFY(c("PersonelPaneli")->isVisible());
     QCOMPARE(c<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);
+}
+
+// A firm list of 1,000 firms holds only those around the shown one; moving past its ends reads
+// the next ones, Home and End the book's first and last, and the firm chosen shows its card.
+void TestFirmaTan::firmListWindowMovesPastItsEnds_data() {
+    QTest::addColumn<int>("startFirm");
+    QTest::addColumn<QString>("keys");  // key names, each with a count: "Up*70 Home"
+    QTest::addColumn<int>("firm");      // the firm the list stands on after them
+    QTest::newRow("up past the window's top") << 500 << "Up*150" << 350;
+    QTest::newRow("down past the window's end") << 500 << "Down*150" << 650;
+    QTest::newRow("end, then back up") << 500 << "End Up*130" << 869;
+    QTest::newRow("home, then down") << 500 << "Home Down*140" << 140;
+    QTest::newRow("near the start, up to the first") << 3 << "Up*10" << 0;
+    QTest::newRow("near the end, down to the last") << 996 << "Down*10" << 999;
+}
+
+void TestFirmaTan::firmListWindowMovesPastItsEnds() {
+    QFETCH(int, startFirm);
+    QFETCH(QString, keys);
+    QFETCH(int, firm);
+    data::Connection& conn = dm_->Tizgen().connection();
+    {
+        data::Transaction tx(conn);
+        conn.exec("DELETE FROM Mustfirmadata");  // a book of these cards alone
+        data::Statement ins =
+            conn.prepare("INSERT INTO Mustfirmadata (Kod, Isim, MF, Firma) VALUES (?,?,'M',?)");
+        for (int i = 0; i < 1000; ++i) {
+            ins.reset();
+            ins.bind(1, 1000 + i);
+            // the first card by name has the starting firm
+            ins.bind(2, QString("Kişi %1").arg((i - startFirm + 1000) % 1000, 4, 10, QChar('0')));
+            ins.bind(3, QString("Firma %1").arg(i, 4, 10, QChar('0')));
+            ins.exec();
+        }
+        tx.commit();
+    }
+    open(0);
+    QCOMPARE(shown("FirmaEDT"), QString("Firma %1").arg(startFirm, 4, 10, QChar('0')));
+    auto* list = c<controls::LookupList>("FirmaLCB");
+    list->dropDown();
+    QTRY_VERIFY(list->isDroppedDown());
+    QListView* view = list->listView();
+    QCOMPARE(list->displayedText(), shown("FirmaEDT"));
+    QVERIFY(view->model()->rowCount() < 200);  // a window, not the whole list
+    const QMap<QString, Qt::Key> names = {{"Up", Qt::Key_Up}, {"Down", Qt::Key_Down},
+                                          {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+    for (const QString& k : keys.split(' ')) {
+        const QStringList part = k.split('*');
+        for (int i = 0; i < (part.size() > 1 ? part[1].toInt() : 1); ++i)
+            QTest::keyClick(view, names.value(part[0]));
+    }
+    const QString expected = QString("Firma %1").arg(firm, 4, 10, QChar('0'));
+    QCOMPARE(list->displayedText(), expected);
+    QCOMPARE(shown("FirmaEDT"), expected);  // moving through the list shows each firm's card
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!list->isDroppedDown());
+    QVERIFY(dlg_->messages.isEmpty());
+    QCOMPARE(shown("FirmaEDT"), expected);
 }
 
 void TestFirmaTan::pickListOffersSavedValue() {
@@ -1231,7 +1291,7 @@ void TestFirmaTan::screenshots() {
 void TestFirmaTan::windowReadsOnlyWhatItShows_data() {
     QTest::addColumn<QString>("operation");
     for (const char* op : {"open", "next", "prior", "add and save", "change and save", "delete",
-                           "category switch", "firm ticked", "pick list"})
+                           "category switch", "firm ticked", "pick list", "firm list", "name list"})
         QTest::newRow(op) << QString::fromUtf8(op);
 }
 
@@ -1295,6 +1355,17 @@ void TestFirmaTan::windowReadsOnlyWhatItShows() {
         auto* list = c<controls::LookupList>("HitapLC");
         list->dropDown();
         QVERIFY(list->model()->rowCount() >= 2);
+        list->closeUp(false);
+    } else if (operation == "firm list" || operation == "name list") {
+        auto* list = c<controls::LookupList>(operation == "firm list" ? "FirmaLCB" : "IsimLCB");
+        list->dropDown();
+        QTRY_VERIFY(list->isDroppedDown());
+        QVERIFY(list->model()->rowCount() >= 2);
+        QVERIFY(!list->displayedText().isEmpty());
+        const QString before = list->displayedText();
+        QTest::keyClick(list->listView(), Qt::Key_End);
+        QVERIFY(!list->displayedText().isEmpty());
+        QVERIFY(list->displayedText() != before);
         list->closeUp(false);
     }
     QVERIFY2(counter.steps() < cards, qPrintable(QString("%1 steps").arg(counter.steps())));

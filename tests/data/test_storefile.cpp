@@ -138,6 +138,8 @@ private slots:
     void keepsSevenDailyAndFourWeeklyCopies();
     void dailyCopyOnceADayAndRotated();
     void damagedCopyIsNeverKept();
+    void dailyCopyClosedEarlyLeavesNoPart_data();
+    void dailyCopyClosedEarlyLeavesNoPart();
     void restoreKeepsTheCurrentFileAside();
     void conversionBacksUpFirst();
     void cutOffWriteIsNotDamage();
@@ -355,6 +357,62 @@ void TestStoreFile::damagedCopyIsNeverKept() {
     QVERIFY(!b->wait().isEmpty());
     QVERIFY(!QFileInfo::exists(QDir(backupFolder(dir.path())).filePath(dailyBackupName(today))));
     QCOMPARE(newestGoodBackup(dir.path()).path, QString());
+}
+
+// The program closed before or while the day's copy runs: the copy is given up; no part of it
+// is left, yesterday's good copy stays as it was, and the next start takes the day's copy.
+void TestStoreFile::dailyCopyClosedEarlyLeavesNoPart_data() {
+    QTest::addColumn<bool>("begun");
+    QTest::newRow("closed before the first window was up") << false;
+    QTest::newRow("closed while copying") << true;
+}
+
+void TestStoreFile::dailyCopyClosedEarlyLeavesNoPart() {
+    QFETCH(bool, begun);
+    QTemporaryDir dir;
+    {
+        Database db(dir.path());
+        db.createMissingTables();
+        addCards(db.connection(), 20000);
+    }
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    const QDir backups(backupFolder(dir.path()));
+    const QDate today(2026, 12, 12);
+    const QString yesterday = backups.filePath(dailyBackupName(today.addDays(-1)));
+    QCOMPARE(backupFile(file, yesterday), QString());
+    const QByteArray good = [&] {
+        QFile f(yesterday);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString todays = backups.filePath(dailyBackupName(today));
+    {
+        auto b = DailyBackup::startIfDue(dir.path(), today);
+        QVERIFY(b);
+        QTest::qWait(100);
+        // nothing is copied before the program lets it run
+        QVERIFY(!QFileInfo::exists(todays));
+        QVERIFY(!QFileInfo::exists(todays + ".yaziliyor"));
+        if (begun)
+            b->begin();
+    }
+    QVERIFY(!QFileInfo::exists(todays + ".yaziliyor"));
+    if (QFileInfo::exists(todays)) {
+        // the copy ended before the close: it is whole
+        QVERIFY(begun);
+        QCOMPARE(checkFile(todays), QString());
+        QCOMPARE(cardCount(todays), cardCount(file));
+    }
+    QFile f(yesterday);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == good);
+    QCOMPARE(newestGoodBackup(dir.path()).path.isEmpty(), false);
+    // the next start takes the day's copy when it is missing
+    auto again = DailyBackup::startIfDue(dir.path(), today);
+    QCOMPARE(bool(again), !QFileInfo::exists(todays));
+    if (again) {
+        QCOMPARE(again->wait(), QString());
+        QCOMPARE(cardCount(todays), cardCount(file));
+    }
 }
 
 void TestStoreFile::restoreKeepsTheCurrentFileAside() {

@@ -2,6 +2,7 @@
 #include "interchange/cardmap.h"
 #include "interchange/charset.h"
 #include "interchange/duplicates.h"
+#include "interchange/import.h"
 #include "interchange/similar.h"
 #include "interchange/vcard.h"
 #include "data/sqlite.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <unistd.h>
 
 using namespace interchange;
 
@@ -45,6 +47,8 @@ class TestInterchange : public QObject {
     Q_OBJECT
 private slots:
     void postCodeGoesOutWithFiveDigits();
+    void importCacheSizedByTheWork_data();
+    void importCacheSizedByTheWork();
     void vcardFiles_data();
     void vcardFiles();
     void brokenCardReportedByLine();
@@ -66,6 +70,33 @@ private slots:
     void turkishNumbers_data();
     void turkishNumbers();
 };
+
+// The import's page cache grows with the file and the cards to come, within its bounds: a small
+// import keeps the least, a million-card file gets room for its indexes, and nothing takes more
+// than the most (or a quarter of the memory).
+void TestInterchange::importCacheSizedByTheWork_data() {
+    QTest::addColumn<qint64>("fileMb");
+    QTest::addColumn<qint64>("incomingMb");
+    QTest::addColumn<int>("leastMb");
+    QTest::addColumn<int>("mostMb");
+    QTest::newRow("a few cards into a new file") << qint64(0) << qint64(0) << 16 << 16;
+    QTest::newRow("100k cards' CSV into a new file") << qint64(0) << qint64(25) << 16 << 32;
+    QTest::newRow("a million cards' CSV into a new file") << qint64(0) << qint64(250) << 200 << 512;
+    QTest::newRow("a few cards into a million-card file") << qint64(530) << qint64(0) << 200 << 512;
+    QTest::newRow("more than the bound") << qint64(100000) << qint64(100000) << 16 << 512;
+}
+
+void TestInterchange::importCacheSizedByTheWork() {
+    QFETCH(qint64, fileMb);
+    QFETCH(qint64, incomingMb);
+    QFETCH(int, leastMb);
+    QFETCH(int, mostMb);
+    const int mb = interchange::bulkCacheKib(fileMb << 20, incomingMb << 20) >> 10;
+    QVERIFY2(mb >= leastMb && mb <= mostMb, qPrintable(QString::number(mb)));
+    // a quarter of the memory at most
+    QVERIFY(qint64(mb) << 20 <= std::max<qint64>(qint64(16) << 20,
+                                                qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE) / 4));
+}
 
 void TestInterchange::vcardFiles_data() {
     QTest::addColumn<QString>("file");
