@@ -150,6 +150,16 @@ private:
     cardsync::SyncResult syncDesk(Desk& d, const cardsync::SyncOptions& o = {}) {
         return cardsync::synchronize(d.db(), settings_, o);
     }
+    /// Two cards made on desk a and synced to desk b through the server; gives Ahmet's Kod.
+    int shareTwoCards(Desk& a, Desk& b) {
+        const int ahmet = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+        a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
+        [&] {
+            QCOMPARE(syncDesk(a).up, 2);
+            QCOMPARE(syncDesk(b).down, 2);
+        }();
+        return ahmet;
+    }
     /// Runs tizgen-batch sync on a desk with the settings file of the test.
     int runBatch(Desk& d, const QStringList& extra, QString* out = nullptr);
     void writeSettingsFile(const cardsync::Settings& s);
@@ -271,10 +281,9 @@ void TestSyncServer::cardsAreKnownByUid_data() {
 void TestSyncServer::cardsAreKnownByUid() {
     QFETCH(bool, sameUid);
     Desk a, b;
-    const int ahmet = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
-    a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
-    QCOMPARE(syncDesk(a).up, 2);
-    QCOMPARE(syncDesk(b).down, 2);
+    const int ahmet = shareTwoCards(a, b);
+    if (QTest::currentTestFailed())
+        return;
     const QString uid = data::cardIdentity(a.db().connection(), ahmet).uid;
     QString ahmetHref, href;
     QByteArray etag, vcard;
@@ -647,10 +656,9 @@ void TestSyncServer::restoredCardGoesUpAgain_data() {
 void TestSyncServer::restoredCardGoesUpAgain() {
     QFETCH(bool, syncedBetween);
     Desk a, b;
-    const int ahmet = a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
-    a.add(person(QStringLiteral("Şule İnce"), QStringLiteral("0532 111 22 33")));
-    QCOMPARE(syncDesk(a).up, 2);
-    QCOMPARE(syncDesk(b).down, 2);
+    const int ahmet = shareTwoCards(a, b);
+    if (QTest::currentTestFailed())
+        return;
     const QString uid = data::cardIdentity(a.db().connection(), ahmet).uid;
     a.remove(ahmet);
     if (syncedBetween) {
