@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     bench::printLine(QStringLiteral("import_csv_100k_vs_limit"), bench::median(csvMs) / bench::median(limitMs));
     bench::printLine(QStringLiteral("import_vcf_vs_csv_100k"), bench::median(vcfMs) / bench::median(csvMs));
     bench::printLine(QStringLiteral("export_vcf_100k_ms"), bench::median(exportVcf));
-    bench::printLine(QStringLiteral("export_vcf_100k_vs_dump"), bench::median(exportVcf) / bench::median(dumpMs));
+    bench::printLine(QStringLiteral("export_vcf_100k_vs_batch_sql"), bench::median(exportVcf) / bench::median(dumpMs));
     if (oneMillionMs > 0)
         bench::printLine(QStringLiteral("import_csv_1m_vs_100k_per_card"),
                          (oneMillionMs / 1e6) / (bench::median(csvMs) / cards));
