@@ -28,11 +28,8 @@ int runImport(const CommandArgs& a) {
         printLine(stderr, QString::fromUtf8("%1 okunamadı: böyle bir dosya yok.").arg(path));
         return 2;
     }
-    const QString damaged = refuseDamaged(a.folder);
-    if (!damaged.isEmpty()) {
-        printLine(stderr, damaged);
+    if (!mayWrite(a.folder))
         return 2;
-    }
     try {
         TDMKuvPro dm(a.folder);
         data::Cursor* cards = dm.MustFirmaTanTbl;

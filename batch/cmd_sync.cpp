@@ -28,11 +28,8 @@ int runSync(const CommandArgs& a) {
                               .arg(cardsync::settingsPath()));
         return 2;
     }
-    const QString damaged = refuseDamaged(a.folder);
-    if (!damaged.isEmpty()) {
-        printLine(stderr, damaged);
+    if (!mayWrite(a.folder))
         return 2;
-    }
     try {
         TDMKuvPro dm(a.folder);
         const cardsync::SyncResult r = cardsync::synchronize(dm.Tizgen(), read.settings, options);

@@ -67,9 +67,9 @@ int notYet(const QString& name);
 
 namespace batch {
 
-/// Before a command writes: SQLite's quick check of the data file (when it exists). Returns an
-/// empty text when the file may be written, otherwise the message to print (exit 2).
-QString refuseDamaged(const QString& folder);
+/// Before a command writes: SQLite's quick check of the data file (when it exists). True when
+/// the file may be written; otherwise says why on standard error (the command exits 2).
+bool mayWrite(const QString& folder);
 
 /// Before any command: finishes or undoes a restore that was cut off in the folder, and says
 /// so on standard error. False when the folder could not be put right (exit 2).

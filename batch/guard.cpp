@@ -9,7 +9,8 @@
 
 namespace batch {
 
-QString refuseDamaged(const QString& folder) {
+namespace {
+QString damageOf(const QString& folder) {
     const QString file = QDir(folder).filePath(data::Database::fileName());
     if (!QFileInfo::exists(file))
         return QString();
@@ -22,6 +23,15 @@ QString refuseDamaged(const QString& folder) {
     return QString::fromUtf8("Veri dosyası “%1” bozuk; hiçbir şey değiştirilmedi. Ayrıntı için: "
                              "tizgen-batch check\n%2")
         .arg(QDir::toNativeSeparators(file), problems);
+}
+}  // namespace
+
+bool mayWrite(const QString& folder) {
+    const QString damaged = damageOf(folder);
+    if (damaged.isEmpty())
+        return true;
+    printLine(stderr, damaged);
+    return false;
 }
 
 }  // namespace batch

@@ -171,6 +171,13 @@ private:
     /// The card being added (with its category list dropped down) or changed; the dialer with
     /// its settings rows, an extension and a transfer number.
     void putInState(const QString& window, const QString& state);
+    /// The window made, shown and put in that state.
+    void showInState(const QString& window, const QString& state) {
+        w_ = testwindows::make(qPrintable(window), *dm_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_));
+        putInState(window, state);
+    }
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
     TDMKuvPro* dm_ = nullptr;
@@ -302,10 +309,7 @@ void TestLayout::nothingCutInItsStates() {
     QFETCH(QString, state);
     QFETCH(QString, sheet);
     qApp->setStyleSheet(sheet);
-    w_ = testwindows::make(qPrintable(window), *dm_);
-    w_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w_));
-    putInState(window, state);
+    showInState(window, state);
     if (QTest::currentTestFailed())
         return;
     const QString shots = qEnvironmentVariable("TIZGEN_SHOTS");
@@ -333,10 +337,7 @@ void TestLayout::readableInADarkTheme() {
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());
     auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
-    w_ = testwindows::make(qPrintable(window), *dm_);
-    w_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w_));
-    putInState(window, state);
+    showInState(window, state);
     if (QTest::currentTestFailed())
         return;
     QStringList faults = unreadable(w_);
