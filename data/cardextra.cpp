@@ -372,7 +372,8 @@ CardIdentity cardIdentity(Connection& c, qint64 kod) {
 
 void setCardIdentity(Connection& c, qint64 kod, const QString& uid, const QString& rev) {
     Statement st = c.prepare(QStringLiteral(
-        "INSERT INTO KartKimlik (Kod, UID, REV) VALUES (?1, UID_KODU(?2), coalesce(REV_KODU(?3), %1)) "
+        "INSERT INTO KartKimlik (Kod, UID, REV) "
+        "VALUES (?1, UID_KODU(?2), coalesce(REV_KODU(?3), %1)) "
         "ON CONFLICT(Kod) DO UPDATE SET UID = excluded.UID, REV = coalesce(REV_KODU(?3), REV)")
                                  .arg(QLatin1String(kNowSql)));
     st.bind(1, kod).bind(2, uid).bind(3, rev.isEmpty() ? QVariant() : QVariant(rev));
@@ -411,7 +412,8 @@ void compactCardIdentities(Connection& c) {
                                 "Mustfirmadata_KartSil", "Mustfirmadata_Cop"})
         c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
     c.exec(QStringLiteral("DROP TABLE IF EXISTS KartKimlik_Yeni"));
-    c.exec(QStringLiteral("CREATE TABLE KartKimlik_Yeni (Kod INTEGER PRIMARY KEY, UID TEXT UNIQUE, REV)"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE KartKimlik_Yeni (Kod INTEGER PRIMARY KEY, UID TEXT UNIQUE, REV)"));
     c.exec(QStringLiteral("INSERT INTO KartKimlik_Yeni (Kod, UID, REV) "
                           "SELECT Kod, UID_KODU(UID), REV_KODU(REV) FROM KartKimlik ORDER BY Kod"));
     c.exec(QStringLiteral("DROP TABLE KartKimlik"));

@@ -266,7 +266,8 @@ void Database::runFormatSteps(int from) {
 void Database::dropFreePages() {
     qint64 free = 0, pages = 0;
     {
-        Statement st = conn_->prepare(QStringLiteral("SELECT * FROM pragma_freelist_count, pragma_page_count"));
+        Statement st = conn_->prepare(
+            QStringLiteral("SELECT * FROM pragma_freelist_count, pragma_page_count"));
         if (st.step()) {
             free = st.int64(0);
             pages = st.int64(1);

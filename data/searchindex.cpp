@@ -151,10 +151,11 @@ void buildCardSearchIndex(Connection& c) {
     // the start of the next (a search never finds those, and they took a fifth of the index).
     // An other value is indexed in the first two columns: its value and its label.
     if (c.tableExists(ix) && !cardSearchIndexCurrent(c))
-        c.exec(QStringLiteral("DROP TABLE %1; DROP TRIGGER IF EXISTS %1_Ekle; DROP TRIGGER IF EXISTS "
-                              "%1_Sil; DROP TRIGGER IF EXISTS %1_Degis; DROP TRIGGER IF EXISTS "
-                              "%1_DigerEkle; DROP TRIGGER IF EXISTS %1_DigerSil; DROP TRIGGER IF "
-                              "EXISTS %1_DigerDegis")
+        c.exec(QStringLiteral("DROP TABLE %1; DROP TRIGGER IF EXISTS %1_Ekle; "
+                              "DROP TRIGGER IF EXISTS %1_Sil; DROP TRIGGER IF EXISTS %1_Degis; "
+                              "DROP TRIGGER IF EXISTS %1_DigerEkle; "
+                              "DROP TRIGGER IF EXISTS %1_DigerSil; "
+                              "DROP TRIGGER IF EXISTS %1_DigerDegis")
                    .arg(ix));
     QStringList columns = cardSearchFields();
     for (QString& f : columns) f = quoteIdent(f);
@@ -176,32 +177,36 @@ void buildCardSearchIndex(Connection& c) {
     c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_Ekle; DROP TRIGGER IF EXISTS %1_Sil; "
                           "DROP TRIGGER IF EXISTS %1_Degis")
                .arg(ix));
+    const QString newRow = foldedFieldsOf(QStringLiteral("new"));
+    const QString oldRow = foldedFieldsOf(QStringLiteral("old"));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Ekle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, card, add.arg(ix, QStringLiteral("new.Kod"), foldedFieldsOf(QStringLiteral("new")), all)));
+               .arg(ix, card, add.arg(ix, QStringLiteral("new.Kod"), newRow, all)));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Sil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, card, drop.arg(ix, QStringLiteral("old.Kod"), foldedFieldsOf(QStringLiteral("old")), all)));
+               .arg(ix, card, drop.arg(ix, QStringLiteral("old.Kod"), oldRow, all)));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Degis AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
                .arg(ix, watched.join(QLatin1Char(',')), card,
-                    drop.arg(ix, QStringLiteral("old.Kod"), foldedFieldsOf(QStringLiteral("old")), all),
-                    add.arg(ix, QStringLiteral("new.Kod"), foldedFieldsOf(QStringLiteral("new")), all)));
+                    drop.arg(ix, QStringLiteral("old.Kod"), oldRow, all),
+                    add.arg(ix, QStringLiteral("new.Kod"), newRow, all)));
     c.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT Kod, %3 FROM %4")
                .arg(ix, all, foldedFieldsOf(card), card));
     if (!otherValuesIndexable(c))
         return;
     const QString other = QLatin1String(kOther);
     auto valueOf = [](const char* row) {
-        return QStringLiteral("KART_METNI(%1.Deger), KART_METNI(%1.Etiket)").arg(QLatin1String(row));
+        return QStringLiteral("KART_METNI(%1.Deger), KART_METNI(%1.Etiket)")
+            .arg(QLatin1String(row));
     };
     c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_DigerEkle; DROP TRIGGER IF EXISTS "
                           "%1_DigerSil; DROP TRIGGER IF EXISTS %1_DigerDegis")
                .arg(ix));
+    const QString newValue = add.arg(ix, QStringLiteral("-new.rowid"), valueOf("new"), firstTwo);
+    const QString oldValue = drop.arg(ix, QStringLiteral("-old.rowid"), valueOf("old"), firstTwo);
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, other, add.arg(ix, QStringLiteral("-new.rowid"), valueOf("new"), firstTwo)));
+               .arg(ix, other, newValue));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), valueOf("old"), firstTwo)));
+               .arg(ix, other, oldValue));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger, Etiket ON %2 BEGIN %3 %4 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), valueOf("old"), firstTwo),
-                    add.arg(ix, QStringLiteral("-new.rowid"), valueOf("new"), firstTwo)));
+               .arg(ix, other, oldValue, newValue));
     c.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT -rowid, %3 FROM %4")
                .arg(ix, firstTwo, valueOf(kOther), other));
 }
