@@ -40,7 +40,7 @@ double startMs(const QString& folder, bool withBackup, const QDate& day) {
     data::Database db(folder);
     data::Cursor c(db, QStringLiteral("Mustfirmadata"));
     c.setIndexName(QStringLiteral("IndIsim"));
-    c.setFilter(QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'"));
+    c.setFilter(data::notReservedFilter());
     c.open();
     const QString first = c.text(QStringLiteral("Isim"));
     const double e = ms(t);

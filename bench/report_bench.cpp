@@ -161,7 +161,7 @@ void run(int k) {
     data::Cursor c(db, QStringLiteral("Mustfirmadata"));
     c.open();
     c.setIndexName(QStringLiteral("IndIsim"));
-    c.setFilter(QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'"));
+    c.setFilter(data::notReservedFilter());
 
     report::Report r;
     buildReport(r, &c);

@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/reservedrows.h"
 #include "data/storefile.h"
 #include "interchange/vcard.h"
 
@@ -309,8 +310,8 @@ CardImporter::~CardImporter() {
 
 void CardImporter::readExisting() {
     data::Statement st = cards_.database().connection().prepare(QStringLiteral(
-        "SELECT Kod, MF IS NULL OR MF NOT IN ('K','E','Y','H'), Isim, Firma, Telefon, EvTelefon, Fax, "
-        "EMail FROM Mustfirmadata"));
+        "SELECT Kod, %1, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata")
+                                          .arg(data::notReservedSql()));
     while (st.step()) {
         const int kod = int(st.int64(0));
         kods_.insert(kod);

@@ -1,6 +1,7 @@
 #include "search/searchcore.h"
 
 #include "data/filter.h"
+#include "data/reservedrows.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 
@@ -42,8 +43,8 @@ namespace {
 // category (MF empty or NULL) as a category of its own, which none of these is: a plain
 // MF<>'E' in SQL is not true for NULL and would hide every such card.
 const data::CompiledFilter& reservedRowsLeftOut() {
-    static const data::CompiledFilter f = data::compileFilter(
-        QStringLiteral("MF<>'E' And MF<>'K' And MF<>'H'"), data::mustfirmadata());
+    static const data::CompiledFilter f =
+        data::compileFilter(data::notReservedFilter(data::Reserved::Needed), data::mustfirmadata());
     return f;
 }
 
