@@ -106,13 +106,14 @@ QString cardSearchQuery(const QString& text) {
 }
 
 QString cardSearchCandidates(Connection& c) {
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
-                      .arg(QLatin1String(kIndex));
-    if (otherValuesIndexable(c))
-        sql += QStringLiteral(" UNION SELECT Kod FROM %1 WHERE rowid IN (SELECT -rowid FROM %2 "
-                              "WHERE %2 MATCH KART_SORGU(?1) AND rowid<0)")
-                   .arg(QLatin1String(kOther), QLatin1String(kIndex));
-    return sql;
+    if (!otherValuesIndexable(c))
+        return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
+            .arg(QLatin1String(kIndex));
+    // the index is asked once: the cards' rows above zero, their other values' below
+    return QStringLiteral("WITH m(r) AS MATERIALIZED (SELECT rowid FROM %2 WHERE %2 MATCH "
+                          "KART_SORGU(?1)) SELECT r FROM m WHERE r>0 UNION SELECT Kod FROM %1 "
+                          "WHERE rowid IN (SELECT -r FROM m WHERE r<0)")
+        .arg(QLatin1String(kOther), QLatin1String(kIndex));
 }
 
 bool hasCardSearchIndex(Connection& c) {
