@@ -6,6 +6,7 @@
 #include "bench/stats.h"
 #include "data/cursor.h"
 #include "data/database.h"
+#include "data/reservedrows.h"
 #include "report/export.h"
 #include "report/report.h"
 
