@@ -13,7 +13,6 @@
 #include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -111,8 +110,9 @@ void run(int n) {
             QThread::msleep(1);
         QElapsedTimer t;
         t.start();
-        db.connection().exec(QStringLiteral(
-            "UPDATE Mustfirmadata SET Semt='Yedek sırasında' WHERE Kod=(SELECT max(Kod) FROM Mustfirmadata)"));
+        db.connection().exec(
+            QStringLiteral("UPDATE Mustfirmadata SET Semt='Yedek sırasında' WHERE Kod=(SELECT "
+                           "max(Kod) FROM Mustfirmadata)"));
         save.push_back(ms(t));
         if (!b->wait().isEmpty())
             std::fprintf(stderr, "backup failed\n");

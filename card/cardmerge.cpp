@@ -1,8 +1,8 @@
 #include "card/cardmerge.h"
 
 #include "data/cursor.h"
-#include "data/reservedrows.h"
 #include "data/database.h"
+#include "data/reservedrows.h"
 #include "data/schema.h"
 #include "data/sqlite.h"
 

@@ -18,16 +18,15 @@ bool isUserCard(int kod, const QString& mf) {
 
 QString notReservedFilter(Reserved which) {
     QStringList parts;
-    for (QChar c : reservedCategories(which))
-        parts << QStringLiteral("MF<>'%1'").arg(c);
+    for (QChar c : reservedCategories(which)) parts << QStringLiteral("MF<>'%1'").arg(c);
     return parts.join(QStringLiteral(" And "));
 }
 
 QString notReservedSql(Reserved which) {
     QStringList letters;
-    for (QChar c : reservedCategories(which))
-        letters << QStringLiteral("'%1'").arg(c);
-    return QStringLiteral("(MF IS NULL OR MF COLLATE BINARY NOT IN (%1))").arg(letters.join(QLatin1Char(',')));
+    for (QChar c : reservedCategories(which)) letters << QStringLiteral("'%1'").arg(c);
+    return QStringLiteral("(MF IS NULL OR MF COLLATE BINARY NOT IN (%1))")
+        .arg(letters.join(QLatin1Char(',')));
 }
 
 QString userCardsSql() {

@@ -110,9 +110,10 @@ QString cardSearchCandidates(Connection& c) {
         return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
             .arg(QLatin1String(kIndex));
     // the index is asked once: the cards' rows above zero, their other values' below
-    return QStringLiteral("WITH m(r) AS MATERIALIZED (SELECT rowid FROM %2 WHERE %2 MATCH "
-                          "KART_SORGU(?1)) SELECT r FROM m WHERE r>0 UNION SELECT Kod FROM %1 "
-                          "WHERE rowid IN (SELECT -r FROM m WHERE r<0)")
+    return QStringLiteral(
+               "WITH m(r) AS MATERIALIZED (SELECT rowid FROM %2 WHERE %2 MATCH "
+               "KART_SORGU(?1)) SELECT r FROM m WHERE r>0 UNION SELECT Kod FROM %1 "
+               "WHERE rowid IN (SELECT -r FROM m WHERE r<0)")
         .arg(QLatin1String(kOther), QLatin1String(kIndex));
 }
 

@@ -12,8 +12,9 @@ QVector<SimilarCardPair> findSimilarCards(data::Connection& c) {
         // a UID is one card's within a file: the same UID can only meet a card from elsewhere,
         // so here the name, numbers and e-mails decide
         data::Statement st = c.prepare(
-            QStringLiteral("SELECT Kod, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata "
-                           "WHERE %1 ORDER BY Kod")
+            QStringLiteral(
+                "SELECT Kod, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata "
+                "WHERE %1 ORDER BY Kod")
                 .arg(data::userCardsSql()));
         CardKeys card;
         while (st.step()) {

@@ -52,7 +52,8 @@ void TestReservedRows::initTestCase() {
     t_ = std::make_unique<testsupport::TempDb>();
     Connection& c = t_->db().connection();
     c.exec(QStringLiteral("DELETE FROM Mustfirmadata"));
-    Statement ins = c.prepare(QStringLiteral("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (?, ?, ?)"));
+    Statement ins =
+        c.prepare(QStringLiteral("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (?, ?, ?)"));
     for (const Row& r : kRows) {
         ins.reset();
         ins.bind(1, r.kod);

@@ -8,6 +8,8 @@
 #include "tests/support/tempdb.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,8 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace data;
 
@@ -438,7 +438,8 @@ void TestStoreFile::saveDuringDailyCopyWaitsForOneStep() {
     QTest::qWait(300);
     QElapsedTimer waited;
     waited.start();
-    db.connection().exec(QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Yedek sırasında')"));
+    db.connection().exec(
+        QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Yedek sırasında')"));
     const qint64 ms = waited.elapsed();
     // the copy was still running when the save came back
     const bool running = QFileInfo::exists(todays + ".yaziliyor") && !QFileInfo::exists(todays);

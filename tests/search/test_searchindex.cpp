@@ -87,16 +87,19 @@ void TestSearchIndex::initTestCase() {
         ins.exec();
     }
     // other values (the 25th choice) on every third card, with and without a label
-    c.exec("CREATE TABLE IF NOT EXISTS KartDiger (Kod INTEGER, Sira INTEGER, Tur TEXT, "
-           "Etiket TEXT, Deger TEXT)");
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS KartDiger (Kod INTEGER, Sira INTEGER, Tur TEXT, "
+        "Etiket TEXT, Deger TEXT)");
     data::buildCardSearchIndex(c);
-    data::Statement other =
-        c.prepare("INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, 1, 'NOT', ?, ?)");
+    data::Statement other = c.prepare(
+        "INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, 1, 'NOT', ?, ?)");
     for (int k = 0; k < 800; k += 3) {
         other.reset();
         other.bind(1, 1000 + k);
-        other.bind(2, rng.bounded(2) ? QVariant(pieces[int(rng.bounded(pieces.size()))]) : QVariant());
-        other.bind(3, pieces[int(rng.bounded(pieces.size()))] + " " + pieces[int(rng.bounded(pieces.size()))]);
+        other.bind(2,
+                   rng.bounded(2) ? QVariant(pieces[int(rng.bounded(pieces.size()))]) : QVariant());
+        other.bind(3, pieces[int(rng.bounded(pieces.size()))] + " " +
+                          pieces[int(rng.bounded(pieces.size()))]);
         other.exec();
     }
     tx.commit();
@@ -119,7 +122,8 @@ void TestSearchIndex::sameHitsAsTheScan_data() {
     QVector<bool> everyAndOthers(25, true), othersOnly(25, false), nameAndOthers(25, false);
     othersOnly[24] = nameAndOthers[0] = nameAndOthers[24] = true;
     for (const char* w : {"kara", "IŞIK", "O'Brien", "x*y"})
-        QTest::newRow(qPrintable(QString("every field and other values: %1").arg(QString::fromUtf8(w))))
+        QTest::newRow(
+            qPrintable(QString("every field and other values: %1").arg(QString::fromUtf8(w))))
             << QString::fromUtf8(w) << everyAndOthers;
     QTest::newRow("other values only") << "ankara" << othersOnly;
     QTest::newRow("name and other values") << "ali" << nameAndOthers;
