@@ -109,11 +109,10 @@ QString cardSearchCandidates(Connection& c) {
     if (!otherValuesIndexable(c))
         return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
             .arg(QLatin1String(kIndex));
-    // the index is asked once: the cards' rows above zero, their other values' below
-    return QStringLiteral(
-               "WITH m(r) AS MATERIALIZED (SELECT rowid FROM %2 WHERE %2 MATCH "
-               "KART_SORGU(?1)) SELECT r FROM m WHERE r>0 UNION SELECT Kod FROM %1 "
-               "WHERE rowid IN (SELECT -r FROM m WHERE r<0)")
+    // the index is asked once: a row above zero is a card, one below zero an other value,
+    // which gives its card's Kod
+    return QStringLiteral("SELECT CASE WHEN rowid>0 THEN rowid ELSE (SELECT Kod FROM %1 WHERE "
+                          "rowid=-%2.rowid) END FROM %2 WHERE %2 MATCH KART_SORGU(?1)")
         .arg(QLatin1String(kOther), QLatin1String(kIndex));
 }
 

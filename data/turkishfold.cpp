@@ -103,9 +103,17 @@ void turkishFoldUtf8(const char* s, int n, std::string& out) {
     out.clear();
     if (!s || n <= 0)
         return;
-    out.reserve(size_t(n) + 8);
     const auto* u = reinterpret_cast<const uint8_t*>(s);
+    // the plain ASCII start, but for I, keeps its length: written straight, a byte for a byte
+    out.resize(size_t(n));
+    char* o = &out[0];
     int i = 0;
+    for (; i < n && u[i] < 0x80 && u[i] != 'I'; ++i)
+        o[i] = char(u[i] >= 'A' && u[i] <= 'Z' ? u[i] + 32 : u[i]);
+    out.resize(size_t(i));
+    if (i == n)
+        return;
+    out.reserve(size_t(n) + 8);
     while (i < n) {
         const uint8_t b = u[i];
         if (b < 0x80) {
