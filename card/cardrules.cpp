@@ -171,6 +171,10 @@ QString modeFilter(int mode) {
     }
 }
 
+QString exportFilter(int mode) {
+    return QStringLiteral("(%1) And MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'").arg(modeFilter(mode));
+}
+
 QString defaultCategory(int mode, int startAction) {
     switch (mode) {
         case 0:

@@ -77,28 +77,40 @@ int mostOtherValues(data::Connection& c) {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()), table_(cards.table()) {
-    const data::CompiledFilter f =
-        cards.filtered() ? data::compileFilter(cards.filter(), table_) : data::CompiledFilter();
-    where_ = f.sql;
-    binds_ = f.binds;
+QString exportCardsSql(const data::TableDef& table, const QString& where, const QStringList& order) {
     QStringList cols;
-    for (const data::FieldDef& d : table_.fields) cols << QStringLiteral("m.") + data::quoteIdent(d.name);
-    // the cursor's order, and the order of a card's other values
-    QStringList order;
-    const data::IndexDef* ix = cards.indexName().isEmpty() ? nullptr : table_.index(cards.indexName());
-    for (const QString& n : ix ? ix->fields + ix->covering : table_.primary)
-        order << QStringLiteral("m.") + data::quoteIdent(n);
-    order << QStringLiteral("m.rid") << QStringLiteral("d.Sira");
+    for (const data::FieldDef& d : table.fields) cols << QStringLiteral("m.") + data::quoteIdent(d.name);
+    // the given order, then the order of a card's other values
+    QStringList by;
+    for (const QString& n : order) by << QStringLiteral("m.") + data::quoteIdent(n);
+    by << QStringLiteral("m.rid") << QStringLiteral("d.Sira");
     // the filter's names are the table's own: it is applied inside, before the join
-    const QString sql =
-        QStringLiteral("SELECT m.rid, %1, k.UID, k.REV, d.Tur, d.Etiket, d.Deger FROM "
-                       "(SELECT rowid AS rid, * FROM %2%3) AS m "
-                       "LEFT JOIN KartKimlik AS k ON k.Kod = m.Kod "
-                       "LEFT JOIN KartDiger AS d ON d.Kod = m.Kod ORDER BY %4")
-            .arg(cols.join(QLatin1Char(',')), data::quoteIdent(table_.name),
-                 where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, order.join(QLatin1Char(',')));
-    st_ = std::make_unique<data::Statement>(c_.prepare(sql));
+    return QStringLiteral("SELECT m.rid, %1, k.UID, k.REV, d.Tur, d.Etiket, d.Deger FROM "
+                          "(SELECT rowid AS rid, * FROM %2%3) AS m "
+                          "LEFT JOIN KartKimlik AS k ON k.Kod = m.Kod "
+                          "LEFT JOIN KartDiger AS d ON d.Kod = m.Kod ORDER BY %4")
+        .arg(cols.join(QLatin1Char(',')), data::quoteIdent(table.name),
+             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by.join(QLatin1Char(',')));
+}
+
+ExportQuery exportQuery(data::Cursor& cards) {
+    const data::TableDef& table = cards.table();
+    const data::CompiledFilter f =
+        cards.filtered() ? data::compileFilter(cards.filter(), table) : data::CompiledFilter();
+    // the cursor's order
+    const data::IndexDef* ix = cards.indexName().isEmpty() ? nullptr : table.index(cards.indexName());
+    ExportQuery q;
+    q.sql = exportCardsSql(table, f.sql, ix ? ix->fields + ix->covering : table.primary);
+    q.where = f.sql;
+    q.binds = f.binds;
+    return q;
+}
+
+ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()), table_(cards.table()) {
+    const ExportQuery q = exportQuery(cards);
+    where_ = q.where;
+    binds_ = q.binds;
+    st_ = std::make_unique<data::Statement>(c_.prepare(q.sql));
     for (int i = 0; i < binds_.size(); ++i) st_->bind(i + 1, binds_[i]);
     pending_ = st_->step();
 }

@@ -56,6 +56,20 @@ private:
 /// The most other values any one card has: the other value columns of a CSV export.
 int mostOtherValues(data::Connection& c);
 
+/// The statement that reads the cards of an export in one ordered pass: the rows of the table
+/// that pass the condition (SQL over the table's own names), in the order of the given fields,
+/// each joined with its identity and its other values, one row for each of these. Its columns:
+/// the row id, the table's fields, UID, REV, and the kind, label and value of an other value.
+QString exportCardsSql(const data::TableDef& table, const QString& where, const QStringList& order);
+
+/// The statement of the export of a cursor's view (its filter and order), with its values.
+struct ExportQuery {
+    QString sql;
+    QString where;  ///< the filter's condition alone
+    QVariantList binds;
+};
+ExportQuery exportQuery(data::Cursor& cards);
+
 /// The cards of an export in one ordered pass: the cards of a cursor's view (its filter and
 /// order; it need not be open), each with its identity and other values, read by one statement
 /// that joins them in, as the cards go by.
