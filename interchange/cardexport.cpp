@@ -7,8 +7,10 @@
 #include "data/schema.h"
 
 #include <QDate>
+#include <sqlite3.h>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 
@@ -52,17 +54,22 @@ CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
         const int f = cards.fieldIndex(n);
         defs_ << (f >= 0 ? &cards.fields[f] : nullptr);
     }
+    for (int i = 0; i < names_.size(); ++i) byName_.push_back(i);
+    std::stable_sort(byName_.begin(), byName_.end(), [this](int a, int b) { return names_[a] < names_[b]; });
 }
 
 CardValues CardFields::values(const QVector<QVariant>& row) const {
     CardValues c;
-    for (int i = 0; i < names_.size() && i < row.size(); ++i) {
+    // in the order of the names: each value goes in at the end of the map, without a search
+    for (const int i : byName_) {
+        if (i >= row.size())
+            continue;
         // a post code goes out with its five digits, as it is written on a letter
         const data::FieldDef* def = defs_[i];
         const QString t = data::showsDigits(def, row[i]) ? data::wholeNumberText(def, row[i].toLongLong())
                                                          : exportText(row[i]);
         if (!t.isEmpty())
-            c[names_[i]] = t;
+            c.insert(c.cend(), names_[i], t);
     }
     return c;
 }
@@ -130,8 +137,7 @@ bool ExportCards::next() {
         return false;
     const int n = table_.fields.size();
     rowid_ = st_->int64(0);
-    row_.resize(n);
-    for (int i = 0; i < n; ++i) row_[i] = data::fromStore(table_.fields[i], st_->value(i + 1));
+    row_.read(*st_, 1, n);
     extra_.others.clear();
     extra_.uid = st_->text(n + 1);
     extra_.rev = st_->text(n + 2);
@@ -142,6 +148,51 @@ bool ExportCards::next() {
         pending_ = st_->step();
     } while (pending_ && st_->int64(0) == rowid_);
     return true;
+}
+
+void StoredRow::read(data::Statement& st, int first, int n) {
+    sqlite3_stmt* h = st.handle();
+    cells_.resize(size_t(n));
+    texts_.clear();
+    for (int i = 0; i < n; ++i) {
+        Cell& c = cells_[size_t(i)];
+        c.type = sqlite3_column_type(h, first + i);
+        switch (c.type) {
+            case SQLITE_INTEGER:
+                c.integer = sqlite3_column_int64(h, first + i);
+                break;
+            case SQLITE_FLOAT:
+                c.real = sqlite3_column_double(h, first + i);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* p = c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(h, first + i))
+                                                      : sqlite3_column_blob(h, first + i);
+                c.from = int(texts_.size());
+                c.size = sqlite3_column_bytes(h, first + i);
+                texts_.append(static_cast<const char*>(p), c.size);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+QVariant StoredRow::value(int i) const {
+    const Cell& c = cells_[size_t(i)];
+    switch (c.type) {
+        case SQLITE_INTEGER:
+            return QVariant(c.integer);
+        case SQLITE_FLOAT:
+            return QVariant(c.real);
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(texts_.constData() + c.from, c.size));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(texts_.constData() + c.from, c.size));
+        default:
+            return QVariant();
+    }
 }
 
 int exportFile(data::Cursor& c, const QString& path, const ExportOptions& options) {
@@ -168,19 +219,22 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     int written = 0;
     // the cards are read here and written out on other threads, batch by batch, in order
     struct Read {
-        QVector<QVariant> row;
+        StoredRow stored;
         CardData extra;
     };
     const int version = options.version;
     const bool vcard = options.vcard;
-    auto format = [&fields, version, vcard, others](std::vector<Read> batch) {
+    const data::TableDef& table = c.table();
+    auto format = [&fields, &table, version, vcard, others](std::vector<Read> batch) {
         QByteArray text;
+        QVector<QVariant> row(table.fields.size());
         for (Read& r : batch) {
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], r.stored.value(i));
             if (vcard) {
-                r.extra.values = fields.values(r.row);
+                r.extra.values = fields.values(row);
                 text += vcardFromCard(r.extra, version);
             } else {
-                text += csvLine(csvRow(r.row, r.extra, others));
+                text += csvLine(csvRow(row, r.extra, others));
             }
         }
         return text;
@@ -194,7 +248,7 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const int batchCards = 256;
     const size_t inFlight = 4;
     while (cards.next()) {
-        batch.push_back({cards.row(), cards.extra()});
+        batch.push_back({cards.stored(), cards.extra()});
         if (batch.size() < size_t(batchCards))
             continue;
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace data {
 struct FieldDef;
@@ -36,6 +37,7 @@ public:
 private:
     QStringList names_;
     QVector<const data::FieldDef*> defs_;
+    std::vector<int> byName_;  ///< the places of the names, in the names' order
 };
 
 /// The card of a row: its values by field name.
@@ -55,6 +57,27 @@ private:
 
 /// The most other values any one card has: the other value columns of a CSV export.
 int mostOtherValues(data::Connection& c);
+
+/// A row as SQLite gives it, its texts copied in one piece: read on one thread, made into
+/// values on another.
+class StoredRow {
+public:
+    /// Copies columns [first, first + n) of the statement's row.
+    void read(data::Statement& st, int first, int n);
+    /// Column i as data::Statement::value gives it.
+    QVariant value(int i) const;
+    int size() const { return int(cells_.size()); }
+
+private:
+    struct Cell {
+        int type;  ///< SQLite's kind of the value
+        int from, size;  ///< of a text or blob in texts_
+        qint64 integer;
+        double real;
+    };
+    std::vector<Cell> cells_;
+    QByteArray texts_;
+};
 
 /// The statement that reads the cards of an export in one ordered pass: the rows of the table
 /// that pass the condition (SQL over the table's own names), in the order of the given fields,
@@ -81,8 +104,8 @@ public:
     int count();
     /// Moves to the next card; false after the last one.
     bool next();
-    /// The card's stored row, the values as the cursor gives them.
-    const QVector<QVariant>& row() const { return row_; }
+    /// The card's stored row, as SQLite gives it (data::fromStore gives the cursor's values).
+    const StoredRow& stored() const { return row_; }
     /// Its other values, uid and rev (values left empty).
     const CardData& extra() const { return extra_; }
 
@@ -94,7 +117,7 @@ private:
     std::unique_ptr<data::Statement> st_;
     bool pending_ = false;  ///< the statement stands on the next card's first row
     qint64 rowid_ = 0;
-    QVector<QVariant> row_;
+    StoredRow row_;
     CardData extra_;
 };
 

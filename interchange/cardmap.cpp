@@ -6,11 +6,23 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace interchange {
 
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
+
+// The name of a field written in the code as a QString, made once on each thread
+const QString& key(const char* name) {
+    static thread_local std::unordered_map<const char*, QString> made;
+    auto at = made.find(name);
+    if (at == made.end())
+        at = made.emplace(name, QString::fromLatin1(name)).first;
+    return at->second;
+}
 
 QString fold(const QString& s) {
     return data::turkishLower(s.simplified());
@@ -71,6 +83,7 @@ QStringList textLines(const QString& s) {
 
 QString digits(const QString& s) {
     QString d;
+    d.reserve(s.size());
     for (QChar c : s)
         if (c.isDigit())
             d += c;
@@ -566,14 +579,14 @@ bool mobileNumber(const QString& number) {
 // The standard properties of a card's fields, without BEGIN, VERSION and END
 QByteArray standardLines(const CardValues& card, bool v4) {
     auto t = [&](const char* type) {
-        return QStringLiteral(";TYPE=") + (v4 ? QString::fromLatin1(type).toLower() : QString::fromLatin1(type));
+        return QLatin1String(";TYPE=") + (v4 ? key(type).toLower() : key(type));
     };
-    auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
+    auto val = [&](const char* f) { return card.value(key(f)).trimmed(); };
     auto lines = [&](const char* f) {
         return textLines(val(f));
     };
     QByteArray out;
-    auto put = [&](const QString& line) { out += foldLine(line); };
+    auto put = [&](const QString& line) { appendFolded(out, line); };
     const bool institution = val("KisiKurum") == QLatin1String("1") ||
                              val("KisiKurum").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     const QString isim = val("Isim");
@@ -673,11 +686,11 @@ QString carried(const QString& s) {
 // from the card by the rules cardDataFromVCard reads those lines with, without writing and
 // reading them. A field whose value differs here goes out as our own property too.
 CardValues standardBack(const CardValues& card) {
-    auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
+    auto val = [&](const char* f) { return card.value(key(f)).trimmed(); };
     CardValues b;
     auto set = [&](const char* f, const QString& v) {
         if (!v.isEmpty())
-            b[QString::fromLatin1(f)] = v;
+            b[key(f)] = v;
     };
     const bool institution = val("KisiKurum") == QLatin1String("1") ||
                              val("KisiKurum").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -699,7 +712,7 @@ CardValues standardBack(const CardValues& card) {
     set("Meslek", carried(val("Meslek")));
     for (const bool home : {false, true}) {
         auto part = [&](const char* work, const char* atHome) {
-            return card.value(QString::fromLatin1(home ? atHome : work)).trimmed();
+            return card.value(key(home ? atHome : work)).trimmed();
         };
         const QString street = part("Adres", "EvAdres"), semt = part("Semt", "EvSemt"),
                       ilce = part("Ilce", "EvIlce"), il = part("Ili", "EvIl");
@@ -729,7 +742,7 @@ CardValues standardBack(const CardValues& card) {
             if (n.isEmpty())
                 continue;
             const QString joined = all.isEmpty() ? n : all + crlf + n;
-            if (fits(QString::fromLatin1(f), joined))
+            if (fits(key(f), joined))
                 all = joined;
         }
         set(f, all);
@@ -773,6 +786,19 @@ const std::vector<ComparedField>& comparedFields() {
     return fields;
 }
 
+// The places in comparedFields() in the order of the fields' names
+const std::vector<int>& comparedByName() {
+    static const std::vector<int> order = [] {
+        std::vector<int> o(comparedFields().size());
+        for (size_t i = 0; i < o.size(); ++i) o[i] = int(i);
+        std::sort(o.begin(), o.end(), [](int a, int b) {
+            return comparedFields()[size_t(a)].def->name < comparedFields()[size_t(b)].def->name;
+        });
+        return o;
+    }();
+    return order;
+}
+
 // The value as its field stores it, for telling whether a field comes back as it went out
 QVariant stored(const data::FieldDef& f, const QString& text) {
     if (text.isEmpty())
@@ -798,19 +824,38 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
         else
             others.push_back(o);
     }
-    QByteArray out = foldLine(QStringLiteral("BEGIN:VCARD"));
-    out += foldLine(v4 ? QStringLiteral("VERSION:4.0") : QStringLiteral("VERSION:3.0"));
-    out += foldLine(QStringLiteral("PRODID:-//Tizgen//Tizgen//TR"));
+    QByteArray out;
+    out.reserve(2048);
+    out += v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Tizgen//Tizgen//TR\r\n"
+              : "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Tizgen//Tizgen//TR\r\n";
     const QByteArray standard = standardLines(card, v4);
     out += standard;
     // every field the standard properties do not give back goes out as our own property
     const CardValues again = standardBack(card);
-    for (const ComparedField& cf : comparedFields()) {
+    // the card's values by field, found in one walk through both in name order
+    const std::vector<ComparedField>& compared = comparedFields();
+    std::vector<const QString*> valueOf(compared.size(), nullptr);
+    {
+        const std::vector<int>& byName = comparedByName();
+        size_t k = 0;
+        for (auto at = card.cbegin(); at != card.cend() && k < byName.size();) {
+            const QString& name = compared[size_t(byName[k])].def->name;
+            if (at.key() < name) {
+                ++at;
+            } else if (name < at.key()) {
+                ++k;
+            } else {
+                valueOf[size_t(byName[k++])] = &at.value();
+                ++at;
+            }
+        }
+    }
+    for (size_t i = 0; i < compared.size(); ++i) {
+        const ComparedField& cf = compared[i];
         const data::FieldDef& f = *cf.def;
-        const auto at = card.constFind(f.name);
-        if (at == card.cend() || at.value().isEmpty())
+        if (!valueOf[i] || valueOf[i]->isEmpty())
             continue;
-        const QString& mine = at.value();
+        const QString& mine = *valueOf[i];
         const QString back = again.value(f.name);
         if (mine == back)
             continue;
@@ -820,21 +865,21 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
         // a value the empty field would get anyway need not be written
         if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
             continue;
-        out += foldLine(cf.property + QLatin1Char(':') + escapeValue(mine));
+        appendFolded(out, cf.property + QLatin1Char(':') + escapeValue(mine));
     }
     if (!cd.uid.isEmpty())
-        out += foldLine(QStringLiteral("UID:") + cd.uid);
+        appendFolded(out, QStringLiteral("UID:") + cd.uid);
     if (!cd.rev.isEmpty()) {
         const QString rev = data::normalRev(cd.rev);
         // 4.0 writes a time stamp in the basic form
-        out += foldLine(QStringLiteral("REV:") +
+        appendFolded(out, QStringLiteral("REV:") +
                         (v4 ? QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')) : rev));
     }
     int group = 0;
     for (const data::OtherValue& o : others) {
         const QString& k = o.kind;
         if (k == QLatin1String(data::kinds::vcard)) {
-            out += foldLine(o.value);
+            appendFolded(out, o.value);
             continue;
         }
         const QString g = QStringLiteral("tizgen%1.").arg(++group);
@@ -869,11 +914,11 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
         } else {
             line = QStringLiteral("X-TIZGEN-OTHER:") + escapeValue(o.value);
         }
-        out += foldLine(g + line);
+        appendFolded(out, g + line);
         if (!o.label.isEmpty())
-            out += foldLine(g + QStringLiteral("X-ABLABEL:") + escapeValue(o.label));
+            appendFolded(out, g + QStringLiteral("X-ABLABEL:") + escapeValue(o.label));
     }
-    out += foldLine(QStringLiteral("END:VCARD"));
+    out += "END:VCARD\r\n";
     return out;
 }
 
