@@ -58,20 +58,31 @@ CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
     std::stable_sort(byName_.begin(), byName_.end(), [this](int a, int b) { return names_[a] < names_[b]; });
 }
 
+QString CardFields::text(int i, const QVariant& value) const {
+    // a post code goes out with its five digits, as it is written on a letter
+    const data::FieldDef* def = defs_[i];
+    return data::showsDigits(def, value) ? data::wholeNumberText(def, value.toLongLong()) : exportText(value);
+}
+
 CardValues CardFields::values(const QVector<QVariant>& row) const {
     CardValues c;
     // in the order of the names: each value goes in at the end of the map, without a search
     for (const int i : byName_) {
         if (i >= row.size())
             continue;
-        // a post code goes out with its five digits, as it is written on a letter
-        const data::FieldDef* def = defs_[i];
-        const QString t = data::showsDigits(def, row[i]) ? data::wholeNumberText(def, row[i].toLongLong())
-                                                         : exportText(row[i]);
+        const QString t = text(i, row[i]);
         if (!t.isEmpty())
             c.insert(c.cend(), names_[i], t);
     }
     return c;
+}
+
+void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPlace) const {
+    const data::TableDef& cards = data::mustfirmadata();
+    byPlace.assign(size_t(cards.fields.size()), QString());
+    for (int i = 0; i < names_.size() && i < row.size(); ++i)
+        if (defs_[i])
+            byPlace[size_t(defs_[i] - cards.fields.constData())] = text(i, row[i]);
 }
 
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
@@ -228,9 +239,16 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     auto format = [&fields, &table, version, vcard, others](std::vector<Read> batch) {
         QByteArray text;
         QVector<QVariant> row(table.fields.size());
+        std::vector<QString> texts;
         for (Read& r : batch) {
             for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], r.stored.value(i));
             if (vcard) {
+                // most cards are written the quick way; the rest as every card once was
+                if (r.extra.others.isEmpty()) {
+                    fields.texts(row, texts);
+                    if (plainVcardFromCard(texts, r.extra.uid, r.extra.rev, version, text))
+                        continue;
+                }
                 r.extra.values = fields.values(row);
                 text += vcardFromCard(r.extra, version);
             } else {

@@ -33,11 +33,14 @@ public:
     explicit CardFields(const QStringList& fieldNames);
     /// The card of a row: its values by field name.
     CardValues values(const QVector<QVariant>& row) const;
+    /// The same texts by the place of their field in the contact table (empty for none).
+    void texts(const QVector<QVariant>& row, std::vector<QString>& byPlace) const;
 
 private:
     QStringList names_;
     QVector<const data::FieldDef*> defs_;
     std::vector<int> byName_;  ///< the places of the names, in the names' order
+    QString text(int i, const QVariant& value) const;
 };
 
 /// The card of a row: its values by field name.
