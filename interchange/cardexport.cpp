@@ -143,12 +143,12 @@ int ExportCards::count() {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-bool ExportCards::next() {
+bool ExportCards::next(StoredRows& rows) {
     if (!pending_)
         return false;
     const int n = table_.fields.size();
     rowid_ = st_->int64(0);
-    row_.read(*st_, 1, n);
+    rows.read(*st_, 1, n);
     extra_.others.clear();
     extra_.uid = st_->text(n + 1);
     extra_.rev = st_->text(n + 2);
@@ -161,13 +161,11 @@ bool ExportCards::next() {
     return true;
 }
 
-void StoredRow::read(data::Statement& st, int first, int n) {
+void StoredRows::read(data::Statement& st, int first, int n) {
     sqlite3_stmt* h = st.handle();
-    cells_.resize(size_t(n));
-    texts_.clear();
+    starts_.push_back(int(cells_.size()));
     for (int i = 0; i < n; ++i) {
-        Cell& c = cells_[size_t(i)];
-        c.type = sqlite3_column_type(h, first + i);
+        Cell c{sqlite3_column_type(h, first + i), 0, 0, 0, 0.0};
         switch (c.type) {
             case SQLITE_INTEGER:
                 c.integer = sqlite3_column_int64(h, first + i);
@@ -187,11 +185,12 @@ void StoredRow::read(data::Statement& st, int first, int n) {
             default:
                 break;
         }
+        cells_.push_back(c);
     }
 }
 
-QVariant StoredRow::value(int i) const {
-    const Cell& c = cells_[size_t(i)];
+QVariant StoredRows::value(int r, int i) const {
+    const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
     switch (c.type) {
         case SQLITE_INTEGER:
             return QVariant(c.integer);
@@ -229,30 +228,32 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const int total = options.progress ? cards.count() : 0;
     int written = 0;
     // the cards are read here and written out on other threads, batch by batch, in order
-    struct Read {
-        StoredRow stored;
-        CardData extra;
+    struct Batch {
+        StoredRows rows;
+        std::vector<CardData> extras;
     };
     const int version = options.version;
     const bool vcard = options.vcard;
     const data::TableDef& table = c.table();
-    auto format = [&fields, &table, version, vcard, others](std::vector<Read> batch) {
+    auto format = [&fields, &table, version, vcard, others](std::shared_ptr<Batch> batch) {
         QByteArray text;
+        text.reserve(qsizetype(batch->extras.size()) * 1024);
         QVector<QVariant> row(table.fields.size());
         std::vector<QString> texts;
-        for (Read& r : batch) {
-            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], r.stored.value(i));
+        for (int r = 0; r < batch->rows.count(); ++r) {
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch->rows.value(r, i));
+            CardData& extra = batch->extras[size_t(r)];
             if (vcard) {
                 // most cards are written the quick way; the rest as every card once was
-                if (r.extra.others.isEmpty()) {
+                if (extra.others.isEmpty()) {
                     fields.texts(row, texts);
-                    if (plainVcardFromCard(texts, r.extra.uid, r.extra.rev, version, text))
+                    if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
                         continue;
                 }
-                r.extra.values = fields.values(row);
-                text += vcardFromCard(r.extra, version);
+                extra.values = fields.values(row);
+                text += vcardFromCard(extra, version);
             } else {
-                text += csvLine(csvRow(row, r.extra, others));
+                text += csvLine(csvRow(row, extra, others));
             }
         }
         return text;
@@ -262,23 +263,23 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
         out.write(pending.front().get());
         pending.pop_front();
     };
-    std::vector<Read> batch;
     const int batchCards = 256;
     const size_t inFlight = 4;
-    while (cards.next()) {
-        batch.push_back({cards.stored(), cards.extra()});
-        if (batch.size() < size_t(batchCards))
+    auto batch = std::make_shared<Batch>();
+    while (cards.next(batch->rows)) {
+        batch->extras.push_back(cards.extra());
+        if (batch->extras.size() < size_t(batchCards))
             continue;
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-        batch.clear();
+        batch = std::make_shared<Batch>();
         if (pending.size() >= inFlight)
             writeFirst();
         written += batchCards;
         if (options.progress)
             options.progress(written, total);
     }
-    written += int(batch.size());
-    if (!batch.empty())
+    written += int(batch->extras.size());
+    if (!batch->extras.empty())
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));
     while (!pending.empty()) writeFirst();
     if (options.progress)

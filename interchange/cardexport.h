@@ -61,24 +61,25 @@ private:
 /// The most other values any one card has: the other value columns of a CSV export.
 int mostOtherValues(data::Connection& c);
 
-/// A row as SQLite gives it, its texts copied in one piece: read on one thread, made into
+/// Rows as SQLite gives them, their texts copied into one piece: read on one thread, made into
 /// values on another.
-class StoredRow {
+class StoredRows {
 public:
-    /// Copies columns [first, first + n) of the statement's row.
+    /// Adds columns [first, first + n) of the statement's row.
     void read(data::Statement& st, int first, int n);
-    /// Column i as data::Statement::value gives it.
-    QVariant value(int i) const;
-    int size() const { return int(cells_.size()); }
+    int count() const { return int(starts_.size()); }
+    /// Column i of row r, as data::Statement::value gives it.
+    QVariant value(int r, int i) const;
 
 private:
     struct Cell {
-        int type;  ///< SQLite's kind of the value
+        int type;        ///< SQLite's kind of the value
         int from, size;  ///< of a text or blob in texts_
         qint64 integer;
         double real;
     };
     std::vector<Cell> cells_;
+    std::vector<int> starts_;  ///< each row's first cell
     QByteArray texts_;
 };
 
@@ -105,10 +106,8 @@ public:
     ~ExportCards();
     /// How many cards the view has.
     int count();
-    /// Moves to the next card; false after the last one.
-    bool next();
-    /// The card's stored row, as SQLite gives it (data::fromStore gives the cursor's values).
-    const StoredRow& stored() const { return row_; }
+    /// Moves to the next card, its stored row added to rows; false after the last one.
+    bool next(StoredRows& rows);
     /// Its other values, uid and rev (values left empty).
     const CardData& extra() const { return extra_; }
 
@@ -120,7 +119,6 @@ private:
     std::unique_ptr<data::Statement> st_;
     bool pending_ = false;  ///< the statement stands on the next card's first row
     qint64 rowid_ = 0;
-    StoredRow row_;
     CardData extra_;
 };
 

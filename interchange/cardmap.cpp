@@ -1077,9 +1077,9 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
                 return false;
     }
 
+    // every check is done: nothing is written before here
     const bool v4 = version == 4;
-    QByteArray out;
-    out.reserve(1024);
+    QByteArray& out = into;
     out += v4 ? kBegin4 : kBegin3;
     const auto nm = splitName(isim);
     appendFolded(out, QStringLiteral("N:") + escapeValue(nm.second) + QLatin1Char(';') + escapeValue(nm.first) +
@@ -1131,7 +1131,6 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
             ownProperty(out, compared[i], v[i], QString());
     identityLines(out, uid, rev, v4);
     out += "END:VCARD\r\n";
-    into += out;
     return true;
 }
 
