@@ -8,6 +8,7 @@
 #include "tests/support/tempdb.h"
 
 #include <QFile>
+#include <functional>
 #include <random>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -67,6 +68,20 @@ QString fixture(const QString& name) {
     return testsupport::sourceDir() + "/tests/interchange/fixtures/" + name;
 }
 
+// Adds n cards through the contact cursor, the value of each field given by value(card, field);
+// an invalid value leaves the field empty.
+void addCards(data::Cursor& c, int n, const std::function<QVariant(int, const data::FieldDef&)>& value) {
+    for (int i = 0; i < n; ++i) {
+        c.append();
+        for (int f = 0; f < c.table().fields.size(); ++f) {
+            const QVariant v = value(i, c.table().fields[f]);
+            if (v.isValid())
+                c.setValue(f, v);
+        }
+        c.post();
+    }
+}
+
 const char* kUserCards = "select * from Mustfirmadata where MF not in ('K','E','Y','H') order by Kod";
 
 }  // namespace
@@ -112,31 +127,24 @@ void TestContacts::fillEveryField(const QString& folder, int n) {
     TDMKuvPro dm(folder);
     data::Cursor& c = *dm.MustFirmaTanTbl;
     c.open();
-    for (int i = 0; i < n; ++i) {
-        c.append();
-        for (int f = 0; f < c.table().fields.size(); ++f) {
-            const data::FieldDef& d = c.table().fields[f];
-            QVariant v;
-            switch (d.type) {
-                case data::FieldType::AutoInc: continue;
-                case data::FieldType::Text: {
-                    QString t = QString("Ğüşİöç%1 \"ıI\", ; %2").arg(i).arg(d.name);
-                    if (d.size >= 60)
-                        t += "\r\nikinci satır";
-                    v = d.name == "MF" ? QString("M") : t.left(d.size);
-                    break;
-                }
-                case data::FieldType::SmallInt: v = 10 + i; break;
-                case data::FieldType::Integer: v = 6000 + i; break;
-                case data::FieldType::Money:
-                case data::FieldType::Float: v = 1234.5 + i; break;
-                case data::FieldType::Boolean: v = i % 2 == 0; break;
-                case data::FieldType::Date: v = QDate(1980, 5, 3).addDays(i * 40); break;
+    addCards(c, n, [](int i, const data::FieldDef& d) -> QVariant {
+        switch (d.type) {
+            case data::FieldType::AutoInc: return QVariant();
+            case data::FieldType::Text: {
+                QString t = QString("Ğüşİöç%1 \"ıI\", ; %2").arg(i).arg(d.name);
+                if (d.size >= 60)
+                    t += "\r\nikinci satır";
+                return d.name == "MF" ? QString("M") : t.left(d.size);
             }
-            c.setValue(f, v);
+            case data::FieldType::SmallInt: return 10 + i;
+            case data::FieldType::Integer: return 6000 + i;
+            case data::FieldType::Money:
+            case data::FieldType::Float: return 1234.5 + i;
+            case data::FieldType::Boolean: return i % 2 == 0;
+            case data::FieldType::Date: return QDate(1980, 5, 3).addDays(i * 40);
         }
-        c.post();
-    }
+        return QVariant();
+    });
 }
 
 void TestContacts::addPeopleWithMore(const QString& folder) {
@@ -199,29 +207,21 @@ void TestContacts::fillAwkwardCards(const QString& folder, int n) {
     TDMKuvPro dm(folder);
     data::Cursor& c = *dm.MustFirmaTanTbl;
     c.open();
-    for (int i = 0; i < n; ++i) {
-        c.append();
-        for (int f = 0; f < c.table().fields.size(); ++f) {
-            const data::FieldDef& d = c.table().fields[f];
-            if (rng() % 3 == 0)
-                continue;  // empty
-            QVariant v;
-            switch (d.type) {
-                case data::FieldType::AutoInc: continue;
-                case data::FieldType::Text:
-                    v = d.name == "MF" ? pick(categories) : pick(texts).left(d.size);
-                    break;
-                case data::FieldType::SmallInt: v = int(rng() % 40); break;
-                case data::FieldType::Integer: v = int(rng() % 99999); break;
-                case data::FieldType::Money:
-                case data::FieldType::Float: v = double(int(rng() % 100000)) / 8.0; break;
-                case data::FieldType::Boolean: v = rng() % 2 == 0; break;
-                case data::FieldType::Date: v = QDate(1950, 1, 1).addDays(int(rng() % 25000)); break;
-            }
-            c.setValue(f, v);
+    addCards(c, n, [&](int, const data::FieldDef& d) -> QVariant {
+        if (rng() % 3 == 0)
+            return QVariant();  // empty
+        switch (d.type) {
+            case data::FieldType::AutoInc: return QVariant();
+            case data::FieldType::Text: return d.name == "MF" ? pick(categories) : pick(texts).left(d.size);
+            case data::FieldType::SmallInt: return int(rng() % 40);
+            case data::FieldType::Integer: return int(rng() % 99999);
+            case data::FieldType::Money:
+            case data::FieldType::Float: return double(int(rng() % 100000)) / 8.0;
+            case data::FieldType::Boolean: return rng() % 2 == 0;
+            case data::FieldType::Date: return QDate(1950, 1, 1).addDays(int(rng() % 25000));
         }
-        c.post();
-    }
+        return QVariant();
+    });
     // the cards a new book begins with too: every card with a known identity
     data::Connection& db = c.database().connection();
     QList<qint64> kods;
