@@ -382,7 +382,7 @@ void CardImporter::keepExtra(qint64 kod, int line, const CardExtra& extra,
                              QVector<ImportProblem>& warnings) {
     data::Connection& c = cards_.database().connection();
     if (!extra.uid.isEmpty()) {
-        data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = ?");
+        data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = UID_KODU(?)");
         find.bind(1, extra.uid);
         const qint64 other = find.step() ? find.int64(0) : 0;
         find.reset();
@@ -393,7 +393,7 @@ void CardImporter::keepExtra(qint64 kod, int line, const CardExtra& extra,
                                           .arg(other)});
         } else {
             data::Statement& set = statement(setIdentity_,
-                                             "UPDATE KartKimlik SET UID = ?2, REV = coalesce(?3, REV) "
+                                             "UPDATE KartKimlik SET UID = UID_KODU(?2), REV = coalesce(REV_KODU(?3), REV) "
                                              "WHERE Kod = ?1");
             set.bind(1, kod).bind(2, extra.uid).bind(3, extra.rev.isEmpty() ? QVariant() : QVariant(extra.rev));
             set.exec();
@@ -450,7 +450,7 @@ void CardImporter::add(int line, const FieldTexts& values, const CardExtra& extr
             dryUids_.insert(extra.uid);
         }
         if (!same && all_) {
-            data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = ?");
+            data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = UID_KODU(?)");
             find.bind(1, extra.uid);
             same = find.step() ? int(find.int64(0)) : 0;
             find.reset();

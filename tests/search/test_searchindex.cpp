@@ -21,6 +21,7 @@ private slots:
     void queryTakesEveryCharacterLiterally();
     void keptInStepOnEveryWrite();
     void otherValuesIndexedWhenTheirTableIsThere();
+    void olderFileGetsTheIndexOnOpen_data();
     void olderFileGetsTheIndexOnOpen();
 
 private:
@@ -230,20 +231,42 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
     c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
 }
 
+void TestSearchIndex::olderFileGetsTheIndexOnOpen_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("index");  // the index the file had, empty for none
+    QTest::newRow("before the index") << "1" << "";
+    QTest::newRow("the fields joined in one column")
+        << "5" << "CREATE VIRTUAL TABLE KartAra USING fts5(Metin, content='', "
+                  "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)";
+}
+
 void TestSearchIndex::olderFileGetsTheIndexOnOpen() {
+    QFETCH(QString, format);
+    QFETCH(QString, index);
     testsupport::TempDb t;
     {
         data::Connection& c = t.db().connection();
-        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (60, 'Eski Dosya Kartı', 'M')");
-        // the file as a program before the index wrote it
+        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF, Semt) VALUES (60, 'Eski Dosya Kartı', 'M', 'Tavşanlı')");
+        // the file as an older program wrote it
         c.exec("DROP TABLE KartAra");
-        c.exec("UPDATE VeriBilgisi SET Deger='1' WHERE Ad='BicimSurumu'");
-        QVERIFY(!data::hasCardSearchIndex(c));
+        if (!index.isEmpty()) {
+            c.exec(index);
+            c.exec("INSERT INTO KartAra (rowid, Metin) VALUES (60, KART_METNI('Eski Dosya Kartı', 'Tavşanlı'))");
+        }
+        c.exec(QString("UPDATE VeriBilgisi SET Deger='%1' WHERE Ad='BicimSurumu'").arg(format));
     }
     t.reopen();
-    QVERIFY(data::hasCardSearchIndex(t.db().connection()));
+    data::Connection& c = t.db().connection();
+    QVERIFY(data::hasCardSearchIndex(c));
+    QVERIFY(data::cardSearchIndexCurrent(c));
     QCOMPARE(indexed(t.db(), all(), "dosya"), QVector<int>{60});
+    QCOMPARE(indexed(t.db(), all(), "tavşan"), QVector<int>{60});
     QCOMPARE(t.db().fileFormat(), data::currentFileFormat());
+    // and kept in step after
+    c.exec("UPDATE Mustfirmadata SET Semt = 'Akyaka' WHERE Kod = 60");
+    QCOMPARE(indexed(t.db(), all(), "tavşan"), QVector<int>());
+    QCOMPARE(indexed(t.db(), all(), "akyak"), QVector<int>{60});
+    c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
