@@ -60,8 +60,7 @@ int runExport(const CommandArgs& a) {
     }
     // the choice of cards, as filter texts whose values are quoted, never pasted
     // the mode's view; reserved rows are never written
-    QString filter =
-        QStringLiteral("(%1) And %2").arg(card::modeFilter(mode), data::notReservedFilter());
+    QString filter = card::exportFilter(mode);
     if (cards.startsWith(QLatin1String("category:"))) {
         const QString mf = cards.mid(9);
         if (mf.size() != 1) {

@@ -172,6 +172,10 @@ QString modeFilter(int mode) {
     }
 }
 
+QString exportFilter(int mode) {
+    return QStringLiteral("(%1) And %2").arg(modeFilter(mode), data::notReservedFilter());
+}
+
 QString defaultCategory(int mode, int startAction) {
     switch (mode) {
         case 0:
