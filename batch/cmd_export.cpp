@@ -5,7 +5,6 @@
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/filter.h"
-#include "data/reservedrows.h"
 #include "interchange/cardexport.h"
 #include "interchange/cardmap.h"
 
