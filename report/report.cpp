@@ -97,6 +97,8 @@ double lineHeightPx(const QString& family, double pointSize, bool bold, bool ita
 namespace laying {
 
 constexpr double kEps = 0.01;
+/// Records read at a time by a pass over the data set.
+constexpr int kReadAheadRows = 256;
 
 /// A band laid out at the origin, ready to be placed on a page.
 struct LaidBand {
@@ -490,6 +492,12 @@ void ReportEngine::newPage() {
 void ReportEngine::lay(int printed, bool progress,
                        const std::function<bool(const PageStart&)>& pageDone) {
     data::DataSet* ds = r_.dataSet;
+    // the pass reads the records after this one a block at a time, not one by one
+    struct ReadAhead {
+        data::DataSet* ds;
+        ~ReadAhead() { ds->setReadAhead(0); }
+    } ahead{ds};
+    ds->setReadAhead(kReadAheadRows);
     const int total = progress && r_.onProgress ? ds->recordCount() : 0;
     int done = 0, lastShown = 0;
     double y = yStart_;
