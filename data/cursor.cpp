@@ -142,11 +142,13 @@ Statement& Cursor::cached(const QString& sql) {
     return **it;
 }
 
-Cursor::Row Cursor::rowFrom(const Statement& st) const {
+Cursor::Row Cursor::rowFrom(const Statement& st, int keys) const {
     Row r;
     r.some = true;
     r.rowid = st.int64(0);
-    const int keys = int(orderFields().size());
+    if (keys < 0)
+        keys = int(orderFields().size());
+    r.key.reserve(keys);
     for (int k = 0; k < keys; ++k) r.key << st.value(k + 1);
     return r;
 }
@@ -227,7 +229,7 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n,
             for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
         st.bind(b, qint64(n) - qint64(out.size()));
         while (st.step()) {
-            out.push_back(rowFrom(st));
+            out.push_back(rowFrom(st, firstValue - 1));
             if (values) {
                 QVector<QVariant> row(def_->fields.size());
                 for (int i = 0; i < row.size(); ++i)

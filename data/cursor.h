@@ -127,7 +127,7 @@ private:
     /// The statement for sql, prepared once while the cursor is open.
     Statement& cached(const QString& sql);
     /// The row a statement stands on: its row id, then the order's fields.
-    Row rowFrom(const Statement& st) const;
+    Row rowFrom(const Statement& st, int keys = -1) const;
     /// Up to n rows of the view after (Forward) or before (Backward) the row at key, nearest
     /// first; without a key, from the view's start (Forward) or end (Backward).
     /// With `values`, every field of each row as value() gives them comes beside it.
