@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/filter.h"
+#include "data/reservedrows.h"
 #include "interchange/cardexport.h"
 #include "interchange/cardmap.h"
 
@@ -59,7 +60,8 @@ int runExport(const CommandArgs& a) {
     }
     // the choice of cards, as filter texts whose values are quoted, never pasted
     // the mode's view; reserved rows are never written
-    QString filter = QStringLiteral("(%1) And MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'").arg(card::modeFilter(mode));
+    QString filter =
+        QStringLiteral("(%1) And %2").arg(card::modeFilter(mode), data::notReservedFilter());
     if (cards.startsWith(QLatin1String("category:"))) {
         const QString mf = cards.mid(9);
         if (mf.size() != 1) {

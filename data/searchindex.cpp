@@ -41,6 +41,14 @@ QString fieldsOf(const QString& row) {
     return args.join(QLatin1Char(','));
 }
 
+// Each field folded on its own, for the index's column of the field
+QString foldedFieldsOf(const QString& row) {
+    QStringList args;
+    for (const QString& f : cardSearchFields())
+        args << QStringLiteral("KART_METNI(%1.%2)").arg(row, quoteIdent(f));
+    return args.join(QLatin1Char(','));
+}
+
 // An other-values table with row ids: its values are indexed under their negated row ids, so
 // that a write to it re-indexes only the value written.
 bool otherValuesIndexable(Connection& c) {
@@ -106,13 +114,14 @@ QString cardSearchQuery(const QString& text) {
 }
 
 QString cardSearchCandidates(Connection& c) {
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
-                      .arg(QLatin1String(kIndex));
-    if (otherValuesIndexable(c))
-        sql += QStringLiteral(" UNION SELECT Kod FROM %1 WHERE rowid IN (SELECT -rowid FROM %2 "
-                              "WHERE %2 MATCH KART_SORGU(?1) AND rowid<0)")
-                   .arg(QLatin1String(kOther), QLatin1String(kIndex));
-    return sql;
+    if (!otherValuesIndexable(c))
+        return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
+            .arg(QLatin1String(kIndex));
+    // the index is asked once: a row above zero is a card, one below zero an other value,
+    // which gives its card's Kod
+    return QStringLiteral("SELECT CASE WHEN rowid>0 THEN rowid ELSE (SELECT Kod FROM %1 WHERE "
+                          "rowid=-%2.rowid) END FROM %2 WHERE %2 MATCH KART_SORGU(?1)")
+        .arg(QLatin1String(kOther), QLatin1String(kIndex));
 }
 
 bool hasCardSearchIndex(Connection& c) {
@@ -129,19 +138,39 @@ bool cardTableCurrent(Connection& c) {
     }
 }
 
+bool cardSearchIndexCurrent(Connection& c) {
+    Statement st = c.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(kIndex)));
+    int columns = 0;
+    while (st.step()) ++columns;
+    return columns == cardSearchFields().size();
+}
+
 void buildCardSearchIndex(Connection& c) {
     const QString ix = QLatin1String(kIndex);
-    // contentless and without positions: the index holds only which card has which piece
-    c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(Metin, content='', "
+    // contentless and without positions: the index holds only which card has which piece.
+    // Each field has a column of its own, so that no piece is made of the end of one field and
+    // the start of the next (a search never finds those, and they took a fifth of the index).
+    // An other value is indexed in the first two columns: its value and its label.
+    if (c.tableExists(ix) && !cardSearchIndexCurrent(c))
+        c.exec(QStringLiteral("DROP TABLE %1; DROP TRIGGER IF EXISTS %1_Ekle; "
+                              "DROP TRIGGER IF EXISTS %1_Sil; DROP TRIGGER IF EXISTS %1_Degis; "
+                              "DROP TRIGGER IF EXISTS %1_DigerEkle; "
+                              "DROP TRIGGER IF EXISTS %1_DigerSil; "
+                              "DROP TRIGGER IF EXISTS %1_DigerDegis")
+                   .arg(ix));
+    QStringList columns = cardSearchFields();
+    for (QString& f : columns) f = quoteIdent(f);
+    c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='', "
                           "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)")
-               .arg(ix));
+               .arg(ix, columns.join(QLatin1Char(','))));
     // a contact table of an older layout is filled in when it is converted
     if (!cardTableCurrent(c))
         return;
     c.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('delete-all')").arg(ix));
-    const QString add = QStringLiteral("INSERT INTO %1(rowid, Metin) VALUES (%2, KART_METNI(%3));");
-    const QString drop =
-        QStringLiteral("INSERT INTO %1(%1, rowid, Metin) VALUES ('delete', %2, KART_METNI(%3));");
+    const QString all = columns.join(QLatin1Char(','));
+    const QString firstTwo = columns.mid(0, 2).join(QLatin1Char(','));
+    const QString add = QStringLiteral("INSERT INTO %1(rowid, %4) VALUES (%2, %3);");
+    const QString drop = QStringLiteral("INSERT INTO %1(%1, rowid, %4) VALUES ('delete', %2, %3);");
     QStringList watched = cardSearchFields();
     watched.prepend(QStringLiteral("Kod"));
     for (QString& f : watched) f = quoteIdent(f);
@@ -149,31 +178,38 @@ void buildCardSearchIndex(Connection& c) {
     c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_Ekle; DROP TRIGGER IF EXISTS %1_Sil; "
                           "DROP TRIGGER IF EXISTS %1_Degis")
                .arg(ix));
+    const QString newRow = foldedFieldsOf(QStringLiteral("new"));
+    const QString oldRow = foldedFieldsOf(QStringLiteral("old"));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Ekle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, card, add.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+               .arg(ix, card, add.arg(ix, QStringLiteral("new.Kod"), newRow, all)));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Sil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, card, drop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old")))));
+               .arg(ix, card, drop.arg(ix, QStringLiteral("old.Kod"), oldRow, all)));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Degis AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
                .arg(ix, watched.join(QLatin1Char(',')), card,
-                    drop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old"))),
-                    add.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
-    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT Kod, KART_METNI(%2) FROM %3")
-               .arg(ix, fieldsOf(card), card));
+                    drop.arg(ix, QStringLiteral("old.Kod"), oldRow, all),
+                    add.arg(ix, QStringLiteral("new.Kod"), newRow, all)));
+    c.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT Kod, %3 FROM %4")
+               .arg(ix, all, foldedFieldsOf(card), card));
     if (!otherValuesIndexable(c))
         return;
     const QString other = QLatin1String(kOther);
+    auto valueOf = [](const char* row) {
+        return QStringLiteral("KART_METNI(%1.Deger), KART_METNI(%1.Etiket)")
+            .arg(QLatin1String(row));
+    };
     c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_DigerEkle; DROP TRIGGER IF EXISTS "
                           "%1_DigerSil; DROP TRIGGER IF EXISTS %1_DigerDegis")
                .arg(ix));
+    const QString newValue = add.arg(ix, QStringLiteral("-new.rowid"), valueOf("new"), firstTwo);
+    const QString oldValue = drop.arg(ix, QStringLiteral("-old.rowid"), valueOf("old"), firstTwo);
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, other, add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
+               .arg(ix, other, newValue));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket"))));
+               .arg(ix, other, oldValue));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger, Etiket ON %2 BEGIN %3 %4 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket")),
-                    add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
-    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2")
-               .arg(ix, other));
+               .arg(ix, other, oldValue, newValue));
+    c.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT -rowid, %3 FROM %4")
+               .arg(ix, firstTwo, valueOf(kOther), other));
 }
 
 }  // namespace data

@@ -92,7 +92,7 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
     order << QStringLiteral("m.rid") << QStringLiteral("d.Sira");
     // the filter's names are the table's own: it is applied inside, before the join
     const QString sql =
-        QStringLiteral("SELECT m.rid, %1, k.UID, k.REV, d.Tur, d.Etiket, d.Deger FROM "
+        QStringLiteral("SELECT m.rid, %1, UID_METNI(k.UID), REV_METNI(k.REV), d.Tur, d.Etiket, d.Deger FROM "
                        "(SELECT rowid AS rid, * FROM %2%3) AS m "
                        "LEFT JOIN KartKimlik AS k ON k.Kod = m.Kod "
                        "LEFT JOIN KartDiger AS d ON d.Kod = m.Kod ORDER BY %4")
@@ -207,7 +207,7 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
 
 CardExtraReader::CardExtraReader(data::Connection& c)
     : others_(c.prepare(QStringLiteral("SELECT Tur, Etiket, Deger FROM KartDiger WHERE Kod = ? ORDER BY Sira"))),
-      identity_(c.prepare(QStringLiteral("SELECT UID, REV FROM KartKimlik WHERE Kod = ?"))) {}
+      identity_(c.prepare(QStringLiteral("SELECT UID_METNI(UID), REV_METNI(REV) FROM KartKimlik WHERE Kod = ?"))) {}
 
 void CardExtraReader::read(qint64 kod, CardData& into) {
     into.others.clear();
