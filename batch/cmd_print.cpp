@@ -104,7 +104,9 @@ int runPrint(const CommandArgs& a) {
             return 2;
         }
         TDMKuvPro dm(a.folder);
-        const int pages = card::printToFile(dm, job, output, progress);
+        // without anyone to watch it, no progress: the count it needs is a pass of its own
+        const int pages = card::printToFile(
+            dm, job, output, terminal ? std::function<void(int)>(progress) : nullptr);
         endProgress();
         if (printer.wanted) {
             QString sent;

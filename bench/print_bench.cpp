@@ -126,11 +126,8 @@ private:
 void run(int k, const QString& batch, int repeats) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("veri"));
-    QDir().mkpath(folder);
-    {
-        data::Database db(folder);
-        bench::generateCards(db, k * 1000);
-    }
+    // the generated book, kept between runs
+    bench::prepareBook(folder, k * 1000);
     const QString pdf = dir.filePath(QStringLiteral("rehber.pdf"));
     const QString directPdf = dir.filePath(QStringLiteral("direct.pdf"));
     // interleaved, so that both see the same machine; CPU times beside wall times, since the

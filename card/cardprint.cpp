@@ -350,7 +350,7 @@ report::PreparedReport CardReport::prepare() {
 }
 
 CursorPlace::CursorPlace(data::Cursor& c)
-    : c_(c), filter_(c.filter()), index_(c.indexName()), recNo_(c.isOpen() ? c.recNo() : 0) {}
+    : c_(c), filter_(c.filter()), index_(c.indexName()), rowid_(c.isOpen() ? c.rowId() : 0) {}
 
 CursorPlace::~CursorPlace() {
     try {
@@ -358,8 +358,9 @@ CursorPlace::~CursorPlace() {
             c_.setIndexName(index_);
         if (c_.filter() != filter_)
             c_.setFilter(filter_);
-        if (c_.isOpen() && recNo_ > 0)
-            c_.setRecNo(recNo_);
+        // the record by its row id: its number would be a count through the view
+        if (c_.isOpen() && rowid_ > 0)
+            c_.goToRow(rowid_);
     } catch (...) {
         // the cursor keeps the view it has; nothing else can be done from here
     }

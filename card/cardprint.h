@@ -142,7 +142,7 @@ int writeCards(TDMKuvPro& dm, const PrintJob& job, report::Format format, const 
 int printToFile(TDMKuvPro& dm, const PrintJob& job, const QString& path,
                 const std::function<void(int)>& progress = {});
 
-/// Keeps a cursor's filter text and record number and puts them back when it goes.
+/// Keeps a cursor's filter text, order and record and puts them back when it goes.
 class CursorPlace {
 public:
     explicit CursorPlace(data::Cursor& c);
@@ -154,7 +154,7 @@ private:
     data::Cursor& c_;
     QString filter_;
     QString index_;
-    int recNo_;
+    qint64 rowid_;
 };
 
 }  // namespace card

@@ -142,16 +142,19 @@ Statement& Cursor::cached(const QString& sql) {
     return **it;
 }
 
-Cursor::Row Cursor::rowFrom(const Statement& st) const {
+Cursor::Row Cursor::rowFrom(const Statement& st, int keys) const {
     Row r;
     r.some = true;
     r.rowid = st.int64(0);
-    const int keys = int(orderFields().size());
+    if (keys < 0)
+        keys = int(orderFields().size());
+    r.key.reserve(keys);
     for (int k = 0; k < keys; ++k) r.key << st.value(k + 1);
     return r;
 }
 
-std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
+std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n,
+                                      std::vector<QVector<QVariant>>* values) {
     std::vector<Row> out;
     if (n <= 0)
         return out;
@@ -203,7 +206,11 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
             }
         }
     }
-    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(keyColumns(), quoteIdent(def_->name));
+    QString columns = keyColumns();
+    if (values)
+        for (const FieldDef& f : def_->fields) columns += QLatin1Char(',') + quoteIdent(f.name);
+    const int firstValue = 1 + int(keys.size());
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(columns, quoteIdent(def_->name));
     for (const Part& p : parts) {
         // the key's range first: the index is sought by the first bound named, and a filter on
         // the same field ("Firma<>''") is then checked row by row
@@ -222,7 +229,13 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n) {
             for (const QVariant& v : filterSql_.binds) st.bind(b++, v);
         st.bind(b, qint64(n) - qint64(out.size()));
         while (st.step()) {
-            out.push_back(rowFrom(st));
+            out.push_back(rowFrom(st, firstValue - 1));
+            if (values) {
+                QVector<QVariant> row(def_->fields.size());
+                for (int i = 0; i < row.size(); ++i)
+                    row[i] = fromStore(def_->fields[i], st.value(firstValue + i));
+                values->push_back(std::move(row));
+            }
         }
         st.reset();
         if (int(out.size()) >= n)
@@ -330,14 +343,19 @@ std::optional<Cursor::Row> Cursor::rowInView(qint64 rowid) {
     return out;
 }
 
-void Cursor::standOn(const std::optional<Row>& row, int place) {
+void Cursor::standOn(const std::optional<Row>& row, int place, QVector<QVariant>* values) {
     cur_ = row ? *row : Row{};
     place_ = row ? place : -1;
-    loadCurrent();
+    if (values && row) {
+        changed_.fill(false);
+        buf_ = std::move(*values);
+    } else {
+        loadCurrent();
+    }
     emit recordChanged();
 }
 
-void Cursor::scrollTo(const std::optional<Row>& row, int place) {
+void Cursor::scrollTo(const std::optional<Row>& row, int place, QVector<QVariant>* values) {
     if (row && cur_.some && row->rowid == cur_.rowid) {
         if (place >= 0)
             place_ = place;
@@ -345,12 +363,49 @@ void Cursor::scrollTo(const std::optional<Row>& row, int place) {
         return;
     }
     fire(Event::BeforeScroll);
-    standOn(row, place);
+    standOn(row, place, values);
     setEnds(!row, !row);
     fire(Event::AfterScroll);
 }
 
+void Cursor::dropAhead() {
+    ahead_.clear();
+    aheadValues_.clear();
+    aheadNext_ = 0;
+    aheadAfter_ = 0;
+}
+
+void Cursor::setReadAhead(int rows) {
+    aheadRows_ = std::max(0, rows);
+    dropAhead();
+}
+
+bool Cursor::stepAhead() {
+    if (aheadNext_ >= ahead_.size() || aheadAfter_ != cur_.rowid) {
+        dropAhead();
+        ahead_ = seek(Dir::Forward, &cur_, aheadRows_, &aheadValues_);
+    }
+    if (ahead_.empty())
+        return false;
+    const size_t i = aheadNext_++;
+    scrollTo(ahead_[i], place_ >= 0 ? place_ + 1 : -1, &aheadValues_[i]);
+    aheadAfter_ = cur_.rowid;
+    return true;
+}
+
+bool Cursor::goToRow(qint64 rowid) {
+    requireOpen();
+    endPendingEdit();
+    settle();
+    const std::optional<Row> row = rowInView(rowid);
+    if (!row)
+        return false;
+    scrollTo(row, cur_.some && cur_.rowid == rowid ? place_ : -1);
+    return true;
+}
+
 void Cursor::forgetView() {
+    dropAhead();
     count_ = -1;
     place_ = -1;
     left_ = false;
@@ -575,6 +630,11 @@ void Cursor::moveBy(int n) {
         setEnds(false, false);
         return;
     }
+    if (n == 1 && aheadRows_ > 0 && state_ == State::Browse) {
+        if (!stepAhead())
+            setEnds(false, true);
+        return;
+    }
     const int k = std::abs(n);
     const std::vector<Row> rows = seek(n > 0 ? Dir::Forward : Dir::Backward, &cur_, k);
     if (!rows.empty())
@@ -714,6 +774,7 @@ void Cursor::post() {
     if (tx)
         tx->commit();
     const Row before = cur_;
+    dropAhead();
     page_.clear();
     pageFirst_ = -1;
     place_ = -1;
@@ -784,6 +845,7 @@ void Cursor::remove() {
     const int place = place_;
     if (count_ >= 0)
         --count_;
+    dropAhead();
     page_.clear();
     pageFirst_ = -1;
     // the next record takes the deleted one's place; at the end, the one before it

@@ -63,6 +63,11 @@ public:
     void setRecNo(int n) override;
     void last() override;
     void moveBy(int n) override;
+    /// While on, a step to the next record takes it from a block of whole rows read after the
+    /// current row's key in one statement, the next block when that one is used up. A write
+    /// through this cursor, a move elsewhere or a new view drops the block; a change another
+    /// writer makes to a row already read shows from the next block on.
+    void setReadAhead(int rows) override;
     bool isEmpty() override;
 
     int fieldCount() const override { return def_->fields.size(); }
@@ -108,6 +113,8 @@ public:
     std::vector<Row> rowsBefore(const Row* from, int n);
     /// Every field of the row with this row id, as value() gives them; empty when it is gone.
     QVector<QVariant> recordOf(qint64 rowid);
+    /// Moves to the row with this row id when it is in the view; false (and no move) when not.
+    bool goToRow(qint64 rowid);
 
 private:
     enum class Dir { Forward, Backward };
@@ -120,17 +127,21 @@ private:
     /// The statement for sql, prepared once while the cursor is open.
     Statement& cached(const QString& sql);
     /// The row a statement stands on: its row id, then the order's fields.
-    Row rowFrom(const Statement& st) const;
+    Row rowFrom(const Statement& st, int keys = -1) const;
     /// Up to n rows of the view after (Forward) or before (Backward) the row at key, nearest
     /// first; without a key, from the view's start (Forward) or end (Backward).
-    std::vector<Row> seek(Dir dir, const Row* from, int n);
+    /// With `values`, every field of each row as value() gives them comes beside it.
+    std::vector<Row> seek(Dir dir, const Row* from, int n,
+                          std::vector<QVector<QVariant>>* values = nullptr);
     /// Up to n rows of the view from the 0-based place, read through the index from its start.
     std::vector<Row> readAt(int place, int n);
     /// How many rows of the view come before the row at key.
     int countBefore(const Row& at);
     /// The row's key by its row id, when it is in the view (filter applied).
     std::optional<Row> rowInView(qint64 rowid);
-    void standOn(const std::optional<Row>& row, int place);
+    /// Stands on a row, its fields read by its row id unless given.
+    void standOn(const std::optional<Row>& row, int place,
+                 QVector<QVariant>* values = nullptr);
     /// After a post moved the current record out of the view: stand on the row now at its
     /// place (the next one after its old key, else the one before).
     void settle();
@@ -140,7 +151,11 @@ private:
     void endPendingEdit();
     /// Scroll events around a move to row; a move to the row already stood on only clears the
     /// ends, as a move to the same record number does.
-    void scrollTo(const std::optional<Row>& row, int place);
+    void scrollTo(const std::optional<Row>& row, int place, QVector<QVariant>* values = nullptr);
+    /// The next row from the block read ahead, reading the block when it is used up or was
+    /// read after another row. False at the view's end.
+    bool stepAhead();
+    void dropAhead();
 
     Database& db_;
     const TableDef* def_;
@@ -165,6 +180,11 @@ private:
     Statement insertStmt_;  ///< kept for the next append's post while the cursor is open
     QString locateSql_;
     QHash<QString, std::shared_ptr<Statement>> statements_;
+    int aheadRows_ = 0;
+    std::vector<Row> ahead_;                    ///< rows read ahead, in view order
+    std::vector<QVector<QVariant>> aheadValues_;  ///< their fields
+    size_t aheadNext_ = 0;                      ///< the next of them to step to
+    qint64 aheadAfter_ = 0;                     ///< the row they were read after
 };
 
 }  // namespace data

@@ -76,6 +76,10 @@ public:
     void prior();
     /// Moves by n records; sets eof or bof when the move runs past an end.
     virtual void moveBy(int n);
+    /// A pass over the view to come (a printout): steps to the next record may read the
+    /// records after it a block of `rows` at a time. 0 ends it. Data sets that hold their
+    /// records anyway ignore it.
+    virtual void setReadAhead(int rows) { (void)rows; }
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     /// True when the view holds no record (a pending new record counts as one).

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <algorithm>
@@ -97,6 +98,8 @@ double lineHeightPx(const QString& family, double pointSize, bool bold, bool ita
 namespace laying {
 
 constexpr double kEps = 0.01;
+/// Records read at a time by a pass over the data set.
+constexpr int kReadAheadRows = 256;
 
 /// A band laid out at the origin, ready to be placed on a page.
 struct LaidBand {
@@ -110,6 +113,21 @@ struct FontMetrics {
     std::unique_ptr<QFontMetricsF> fm;
     double ascent = 0;
     double lineHeight = 0;
+    /// Advances of whole texts measured before: the same title, city or heading comes back
+    /// on many records, and each measure shapes the text anew.
+    QHash<QString, double> advances;
+
+    double advance(const QString& s) {
+        if (const auto it = advances.constFind(s); it != advances.cend())
+            return *it;
+        // a bound on the memory, however many different texts a long run prints
+        constexpr int kKeptAdvances = 8192;
+        if (advances.size() >= kKeptAdvances)
+            advances.clear();
+        const double w = fm->horizontalAdvance(s);
+        advances.insert(s, w);
+        return w;
+    }
 };
 
 }  // namespace laying
@@ -141,7 +159,7 @@ private:
         QVector<int> column;      // per control: column of the record table or -1
     };
 
-    const FontMetrics& metrics(int font);
+    FontMetrics& metrics(int font);
     void prepareBand(const Band& b, BandCache& cache);
     void prepareColumns(const Band& detail, BandCache& cache);
     void layoutBand(const Band& b, const BandCache& cache, data::DataSet* ds, int record,
@@ -152,8 +170,18 @@ private:
     /// Starts a new page with its header.
     void newPage();
 
+    /// A text's lines as it is laid out.
+    struct TextLines {
+        QStringList lines;
+        QVector<double> widths;  // a line's advance when known already, else -1
+        QVector<bool> blanks;    // a line broken to fit: a blank stood at the break
+        QVector<int> breaks;     // the line breaks of the text before a line (0 or 1)
+        QStringList paras;
+    };
+
     Report& r_;
     ReportHead head_;
+    TextLines lines_;
     QImage device_;
     std::vector<FontMetrics> metrics_;
     BandCache headerCache_, detailCache_;
@@ -165,7 +193,7 @@ private:
     double yStart_ = 0;
 };
 
-const FontMetrics& ReportEngine::metrics(int font) {
+FontMetrics& ReportEngine::metrics(int font) {
     if (font >= int(metrics_.size()))
         metrics_.resize(size_t(font) + 1);
     FontMetrics& m = metrics_[size_t(font)];
@@ -235,9 +263,10 @@ void ReportEngine::prepareColumns(const Band& detail, BandCache& cache) {
 // that is wider than the line, inside the word.
 // Each line's advance is kept beside it, so that a line is measured once; and whether a blank
 // stood where the line before it was broken (false for the paragraph's first line).
-static void wrapParagraph(const QString& para, double width, const QFontMetricsF& fm,
-                          QStringList& lines, QVector<double>& widths, QVector<bool>& blanks) {
-    const double whole = fm.horizontalAdvance(para);
+static void wrapParagraph(const QString& para, double width, FontMetrics& m, QStringList& lines,
+                          QVector<double>& widths, QVector<bool>& blanks) {
+    const QFontMetricsF& fm = *m.fm;
+    const double whole = m.advance(para);
     if (whole <= width + kEps) {
         lines << para;
         widths << whole;
@@ -294,19 +323,31 @@ void ReportEngine::layoutText(const Control& c, int font, const QString& text, b
         return;
     if (g.height() <= 0 && !c.autoStretch)
         return;
-    const FontMetrics& m = metrics(font);
-    QStringList lines;
-    QVector<double> widths;  // a line's advance when known already, else -1
-    QVector<bool> blanks;    // a line broken to fit: a blank stood at the break
-    QVector<int> breaks;     // the line breaks of the text before a line (0 or 1)
-    QString t = text;
-    t.remove(QLatin1Char('\r'));
-    const QStringList paras = t.split(QLatin1Char('\n'));
+    FontMetrics& m = metrics(font);
+    // the engine's own lists, emptied for each text: a long run lays out millions of texts
+    TextLines& tl = lines_;
+    QStringList& lines = tl.lines;
+    QVector<double>& widths = tl.widths;
+    QVector<bool>& blanks = tl.blanks;
+    QVector<int>& breaks = tl.breaks;
+    QStringList& paras = tl.paras;
+    lines.clear();
+    widths.clear();
+    blanks.clear();
+    breaks.clear();
+    paras.clear();
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        QString t = text;
+        t.remove(QLatin1Char('\r'));
+        paras = t.split(QLatin1Char('\n'));
+    } else {
+        paras << text;  // one line, as most are
+    }
     for (int pi = 0; pi < paras.size(); ++pi) {
         const QString& p = paras[pi];
         const int first = lines.size();
         if (c.wordWrap && !c.autoSize) {
-            wrapParagraph(p, g.width(), *m.fm, lines, widths, blanks);
+            wrapParagraph(p, g.width(), m, lines, widths, blanks);
         } else {
             lines << p;
             widths << -1;
@@ -343,7 +384,7 @@ void ReportEngine::layoutText(const Control& c, int font, const QString& text, b
             run.joinBlank = blanks[i];
         }
         carried = 0;
-        run.width = widths[i] >= 0 ? widths[i] : m.fm->horizontalAdvance(s);
+        run.width = widths[i] >= 0 ? widths[i] : m.advance(s);
         maxWidth = std::max(maxWidth, run.width);
         run.box = QRectF(g.left(), top, g.width(), m.lineHeight);
         run.baseline = top + m.ascent;
@@ -490,6 +531,12 @@ void ReportEngine::newPage() {
 void ReportEngine::lay(int printed, bool progress,
                        const std::function<bool(const PageStart&)>& pageDone) {
     data::DataSet* ds = r_.dataSet;
+    // the pass reads the records after this one a block at a time, not one by one
+    struct ReadAhead {
+        data::DataSet* ds;
+        ~ReadAhead() { ds->setReadAhead(0); }
+    } ahead{ds};
+    ds->setReadAhead(kReadAheadRows);
     const int total = progress && r_.onProgress ? ds->recordCount() : 0;
     int done = 0, lastShown = 0;
     double y = yStart_;

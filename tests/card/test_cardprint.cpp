@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace printfixture;
@@ -64,6 +65,7 @@ private slots:
     void postCodesKeepTheirFiveDigits();
     void directoryExportKeepsColumns_data();
     void directoryExportKeepsColumns();
+    void manyCardsOfACategoryEachOnceInOrder();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -567,6 +569,56 @@ void TestCardPrint::directoryExportKeepsColumns() {
     QCOMPARE(byName.value(u("Tırnak Öztürk")),
              (QVariantList{u("Tırnak Öztürk"), "", "", "", u("0312 999"), "'"}));
     QVERIFY(byName.contains(data::Producer::contact()));
+}
+
+// More cards than the printout reads at a time, in one category among others, names shared
+// by cards on both sides of a block's edge: every card of the category with a number is
+// printed once, in the order of names, cards of one name in the order they were added.
+void TestCardPrint::manyCardsOfACategoryEachOnceInOrder() {
+    data::Connection& conn = dm_->Tizgen().connection();
+    struct Card {
+        QString name, phone;
+        int kod;
+    };
+    std::vector<Card> want;
+    {
+        data::Transaction tx(conn);
+        data::Statement ins = conn.prepare(QStringLiteral(
+            "INSERT INTO Mustfirmadata (Kod, Isim, MF, Telefon, KisiKurum) VALUES (?, ?, ?, ?, 0)"));
+        for (int i = 0; i < 900; ++i) {
+            const int kod = 1000 + i;
+            // names in a shuffled order, each on three cards
+            const QString name = u("Çoklu %1").arg((i * 37 % 900) / 3, 3, 10, QLatin1Char('0'));
+            const QString mf = i % 4 == 0 ? u("D") : u("C");
+            const QString phone = i % 9 == 4 ? QString() : QStringLiteral("0312 %1").arg(kod);
+            ins.reset();
+            ins.bind(1, kod);
+            ins.bind(2, name);
+            ins.bind(3, mf);
+            ins.bind(4, phone);
+            ins.exec();
+            if (mf == u("C") && !phone.isEmpty())
+                want.push_back({name, phone, kod});
+        }
+        tx.commit();
+    }
+    std::sort(want.begin(), want.end(), [](const Card& a, const Card& b) {
+        return a.name != b.name ? a.name < b.name : a.kod < b.kod;
+    });
+    QVERIFY(want.size() > 512);
+    card::PrintJob job;
+    job.cards = u("category:C");
+    const QString file = u("kategori.csv");
+    card::printToFile(*dm_, job, path(file));
+    QString error;
+    const QVector<QVariantList> rows = testsupport::readTable(path(file), &error);
+    QVERIFY2(!rows.isEmpty(), qPrintable(error));
+    QCOMPARE(size_t(rows.size() - 1), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const QVariantList& r = rows[int(i) + 1];
+        QCOMPARE(r.value(0).toString(), want[i].name);
+        QCOMPARE(r.value(2).toString(), want[i].phone);
+    }
 }
 
 QTEST_MAIN(TestCardPrint)

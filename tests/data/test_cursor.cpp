@@ -493,6 +493,36 @@ void TestCursor::keySetWalkFollowsTheOrder() {
     QVector<int> forward, backward;
     for (c.first(); !c.eof(); c.next()) forward << c.value("Kod").toInt();
     QCOMPARE(forward, want);
+    // a pass that reads ahead in blocks, their edges among equal keys and nulls, gives the
+    // same rows with the same fields and record numbers
+    const int isim = c.fieldIndex("Isim");
+    for (int block : {1, 2, 7, 256}) {
+        c.setReadAhead(block);
+        QVector<int> ahead;
+        for (c.first(); !c.eof(); c.next()) {
+            ahead << c.value("Kod").toInt();
+            QCOMPARE(c.value(isim), c.recordOf(c.rowId()).value(isim));
+            if (ahead.size() % 5 == 0)
+                QCOMPARE(c.recNo(), ahead.size());
+        }
+        QCOMPARE(ahead, want);
+    }
+    // a card changed through the cursor during the pass keeps its place, shows its change,
+    // and the pass goes on from it
+    c.setReadAhead(16);
+    QVector<int> changing;
+    for (c.first(); !c.eof(); c.next()) {
+        changing << c.value("Kod").toInt();
+        if (changing.size() == 3) {
+            c.edit();
+            c.setValue("Semt", QString::fromUtf8("Değişti"));
+            c.post();
+        }
+    }
+    QCOMPARE(changing, want);
+    QVERIFY(c.locate("Kod", want[2]));
+    QCOMPARE(c.text("Semt"), QString::fromUtf8("Değişti"));
+    c.setReadAhead(0);
     for (c.last(); !c.bof(); c.prior()) backward.prepend(c.value("Kod").toInt());
     QCOMPARE(backward, want);
     QCOMPARE(c.recordCount(), want.size());
