@@ -218,6 +218,12 @@ QVariant StoredRows::value(int r, int i) const {
     }
 }
 
+void StoredRows::reserve(int rows, int n, int bytes) {
+    starts_.reserve(size_t(rows));
+    cells_.reserve(size_t(rows) * size_t(n));
+    texts_.reserve(qsizetype(rows) * bytes);
+}
+
 bool StoredRows::text(int r, int i, QString& into) const {
     const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
     if (c.type == SQLITE_NULL) {
@@ -291,13 +297,19 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     };
     const int batchCards = 256;
     const size_t inFlight = 4;
-    auto batch = std::make_shared<Batch>();
+    auto newBatch = [&] {
+        auto b = std::make_shared<Batch>();
+        b->rows.reserve(batchCards, table.fields.size(), 512);
+        b->extras.reserve(size_t(batchCards));
+        return b;
+    };
+    auto batch = newBatch();
     while (cards.next(batch->rows)) {
         batch->extras.push_back(cards.extra());
         if (batch->extras.size() < size_t(batchCards))
             continue;
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-        batch = std::make_shared<Batch>();
+        batch = newBatch();
         if (pending.size() >= inFlight)
             writeFirst();
         written += batchCards;

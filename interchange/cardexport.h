@@ -73,6 +73,8 @@ public:
     /// Adds columns [first, first + n) of the statement's row.
     void read(data::Statement& st, int first, int n);
     int count() const { return int(starts_.size()); }
+    /// Makes room for rows of n columns, with about bytes of text each.
+    void reserve(int rows, int n, int bytes);
     /// Column i of row r, as data::Statement::value gives it.
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
