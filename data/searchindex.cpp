@@ -114,13 +114,14 @@ QString cardSearchQuery(const QString& text) {
 }
 
 QString cardSearchCandidates(Connection& c) {
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
-                      .arg(QLatin1String(kIndex));
-    if (otherValuesIndexable(c))
-        sql += QStringLiteral(" UNION SELECT Kod FROM %1 WHERE rowid IN (SELECT -rowid FROM %2 "
-                              "WHERE %2 MATCH KART_SORGU(?1) AND rowid<0)")
-                   .arg(QLatin1String(kOther), QLatin1String(kIndex));
-    return sql;
+    if (!otherValuesIndexable(c))
+        return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
+            .arg(QLatin1String(kIndex));
+    // the index is asked once: a row above zero is a card, one below zero an other value,
+    // which gives its card's Kod
+    return QStringLiteral("SELECT CASE WHEN rowid>0 THEN rowid ELSE (SELECT Kod FROM %1 WHERE "
+                          "rowid=-%2.rowid) END FROM %2 WHERE %2 MATCH KART_SORGU(?1)")
+        .arg(QLatin1String(kOther), QLatin1String(kIndex));
 }
 
 bool hasCardSearchIndex(Connection& c) {

@@ -2,12 +2,13 @@
 
 #include "data/trash.h"
 
-#include "interchange/csv.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/reservedrows.h"
 #include "data/storefile.h"
+#include "interchange/csv.h"
 #include "interchange/vcard.h"
 
 #include <sqlite3.h>
@@ -308,9 +309,10 @@ CardImporter::~CardImporter() {
 }
 
 void CardImporter::readExisting() {
-    data::Statement st = cards_.database().connection().prepare(QStringLiteral(
-        "SELECT Kod, MF IS NULL OR MF NOT IN ('K','E','Y','H'), Isim, Firma, Telefon, EvTelefon, Fax, "
-        "EMail FROM Mustfirmadata"));
+    data::Statement st = cards_.database().connection().prepare(
+        QStringLiteral(
+            "SELECT Kod, %1, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata")
+            .arg(data::notReservedSql()));
     while (st.step()) {
         const int kod = int(st.int64(0));
         kods_.insert(kod);

@@ -4,6 +4,7 @@
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/reservedrows.h"
 #include "data/schema.h"
 #include "interchange/cardexport.h"
 #include "sync/davclient.h"
@@ -71,7 +72,7 @@ namespace {
 const char* kCards = "Mustfirmadata";
 // the category letters are compared as bytes: the Turkish collation of the column would be
 // asked four times for every card
-const char* kSyncable = "Kod<>5 AND (MF IS NULL OR MF COLLATE BINARY NOT IN ('K','E','Y','H'))";
+const QByteArray kSyncable = data::userCardsSql().toLatin1();
 
 /// A check of a stored row: every column's kind and bytes.
 qint64 rowCheck(sqlite3_stmt* st, int from) {
@@ -600,13 +601,11 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
             cur_->setValue(kodField_, kod);
     }
     // a card from elsewhere never becomes one of the reserved rows
-    static const QStringList reserved = {QStringLiteral("K"), QStringLiteral("E"),
-                                         QStringLiteral("Y"), QStringLiteral("H")};
     for (int i = 0; i < cur_->fieldCount(); ++i) {
         if (i == kodField_)
             continue;
         QString text = v.value(cur_->fieldName(i));
-        if (cur_->fieldName(i) == QLatin1String("MF") && reserved.contains(text.trimmed().toUpper()))
+        if (cur_->fieldName(i) == QLatin1String("MF") && data::isReservedCategory(text.trimmed().toUpper()))
             text.clear();
         const data::FieldDef* f = cur_->fieldDef(i);
         try {

@@ -87,6 +87,22 @@ void TestSearchIndex::initTestCase() {
         ins.bind(fields.size() + 2, mfs[int(rng.bounded(mfs.size()))]);
         ins.exec();
     }
+    // other values (the 25th choice) on every third card, with and without a label
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS KartDiger (Kod INTEGER, Sira INTEGER, Tur TEXT, "
+        "Etiket TEXT, Deger TEXT)");
+    data::buildCardSearchIndex(c);
+    data::Statement other = c.prepare(
+        "INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, 1, 'NOT', ?, ?)");
+    for (int k = 0; k < 800; k += 3) {
+        other.reset();
+        other.bind(1, 1000 + k);
+        other.bind(2,
+                   rng.bounded(2) ? QVariant(pieces[int(rng.bounded(pieces.size()))]) : QVariant());
+        other.bind(3, pieces[int(rng.bounded(pieces.size()))] + " " +
+                          pieces[int(rng.bounded(pieces.size()))]);
+        other.exec();
+    }
     tx.commit();
 }
 
@@ -104,6 +120,14 @@ void TestSearchIndex::sameHitsAsTheScan_data() {
     for (const char* w : words)
         QTest::newRow(qPrintable(QString("every field: %1").arg(QString::fromUtf8(w))))
             << QString::fromUtf8(w) << every;
+    QVector<bool> everyAndOthers(25, true), othersOnly(25, false), nameAndOthers(25, false);
+    othersOnly[24] = nameAndOthers[0] = nameAndOthers[24] = true;
+    for (const char* w : {"kara", "IŞIK", "O'Brien", "x*y"})
+        QTest::newRow(
+            qPrintable(QString("every field and other values: %1").arg(QString::fromUtf8(w))))
+            << QString::fromUtf8(w) << everyAndOthers;
+    QTest::newRow("other values only") << "ankara" << othersOnly;
+    QTest::newRow("name and other values") << "ali" << nameAndOthers;
     QTest::newRow("name only") << "ali" << name;
     QTest::newRow("notes only") << "kara" << notes;
     QTest::newRow("phones only") << "1234" << phones;
@@ -119,6 +143,8 @@ void TestSearchIndex::sameHitsAsTheScan() {
     // a table of queries that finds nothing proves nothing
     if (text == "ali" || text == "kara")
         QVERIFY(want.size() > 10);
+    if (ticks.size() == 25)
+        QVERIFY(!want.isEmpty());
 }
 
 void TestSearchIndex::queryTakesEveryCharacterLiterally_data() {
