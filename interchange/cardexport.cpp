@@ -85,6 +85,19 @@ void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPla
             byPlace[size_t(defs_[i] - cards.fields.constData())] = text(i, row[i]);
 }
 
+void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const {
+    const data::TableDef& cards = data::mustfirmadata();
+    byPlace.assign(size_t(cards.fields.size()), QString());
+    for (int i = 0; i < names_.size(); ++i) {
+        const data::FieldDef* def = defs_[i];
+        if (!def)
+            continue;
+        QString& into = byPlace[size_t(def - cards.fields.constData())];
+        if (def->type != data::FieldType::Text || !rows.text(r, i, into))
+            into = text(i, data::fromStore(*def, rows.value(r, i)));
+    }
+}
+
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
     return CardFields(fieldNames).values(row);
 }
@@ -205,6 +218,24 @@ QVariant StoredRows::value(int r, int i) const {
     }
 }
 
+void StoredRows::reserve(int rows, int n, int bytes) {
+    starts_.reserve(size_t(rows));
+    cells_.reserve(size_t(rows) * size_t(n));
+    texts_.reserve(qsizetype(rows) * bytes);
+}
+
+bool StoredRows::text(int r, int i, QString& into) const {
+    const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
+    if (c.type == SQLITE_NULL) {
+        into.clear();
+        return true;
+    }
+    if (c.type != SQLITE_TEXT)
+        return false;
+    into = QString::fromUtf8(texts_.constData() + c.from, c.size);
+    return true;
+}
+
 int exportFile(data::Cursor& c, const QString& path, const ExportOptions& options) {
     // opening checks the table: a table of a newer format is never read
     if (!c.isOpen())
@@ -241,15 +272,16 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
         QVector<QVariant> row(table.fields.size());
         std::vector<QString> texts;
         for (int r = 0; r < batch->rows.count(); ++r) {
-            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch->rows.value(r, i));
             CardData& extra = batch->extras[size_t(r)];
+            // most cards are written the quick way, from the stored texts; the rest as every card
+            // once was
+            if (vcard && extra.others.isEmpty()) {
+                fields.texts(batch->rows, r, texts);
+                if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
+                    continue;
+            }
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch->rows.value(r, i));
             if (vcard) {
-                // most cards are written the quick way; the rest as every card once was
-                if (extra.others.isEmpty()) {
-                    fields.texts(row, texts);
-                    if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
-                        continue;
-                }
                 extra.values = fields.values(row);
                 text += vcardFromCard(extra, version);
             } else {
@@ -265,13 +297,19 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     };
     const int batchCards = 256;
     const size_t inFlight = 4;
-    auto batch = std::make_shared<Batch>();
+    auto newBatch = [&] {
+        auto b = std::make_shared<Batch>();
+        b->rows.reserve(batchCards, table.fields.size(), 512);
+        b->extras.reserve(size_t(batchCards));
+        return b;
+    };
+    auto batch = newBatch();
     while (cards.next(batch->rows)) {
         batch->extras.push_back(cards.extra());
         if (batch->extras.size() < size_t(batchCards))
             continue;
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-        batch = std::make_shared<Batch>();
+        batch = newBatch();
         if (pending.size() >= inFlight)
             writeFirst();
         written += batchCards;

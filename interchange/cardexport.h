@@ -27,6 +27,8 @@ QString exportText(const QVariant& v);
 /// One CSV line (comma separated, quoted where needed, CR LF at the end).
 QByteArray csvLine(const QStringList& values);
 
+class StoredRows;
+
 /// The fields of the rows of one file, looked up once: gives the card of each row.
 class CardFields {
 public:
@@ -35,6 +37,9 @@ public:
     CardValues values(const QVector<QVariant>& row) const;
     /// The same texts by the place of their field in the contact table (empty for none).
     void texts(const QVector<QVariant>& row, std::vector<QString>& byPlace) const;
+    /// The same texts of row r of rows read from the table's columns in order: a text field's
+    /// stored text is taken as it is, without going through a value.
+    void texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const;
 
 private:
     QStringList names_;
@@ -68,8 +73,12 @@ public:
     /// Adds columns [first, first + n) of the statement's row.
     void read(data::Statement& st, int first, int n);
     int count() const { return int(starts_.size()); }
+    /// Makes room for rows of n columns, with about bytes of text each.
+    void reserve(int rows, int n, int bytes);
     /// Column i of row r, as data::Statement::value gives it.
     QVariant value(int r, int i) const;
+    /// Column i of row r when it is a text (or no value, an empty text); false for the others.
+    bool text(int r, int i, QString& into) const;
 
 private:
     struct Cell {

@@ -1081,14 +1081,47 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     const bool v4 = version == 4;
     QByteArray& out = into;
     out += v4 ? kBegin4 : kBegin3;
+    // each line is put together in one text, kept for the next
+    QString line;
+    line.reserve(160);
+    auto start = [&](QLatin1String name) {
+        line.resize(0);
+        line += name;
+    };
+    auto esc = [&](const QString& t) {
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t[i];
+            if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+                line += QLatin1Char('\\');
+            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                // a line break as escapeValue writes it
+                if (c == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                    ++i;
+                line += QLatin1String("\\n");
+                continue;
+            }
+            line += c;
+        }
+    };
     const auto nm = splitName(isim);
-    appendFolded(out, QStringLiteral("N:") + escapeValue(nm.second) + QLatin1Char(';') + escapeValue(nm.first) +
-                          QStringLiteral(";;") + escapeValue(v[size_t(sf.hitap)]) + QLatin1Char(';'));
-    appendFolded(out, QStringLiteral("FN:") + escapeValue(isim));
+    start(QLatin1String("N:"));
+    esc(nm.second);
+    line += QLatin1Char(';');
+    esc(nm.first);
+    line += QLatin1String(";;");
+    esc(v[size_t(sf.hitap)]);
+    line += QLatin1Char(';');
+    appendFolded(out, line);
+    start(QLatin1String("FN:"));
+    esc(isim);
+    appendFolded(out, line);
     auto put = [&](const char* name, int field) {
         const QString& t = v[size_t(field)];
-        if (!t.isEmpty())
-            appendFolded(out, QLatin1String(name) + escapeValue(t));
+        if (t.isEmpty())
+            return;
+        start(QLatin1String(name));
+        esc(t);
+        appendFolded(out, line);
     };
     put("ORG:", sf.firma);
     put("TITLE:", sf.kariyer);
@@ -1102,29 +1135,42 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         if (street.isEmpty() && semt.isEmpty() && ilce.isEmpty() && il.isEmpty() && code.isEmpty())
             continue;
         // with no county the province is the city, as the import reads it back
-        appendFolded(out, QLatin1String(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;")
-                                             : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;")) +
-                              escapeValue(semt) + QLatin1Char(';') + escapeValue(street) + QLatin1Char(';') +
-                              escapeValue(ilce.isEmpty() ? il : ilce) + QLatin1Char(';') +
-                              escapeValue(ilce.isEmpty() ? QString() : il) + QLatin1Char(';') + escapeValue(code) +
-                              QLatin1Char(';'));
+        start(QLatin1String(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;")
+                                 : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;")));
+        for (const QString* part : {&semt, &street, ilce.isEmpty() ? &il : &ilce, ilce.isEmpty() ? &ilce : &il, &code}) {
+            esc(*part);
+            line += QLatin1Char(';');
+        }
+        appendFolded(out, line);
     }
     for (int home = 0; home < 2; ++home)
-        for (const QString& n : phones[home])
-            appendFolded(out, QLatin1String(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,")
-                                                 : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,")) +
-                                  QLatin1String(mobileNumber(n) ? (v4 ? "cell" : "CELL") : (v4 ? "voice" : "VOICE")) +
-                                  QLatin1Char(':') + escapeValue(n));
+        for (const QString& n : phones[home]) {
+            start(QLatin1String(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,")
+                                     : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,")));
+            line += QLatin1String(mobileNumber(n) ? (v4 ? "cell:" : "CELL:") : (v4 ? "voice:" : "VOICE:"));
+            esc(n);
+            appendFolded(out, line);
+        }
     put(v4 ? "TEL;TYPE=work,fax:" : "TEL;TYPE=WORK,FAX:", sf.fax);
     put(v4 ? "EMAIL;PREF=1:" : "EMAIL;TYPE=INTERNET,PREF:", sf.email);
-    if (!web.isEmpty())
-        appendFolded(out, QStringLiteral("URL:") +
-                              escapeValue(web.contains(QLatin1String("://")) ? web : QStringLiteral("http://") + web));
-    if (!bday.isEmpty())
-        appendFolded(out, QStringLiteral("BDAY:") + bday);
+    if (!web.isEmpty()) {
+        start(QLatin1String("URL:"));
+        if (!web.contains(QLatin1String("://")))
+            line += QLatin1String("http://");
+        esc(web);
+        appendFolded(out, line);
+    }
+    if (!bday.isEmpty()) {
+        start(QLatin1String("BDAY:"));
+        line += bday;
+        appendFolded(out, line);
+    }
     put("NOTE:", sf.istihbarat);
-    if (!word.isEmpty())
-        appendFolded(out, QStringLiteral("CATEGORIES:") + escapeValue(word));
+    if (!word.isEmpty()) {
+        start(QLatin1String("CATEGORIES:"));
+        esc(word);
+        appendFolded(out, line);
+    }
     // every field the standard properties carry comes back as it is; the rest are our own
     for (size_t i = 0; i < compared.size(); ++i)
         if (!v[i].isEmpty() && !sf.carried[i])
