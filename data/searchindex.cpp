@@ -129,6 +129,47 @@ bool cardTableCurrent(Connection& c) {
     }
 }
 
+namespace {
+
+const QString kAdd = QStringLiteral("INSERT INTO %1(rowid, Metin) VALUES (%2, KART_METNI(%3));");
+const QString kDrop = QStringLiteral("INSERT INTO %1(%1, rowid, Metin) VALUES ('delete', %2, KART_METNI(%3));");
+const char* kTriggers[] = {"Ekle", "Sil", "Degis", "DigerEkle", "DigerSil", "DigerDegis"};
+
+// The triggers that keep the index in step with the cards and (when indexable) their other
+// values.
+void createTriggers(Connection& c, bool others) {
+    const QString ix = QLatin1String(kIndex);
+    QStringList watched = cardSearchFields();
+    watched.prepend(QStringLiteral("Kod"));
+    for (QString& f : watched) f = quoteIdent(f);
+    const QString card = QStringLiteral("Mustfirmadata");
+    c.exec(QStringLiteral("CREATE TRIGGER %1_Ekle AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(ix, card, kAdd.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_Sil AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(ix, card, kDrop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old")))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_Degis AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+               .arg(ix, watched.join(QLatin1Char(',')), card,
+                    kDrop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old"))),
+                    kAdd.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+    if (!others)
+        return;
+    const QString other = QLatin1String(kOther);
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(ix, other, kAdd.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(ix, other, kDrop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket"))));
+    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger, Etiket ON %2 BEGIN %3 %4 END")
+               .arg(ix, other, kDrop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket")),
+                    kAdd.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
+}
+
+void dropTriggers(Connection& c) {
+    for (const char* t : kTriggers)
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(QLatin1String(kIndex), QLatin1String(t)));
+}
+
+}  // namespace
+
 void buildCardSearchIndex(Connection& c) {
     const QString ix = QLatin1String(kIndex);
     // contentless and without positions: the index holds only which card has which piece
@@ -139,41 +180,105 @@ void buildCardSearchIndex(Connection& c) {
     if (!cardTableCurrent(c))
         return;
     c.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('delete-all')").arg(ix));
-    const QString add = QStringLiteral("INSERT INTO %1(rowid, Metin) VALUES (%2, KART_METNI(%3));");
-    const QString drop =
-        QStringLiteral("INSERT INTO %1(%1, rowid, Metin) VALUES ('delete', %2, KART_METNI(%3));");
-    QStringList watched = cardSearchFields();
-    watched.prepend(QStringLiteral("Kod"));
-    for (QString& f : watched) f = quoteIdent(f);
     const QString card = QStringLiteral("Mustfirmadata");
-    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_Ekle; DROP TRIGGER IF EXISTS %1_Sil; "
-                          "DROP TRIGGER IF EXISTS %1_Degis")
-               .arg(ix));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_Ekle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, card, add.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_Sil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, card, drop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old")))));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_Degis AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
-               .arg(ix, watched.join(QLatin1Char(',')), card,
-                    drop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old"))),
-                    add.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+    dropTriggers(c);
+    const bool others = otherValuesIndexable(c);
+    createTriggers(c, others);
     c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT Kod, KART_METNI(%2) FROM %3")
                .arg(ix, fieldsOf(card), card));
-    if (!otherValuesIndexable(c))
+    if (others)
+        c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2")
+                   .arg(ix, QLatin1String(kOther)));
+}
+
+// While deferred, temporary triggers note for each row of the cards and of the other values
+// that is written: that it was (Dokunan), and, for a row that was there before the first write,
+// the text it was indexed by (Eski): the index forgets those texts and takes the rows as they
+// are now.
+DeferredCardIndex::DeferredCardIndex(Connection& c) : c_(c) {}
+
+DeferredCardIndex::~DeferredCardIndex() {
+    if (!on_)
         return;
-    const QString other = QLatin1String(kOther);
-    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_DigerEkle; DROP TRIGGER IF EXISTS "
-                          "%1_DigerSil; DROP TRIGGER IF EXISTS %1_DigerDegis")
-               .arg(ix));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, other, add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket"))));
-    c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger, Etiket ON %2 BEGIN %3 %4 END")
-               .arg(ix, other, drop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket")),
-                    add.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
-    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2")
-               .arg(ix, other));
+    // the caller's transaction is being rolled back with the triggers dropped in it: only the
+    // notes of this connection are left to clear
+    try {
+        dropNotes();
+    } catch (const std::exception&) {
+    }
+    on_ = false;
+}
+
+void DeferredCardIndex::dropNotes() {
+    for (const char* t : {"Ekle", "Sil", "Degis", "DigerEkle", "DigerSil", "DigerDegis"})
+        c_.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.KartAraErtele_%1").arg(QLatin1String(t)));
+    for (const char* t : {"Eski", "Dokunan", "DigerEski", "DigerDokunan"})
+        c_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.KartAraErtele_%1").arg(QLatin1String(t)));
+}
+
+void DeferredCardIndex::begin() {
+    if (on_)
+        return;
+    if (!checked_) {
+        checked_ = true;
+        usable_ = hasCardSearchIndex(c_) && cardTableCurrent(c_) &&
+                  c_.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='%1_Ekle'")
+                                 .arg(QLatin1String(kIndex)))
+                      .step();
+        others_ = usable_ && otherValuesIndexable(c_);
+    }
+    if (!usable_)
+        return;
+    dropTriggers(c_);
+    struct Noted {
+        const char* prefix;  // of the temporary tables and triggers
+        QString table, key, oldText;
+    };
+    QVector<Noted> noted = {{"", QStringLiteral("Mustfirmadata"), QStringLiteral("Kod"),
+                             QStringLiteral("KART_METNI(%1)").arg(fieldsOf(QStringLiteral("old")))}};
+    if (others_)
+        noted.push_back({"Diger", QLatin1String(kOther), QStringLiteral("rowid"),
+                         QStringLiteral("KART_METNI(old.Deger, old.Etiket)")});
+    for (const Noted& n : noted) {
+        const QString p = QStringLiteral("KartAraErtele_") + QLatin1String(n.prefix);
+        c_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1Eski (Satir INTEGER PRIMARY KEY, Metin TEXT)").arg(p));
+        c_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1Dokunan (Satir INTEGER PRIMARY KEY)").arg(p));
+        // the text of a row is kept at its first write, unless that made it
+        const QString keepOld =
+            QStringLiteral("INSERT INTO %1Eski SELECT old.%2, %3 WHERE NOT EXISTS (SELECT 1 FROM %1Dokunan "
+                           "WHERE Satir=old.%2); INSERT OR IGNORE INTO %1Dokunan VALUES (old.%2);")
+                .arg(p, n.key, n.oldText);
+        const QString touchNew = QStringLiteral("INSERT OR IGNORE INTO %1Dokunan VALUES (new.%2);").arg(p, n.key);
+        c_.exec(QStringLiteral("CREATE TEMP TRIGGER %1Ekle AFTER INSERT ON main.%2 BEGIN %3 END")
+                    .arg(p, n.table, touchNew));
+        c_.exec(QStringLiteral("CREATE TEMP TRIGGER %1Sil AFTER DELETE ON main.%2 BEGIN %3 END")
+                    .arg(p, n.table, keepOld));
+        c_.exec(QStringLiteral("CREATE TEMP TRIGGER %1Degis AFTER UPDATE ON main.%2 BEGIN %3 %4 END")
+                    .arg(p, n.table, keepOld, touchNew));
+    }
+    on_ = true;
+}
+
+void DeferredCardIndex::catchUp() {
+    if (!on_)
+        return;
+    const QString ix = QLatin1String(kIndex);
+    const QString p = QStringLiteral("KartAraErtele_");
+    c_.exec(QStringLiteral("INSERT INTO %1(%1, rowid, Metin) SELECT 'delete', Satir, Metin FROM %2Eski")
+                .arg(ix, p));
+    c_.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT Kod, KART_METNI(%2) FROM Mustfirmadata "
+                           "WHERE Kod IN (SELECT Satir FROM %3Dokunan)")
+                .arg(ix, fieldsOf(QStringLiteral("Mustfirmadata")), p));
+    if (others_) {
+        c_.exec(QStringLiteral("INSERT INTO %1(%1, rowid, Metin) SELECT 'delete', -Satir, Metin FROM %2DigerEski")
+                    .arg(ix, p));
+        c_.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2 "
+                               "WHERE rowid IN (SELECT Satir FROM %3DigerDokunan)")
+                    .arg(ix, QLatin1String(kOther), p));
+    }
+    dropNotes();
+    createTriggers(c_, others_);
+    on_ = false;
 }
 
 }  // namespace data

@@ -407,6 +407,10 @@ void nameFromEmail(CardValues& c) {
 //   X-TIZGEN-<FIELD> → the field; UID, REV → the card's identity
 //   every other property → an other value that keeps the line verbatim
 CardData cardDataFromVCard(const VCard& v) {
+    return cardDataFromVCard(v, nullptr);
+}
+
+CardData cardDataFromVCard(const VCard& v, CardValues* common) {
     CardData d;
     CardValues& c = d.values;
     QHash<QString, QString> labels;  // by group
@@ -538,6 +542,10 @@ CardData cardDataFromVCard(const VCard& v) {
     if (institution || (!org.isEmpty() && !personal)) {
         c[QStringLiteral("KisiKurum")] = QStringLiteral("1");
         setFirst(c, QStringLiteral("Isim"), org);
+    }
+    if (common) {
+        *common = c;
+        nameFromEmail(*common);
     }
     // our own properties say what a field held where the standard ones cannot
     for (auto it = xFields.cbegin(); it != xFields.cend(); ++it) c[it.key()] = it.value();
@@ -672,7 +680,8 @@ QString carried(const QString& s) {
 // The fields a file reader other than ours gets back from standardLines(card): worked out
 // from the card by the rules cardDataFromVCard reads those lines with, without writing and
 // reading them. A field whose value differs here goes out as our own property too.
-CardValues standardBack(const CardValues& card) {
+// In ours, what our own reader gets: it takes the numbers of its own cards as they are written.
+CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
     auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
     CardValues b;
     auto set = [&](const char* f, const QString& v) {
@@ -722,19 +731,37 @@ CardValues standardBack(const CardValues& card) {
             n = n.mid(4);
         return turkishNumber(n).trimmed();
     };
-    for (const char* f : {"Telefon", "EvTelefon"}) {
-        QString all;
-        for (const QString& line : textLines(val(f))) {
-            const QString n = number(line);
-            if (n.isEmpty())
-                continue;
-            const QString joined = all.isEmpty() ? n : all + crlf + n;
-            if (fits(QString::fromLatin1(f), joined))
-                all = joined;
+    auto asWritten = [](const QString& line) {
+        QString n = carried(line);
+        if (n.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            n = n.mid(4);
+        return n.trimmed();
+    };
+    QVector<std::pair<const char*, QString>> ownNumbers;
+    for (const bool own : {false, true}) {
+        if (own && !ours)
+            break;
+        const auto read = [&](const QString& line) { return own ? asWritten(line) : number(line); };
+        for (const char* f : {"Telefon", "EvTelefon"}) {
+            QString all;
+            for (const QString& line : textLines(val(f))) {
+                const QString n = read(line);
+                if (n.isEmpty())
+                    continue;
+                const QString joined = all.isEmpty() ? n : all + crlf + n;
+                if (fits(QString::fromLatin1(f), joined))
+                    all = joined;
+            }
+            if (own)
+                ownNumbers.push_back({f, all});
+            else
+                set(f, all);
         }
-        set(f, all);
+        if (own)
+            ownNumbers.push_back({"Fax", read(val("Fax"))});
+        else
+            set("Fax", read(val("Fax")));
     }
-    set("Fax", number(val("Fax")));
     set("EMail", carried(val("EMail")));
     const QString web = val("Genel");
     if (!web.isEmpty())
@@ -745,6 +772,15 @@ CardValues standardBack(const CardValues& card) {
     if (!categoryWord(val("MF")).isEmpty())
         set("MF", val("MF"));
     nameFromEmail(b);
+    if (ours) {
+        *ours = b;
+        for (const auto& n : ownNumbers) {
+            if (n.second.isEmpty())
+                ours->remove(QString::fromLatin1(n.first));
+            else
+                ours->insert(QString::fromLatin1(n.first), n.second);
+        }
+    }
     return b;
 }
 
@@ -787,6 +823,10 @@ QVariant stored(const data::FieldDef& f, const QString& text) {
 }  // namespace
 
 QByteArray vcardFromCard(const CardData& cd, int version) {
+    return vcardFromCard(cd, version, nullptr);
+}
+
+QByteArray vcardFromCard(const CardData& cd, int version, VCardWritten* written) {
     const bool v4 = version == 4;
     CardValues card = cd.values;
     // a value longer than its field goes out whole in the field's place
@@ -804,7 +844,7 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
     const QByteArray standard = standardLines(card, v4);
     out += standard;
     // every field the standard properties do not give back goes out as our own property
-    const CardValues again = standardBack(card);
+    const CardValues again = standardBack(card, written ? &written->standard : nullptr);
     for (const ComparedField& cf : comparedFields()) {
         const data::FieldDef& f = *cf.def;
         const auto at = card.constFind(f.name);
@@ -821,7 +861,10 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
         if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
             continue;
         out += foldLine(cf.property + QLatin1Char(':') + escapeValue(mine));
+        if (written)
+            written->exact << f.name;
     }
+
     if (!cd.uid.isEmpty())
         out += foldLine(QStringLiteral("UID:") + cd.uid);
     if (!cd.rev.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "interchange/cardexport.h"
 #include "sync/davclient.h"
 #include "sync/mapping.h"
@@ -174,7 +175,7 @@ bool sameValues(const interchange::CardValues& a, const interchange::CardValues&
 class Syncer {
 public:
     Syncer(data::Database& db, const Settings& s, const SyncOptions& o)
-        : db_(db), c_(db.connection()), settings_(s), opt_(o), dav_(s) {}
+        : db_(db), c_(db.connection()), settings_(s), opt_(o), dav_(s), index_(c_) {}
 
     SyncResult run();
 
@@ -225,7 +226,10 @@ private:
 
     // ---- steps
     void begin();
+    /// begin() for a write of cards: the search index catches up with them at the commit.
+    void beginCards();
     void flush(bool now = false);
+    void rollBack();
     Taken applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local);
     bool upload(int kod, qint64 check);
     QDateTime now() const { return opt_.now.isValid() ? opt_.now.toUTC() : QDateTime::currentDateTimeUtc(); }
@@ -246,6 +250,7 @@ private:
     std::unique_ptr<data::Cursor> cur_;
     int kodField_ = -1;
     std::optional<data::Transaction> tx_;
+    data::DeferredCardIndex index_;
     QElapsedTimer sinceCommit_;
     struct Light {
         qint64 check = 0;
@@ -299,8 +304,19 @@ void Syncer::begin() {
 // journal is synced), once per card that would be most of a sync's time. A card whose state was
 // lost with a killed group is matched again by its UID on the next run, and a card written
 // here is in the same group as its state.
+void Syncer::beginCards() {
+    begin();
+    index_.begin();
+}
+
+void Syncer::rollBack() {
+    tx_.reset();
+    index_.abandon();
+}
+
 void Syncer::flush(bool now) {
     if (tx_ && (now || sinceCommit_.elapsed() >= 1000)) {
+        index_.catchUp();
         tx_->commit();
         tx_.reset();
     }
@@ -589,7 +605,7 @@ QString Syncer::nameOf(int kod) {
 
 int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     const interchange::CardValues& v = d.values;
-    begin();
+    beginCards();
     writtenHere_ = true;
     const bool edit = kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod);
     if (edit) {
@@ -636,7 +652,7 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
 }
 
 void Syncer::deleteCard(int kod) {
-    begin();
+    beginCards();
     writtenHere_ = true;
     if (cur_->locate(QStringLiteral("Kod"), kod))
         cur_->remove();
@@ -1136,11 +1152,11 @@ SyncResult Syncer::run() {
         }
         flush(true);
     } catch (const data::Error& e) {
-        tx_.reset();
+        rollBack();
         stop_ = Stop::Failed;
         res_.message = e.message();
     } catch (const data::Abort&) {
-        tx_.reset();
+        rollBack();
         stop_ = Stop::Failed;
         res_.message = QString::fromUtf8("bir kayıt kuralı kartı kabul etmedi.");
     }
