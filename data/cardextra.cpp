@@ -193,7 +193,7 @@ CardIdentity cardIdentity(Connection& c, qint64 kod) {
 }
 
 void setCardIdentity(Connection& c, qint64 kod, const QString& uid, const QString& rev) {
-    Statement st = c.prepare(QStringLiteral(
+    Statement& st = c.cached(QStringLiteral(
         "INSERT INTO KartKimlik (Kod, UID, REV) VALUES (?1, ?2, coalesce(?3, %1)) "
         "ON CONFLICT(Kod) DO UPDATE SET UID = excluded.UID, REV = coalesce(?3, REV)")
                                  .arg(QLatin1String(kNowSql)));
