@@ -170,11 +170,15 @@ QString categoryWord(const QString& code) {
 }
 
 QString categoryCode(const QString& word) {
-    const QString w = fold(word);
-    for (const Category& k : kCategories)
-        if (w == fold(QString::fromUtf8(k.word)) || w == fold(QString::fromUtf8(k.other)))
-            return QString::fromUtf8(k.code);
-    return QString();
+    // the words folded once: every vCard read asks
+    static const QHash<QString, QString> codes = [] {
+        QHash<QString, QString> h;
+        for (const Category& k : kCategories)
+            for (const char* w : {k.word, k.other})
+                h.insert(fold(QString::fromUtf8(w)), QString::fromUtf8(k.code));
+        return h;
+    }();
+    return codes.value(fold(word));
 }
 
 QPair<QString, QString> splitName(const QString& isim) {

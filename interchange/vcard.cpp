@@ -315,8 +315,13 @@ QString escapeValue(const QString& s) {
 }
 
 QByteArray foldLine(const QString& line) {
-    const QByteArray u = line.toUtf8();
+    QByteArray u = line.toUtf8();
+    if (u.size() <= 75) {  // most lines
+        u += "\r\n";
+        return u;
+    }
     QByteArray out;
+    out.reserve(u.size() + u.size() / 24 + 4);
     qsizetype pos = 0;
     int limit = 75;
     while (u.size() - pos > limit) {
