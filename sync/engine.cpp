@@ -7,6 +7,7 @@
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "interchange/cardexport.h"
+#include "interchange/import.h"
 #include "sync/davclient.h"
 #include "sync/mapping.h"
 
@@ -176,6 +177,7 @@ class Syncer {
 public:
     Syncer(data::Database& db, const Settings& s, const SyncOptions& o)
         : db_(db), c_(db.connection()), settings_(s), opt_(o), dav_(s), index_(c_) {}
+    ~Syncer() { narrowMemory(); }
 
     SyncResult run();
 
@@ -184,6 +186,13 @@ private:
     bool fail(const Response& r, const QString& doing);
     QString causeOf(const Response& r) const;
     QHash<QString, DavEntry> fetch(const QStringList& hrefs);
+
+    // ---- the memory of the connection
+    /// A sync reads every card beside its state: the file is mapped into memory for it (no
+    /// read of each page through the cache), and the cache holds what its writes touch.
+    void widenMemory();
+    /// The connection's own sizes back.
+    void narrowMemory();
 
     // ---- the state table
     /// The whole state, read when first needed: a sync with nothing changed does with light_.
@@ -279,7 +288,43 @@ private:
     /// A card was read whole or a state row saved: settledSecond() has cards to look at.
     bool recent_ = false;
     int done_ = 0, total_ = 0;
+    int cacheWas_ = 0;  ///< KiB; 0 while the connection has its own sizes
+    qint64 mmapWas_ = 0;
 };
+
+void Syncer::widenMemory() {
+    try {
+        qint64 fileBytes = 0;
+        {
+            data::Statement st = c_.prepare(QStringLiteral(
+                "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+            if (st.step())
+                fileBytes = st.int64(0);
+        }
+        {
+            data::Statement st = c_.prepare(QStringLiteral("PRAGMA mmap_size"));
+            mmapWas_ = st.step() ? st.int64(0) : 0;
+        }
+        // room for the file to grow by what comes down
+        const qint64 map = std::min<qint64>(fileBytes * 2 + (qint64(64) << 20), qint64(2000) << 20);
+        c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(map));
+        cacheWas_ = c_.setCacheKib(interchange::bulkCacheKib(fileBytes, 0));
+    } catch (const data::Error&) {
+        // the sync goes on with the sizes it has
+    }
+}
+
+void Syncer::narrowMemory() {
+    if (!cacheWas_)
+        return;
+    try {
+        c_.setCacheKib(cacheWas_);
+        c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(mmapWas_));
+    } catch (const data::Error&) {
+        // the connection keeps the sync's sizes until it is closed
+    }
+    cacheWas_ = 0;
+}
 
 QString Syncer::causeOf(const Response& r) const {
     return describe(r, settings_.url);
@@ -494,11 +539,13 @@ QString Syncer::settledSecond() {
     // The cards whose change time is of the second this run first looked at them, or later,
     // would be read whole by the next sync: they are read now, and when each is as its row
     // says, every card with the change time of its last sync from before now is known.
+    // every card was known by its time and none written: what was settled stays so (and a
+    // sync with nothing to do writes nothing)
+    if (kimlik_ && !recent_ && !settledBefore_.isEmpty())
+        return settledBefore_;
     const QString closing = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_ || scanSecond_.isEmpty() || closing <= scanSecond_)
         return scanSecond_;
-    if (!recent_ && !settledBefore_.isEmpty())  // every card was known by its time, none written
-        return settledBefore_;
     data::Statement st = c_.prepare(QStringLiteral(
         "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
         "WHERE e.Rev >= ?1 AND k.REV = e.Rev AND e.Ozet IS NOT NULL"));
@@ -896,6 +943,7 @@ SyncResult Syncer::run() {
                            .arg(settings_.url);
         return res_;
     }
+    widenMemory();
     kimlik_ = c_.tableExists(QStringLiteral("KartKimlik"));
     cur_ = std::make_unique<data::Cursor>(db_, QString::fromLatin1(kCards));
     cur_->open();
