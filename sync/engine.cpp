@@ -188,11 +188,15 @@ private:
     QHash<QString, DavEntry> fetch(const QStringList& hrefs);
 
     // ---- the memory of the connection
-    /// A sync reads every card beside its state: the file is mapped into memory for it (no
-    /// read of each page through the cache), and the cache holds what its writes touch.
+    /// A sync reads every card beside its state: the file is mapped into memory for that (no
+    /// read of each page through the cache, see mapFile), and the cache holds what its writes
+    /// touch.
     void widenMemory();
     /// The connection's own sizes back.
     void narrowMemory();
+    /// The file mapped into memory while the cards are read beside their state (and not while
+    /// they are written: a mapped page is copied before each write of it).
+    void mapFile(bool on);
 
     // ---- the state table
     /// The whole state, read when first needed: a sync with nothing changed does with light_.
@@ -289,8 +293,13 @@ private:
     bool recent_ = false;
     int done_ = 0, total_ = 0;
     int cacheWas_ = 0;  ///< KiB; 0 while the connection has its own sizes
-    qint64 mmapWas_ = 0;
+    qint64 mmapWas_ = 0, mapBytes_ = 0;
 };
+
+void Syncer::mapFile(bool on) {
+    if (mapBytes_ > mmapWas_)
+        c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(on ? mapBytes_ : mmapWas_));
+}
 
 void Syncer::widenMemory() {
     try {
@@ -305,9 +314,7 @@ void Syncer::widenMemory() {
             data::Statement st = c_.prepare(QStringLiteral("PRAGMA mmap_size"));
             mmapWas_ = st.step() ? st.int64(0) : 0;
         }
-        // room for the file to grow by what comes down
-        const qint64 map = std::min<qint64>(fileBytes * 2 + (qint64(64) << 20), qint64(2000) << 20);
-        c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(map));
+        mapBytes_ = std::min<qint64>(fileBytes + (qint64(64) << 20), qint64(2000) << 20);
         cacheWas_ = c_.setCacheKib(interchange::bulkCacheKib(fileBytes, 0));
     } catch (const data::Error&) {
         // the sync goes on with the sizes it has
@@ -315,15 +322,17 @@ void Syncer::widenMemory() {
 }
 
 void Syncer::narrowMemory() {
-    if (!cacheWas_)
+    if (!cacheWas_ && !mapBytes_)
         return;
     try {
-        c_.setCacheKib(cacheWas_);
-        c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(mmapWas_));
+        if (cacheWas_)
+            c_.setCacheKib(cacheWas_);
+        mapFile(false);
     } catch (const data::Error&) {
         // the connection keeps the sync's sizes until it is closed
     }
     cacheWas_ = 0;
+    mapBytes_ = 0;
 }
 
 QString Syncer::causeOf(const Response& r) const {
@@ -475,7 +484,10 @@ QHash<int, qint64> Syncer::checkAll() {
                                  "WHERE %2")
                       .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable).replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>")).replace(QLatin1String("MF"), QLatin1String("m.MF")))
                 : QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
+    mapFile(true);
     while (st.step()) out.insert(int(st.int64(0)), rowCheck(st.handle(), 1));
+    st.reset();
+    mapFile(false);
     return out;
 }
 
@@ -495,6 +507,7 @@ QHash<int, qint64> Syncer::scanLocal() {
                 .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable)
                                                 .replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>"))
                                                 .replace(QLatin1String("MF"), QLatin1String("m.MF"))));
+    mapFile(true);
     scanStmt_.reset();
     scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
     QHash<int, qint64> out;
@@ -517,6 +530,7 @@ QHash<int, qint64> Syncer::scanLocal() {
             newcomers.push_back({kod, scanStmt_.text(5)});
     }
     scanStmt_.reset();
+    mapFile(false);
     if (!strangers.isEmpty() || !newcomers.isEmpty())
         followUids(strangers, newcomers);
     if (unsure.size() > 1000 && unsure.size() > out.size() / 8) {
