@@ -74,6 +74,8 @@ const char* kCards = "Mustfirmadata";
 // the category letters are compared as bytes: the Turkish collation of the column would be
 // asked four times for every card
 const char* kSyncable = "Kod<>5 AND (MF IS NULL OR MF COLLATE BINARY NOT IN ('K','E','Y','H'))";
+/// Every card's identity (UID and change time) in the order of Kod.
+const char* kIdentityByKod = "SELECT Kod, UID, REV FROM KartKimlik ORDER BY Kod";
 
 /// A check of a stored row: every column's kind and bytes.
 qint64 rowCheck(sqlite3_stmt* st, int from) {
@@ -279,6 +281,7 @@ private:
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
     data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_, uidStmt_;
+    data::Statement scanIdentity_, scanState_;
     std::unique_ptr<interchange::CardExtraReader> extra_;
     std::unique_ptr<interchange::CardFields> fields_;
     QStringList fieldNames_;
@@ -496,39 +499,68 @@ QHash<int, qint64> Syncer::scanLocal() {
         scanSecond_ = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_)
         return checkAll();
-    // Each card beside its state row, in one pass: a card with the UID and the change time its
-    // row keeps is the card as it was synced (see settledBefore_); the others are read whole.
-    if (!scanStmt_.valid())
-        scanStmt_ = c_.prepare(
-            QStringLiteral("SELECT m.Kod, e.Kod IS NOT NULL, k.UID IS e.UID, "
-                           "k.REV = e.Rev AND e.Rev < ?1 AND e.Ozet IS NOT NULL, e.Ozet, k.UID "
-                           "FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
-                           "LEFT JOIN EsitlemeKart e ON e.Kod=m.Kod WHERE %2")
-                .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable)
-                                                .replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>"))
-                                                .replace(QLatin1String("MF"), QLatin1String("m.MF"))));
+    // Each card beside its identity and its state row: a card with the UID and the change time
+    // its row keeps is the card as it was synced (see settledBefore_); the others are read
+    // whole. The three tables are read in the order of Kod and merged here: a look-up of each
+    // card's rows in the other two would cost several times more.
+    if (!scanStmt_.valid()) {
+        scanStmt_ = c_.prepare(QStringLiteral("SELECT Kod, %2 FROM %1 ORDER BY Kod")
+                                   .arg(QLatin1String(kCards), QLatin1String(kSyncable)));
+        scanIdentity_ = c_.prepare(QString::fromLatin1(kIdentityByKod));
+        scanState_ = c_.prepare(QStringLiteral("SELECT Kod, UID, Rev, Ozet FROM EsitlemeKart ORDER BY Kod"));
+    }
+    const QByteArray settled = settledBefore_.toUtf8();
     mapFile(true);
     scanStmt_.reset();
-    scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
+    scanIdentity_.reset();
+    scanState_.reset();
     QHash<int, qint64> out;
     out.reserve(light_.size() + 16);
     QVector<int> unsure;
     QVector<QPair<int, QString>> strangers, newcomers;
+    // a column's bytes, null for NULL
+    struct Text {
+        const char* p = nullptr;
+        int n = 0;
+        bool operator==(const Text& o) const { return p && o.p && n == o.n && std::memcmp(p, o.p, size_t(n)) == 0; }
+    };
+    auto text = [](data::Statement& st, int col) {
+        Text t;
+        t.p = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), col));
+        t.n = t.p ? sqlite3_column_bytes(st.handle(), col) : 0;
+        return t;
+    };
+    bool identity = scanIdentity_.step(), state = scanState_.step();
     while (scanStmt_.step()) {
-        const int kod = int(scanStmt_.int64(0));
-        const bool hasRow = scanStmt_.int64(1) != 0;
-        const bool sameUid = scanStmt_.int64(2) != 0;
-        if (hasRow && sameUid && scanStmt_.int64(3) != 0) {
-            out.insert(kod, scanStmt_.int64(4));
-            continue;
+        const qint64 kod = scanStmt_.int64(0);
+        while (identity && scanIdentity_.int64(0) < kod) identity = scanIdentity_.step();
+        while (state && scanState_.int64(0) < kod) state = scanState_.step();
+        if (scanStmt_.int64(1) == 0)
+            continue;  // a reserved row, or the producer's card
+        const bool hasIdentity = identity && scanIdentity_.int64(0) == kod;
+        const bool hasRow = state && scanState_.int64(0) == kod;
+        const Text uid = hasIdentity ? text(scanIdentity_, 1) : Text();
+        const Text rowUid = hasRow ? text(scanState_, 1) : Text();
+        const bool sameUid = uid.p || rowUid.p ? uid == rowUid : true;
+        if (hasRow && sameUid && hasIdentity && !settled.isEmpty() && !scanState_.isNull(3)) {
+            const Text rev = text(scanIdentity_, 2), rowRev = text(scanState_, 2);
+            // the time of its last sync, before the settled second
+            if (rev == rowRev &&
+                QByteArrayView(rowRev.p, rowRev.n).compare(QByteArrayView(settled)) < 0) {
+                out.insert(int(kod), scanState_.int64(3));
+                continue;
+            }
         }
-        unsure << kod;
+        unsure << int(kod);
         recent_ = true;
+        const QString uidText = uid.p ? QString::fromUtf8(uid.p, uid.n) : QString();
         if (hasRow && !sameUid)
-            strangers.push_back({kod, scanStmt_.text(5)});
+            strangers.push_back({int(kod), uidText});
         else if (!hasRow)
-            newcomers.push_back({kod, scanStmt_.text(5)});
+            newcomers.push_back({int(kod), uidText});
     }
+    scanIdentity_.reset();
+    scanState_.reset();
     scanStmt_.reset();
     mapFile(false);
     if (!strangers.isEmpty() || !newcomers.isEmpty())
