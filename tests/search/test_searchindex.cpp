@@ -37,6 +37,15 @@ private:
                                              data::cardSearchQuery(text)));
     }
     static QVector<bool> all() { return QVector<bool>(24, true); }
+    /// Kods of the cards the index gives as candidates for a text, in order.
+    static QVector<int> candidatesOf(data::Connection& c, const QString& text) {
+        data::Statement st = c.prepare("SELECT Kod FROM Mustfirmadata WHERE Kod IN (" +
+                                       data::cardSearchCandidates(c) + ") ORDER BY Kod");
+        st.bind(1, text);
+        QVector<int> out;
+        while (st.step()) out << int(st.int64(0));
+        return out;
+    }
     std::unique_ptr<testsupport::TempDb> gen_;
 };
 
@@ -209,14 +218,7 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
         data::buildCardSearchIndex(c);
         tx.commit();
     }
-    auto candidates = [&](const QString& text) {
-        data::Statement st = c.prepare("SELECT Kod FROM Mustfirmadata WHERE Kod IN (" +
-                                       data::cardSearchCandidates(c) + ") ORDER BY Kod");
-        st.bind(1, text);
-        QVector<int> out;
-        while (st.step()) out << int(st.int64(0));
-        return out;
-    };
+    auto candidates = [&](const QString& text) { return candidatesOf(c, text); };
     QCOMPARE(candidates("YELKEN"), QVector<int>{50});
     c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (51, 1, 'NOT', 'Kırmızı Yelkenli')");
     QCOMPARE(candidates("yelken"), (QVector<int>{50, 51}));
@@ -256,14 +258,7 @@ void TestSearchIndex::deferredIndexCatchesUpOrRollsBack() {
            "(71, 'Silinecek Aslan', 'M'), (72, 'Yerinde Duran', 'M')");
     c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (70, 1, 'NOT', 'Mavi Yelken'), "
            "(71, 1, 'NOT', 'Gri Bulut')");
-    auto found = [&](const QString& text) {
-        data::Statement st = c.prepare("SELECT Kod FROM Mustfirmadata WHERE Kod IN (" +
-                                       data::cardSearchCandidates(c) + ") ORDER BY Kod");
-        st.bind(1, text);
-        QVector<int> out;
-        while (st.step()) out << int(st.int64(0));
-        return out;
-    };
+    auto found = [&](const QString& text) { return candidatesOf(c, text); };
     {
         data::DeferredCardIndex deferred(c);
         data::Transaction tx(c);
