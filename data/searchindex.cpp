@@ -221,11 +221,14 @@ void DeferredCardIndex::begin() {
         return;
     if (!checked_) {
         checked_ = true;
-        usable_ = hasCardSearchIndex(c_) && cardTableCurrent(c_) &&
-                  c_.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='%1_Ekle'")
-                                 .arg(QLatin1String(kIndex)))
-                      .step();
-        others_ = usable_ && otherValuesIndexable(c_);
+        // the triggers are set aside and put back as the file has them
+        auto hasTrigger = [this](const char* name) {
+            return c_.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='%1_%2'")
+                                  .arg(QLatin1String(kIndex), QLatin1String(name)))
+                .step();
+        };
+        usable_ = hasCardSearchIndex(c_) && cardTableCurrent(c_) && hasTrigger("Ekle");
+        others_ = usable_ && otherValuesIndexable(c_) && hasTrigger("DigerEkle");
     }
     if (!usable_)
         return;
