@@ -59,7 +59,7 @@ int runExport(const CommandArgs& a) {
     }
     // the choice of cards, as filter texts whose values are quoted, never pasted
     // the mode's view; reserved rows are never written
-    QString filter = QStringLiteral("(%1) And MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'").arg(card::modeFilter(mode));
+    QString filter = card::exportFilter(mode);
     if (cards.startsWith(QLatin1String("category:"))) {
         const QString mf = cards.mid(9);
         if (mf.size() != 1) {

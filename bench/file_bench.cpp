@@ -1,22 +1,23 @@
 // The data file's safety net at 1k, 10k and 100k cards: the file's size and the room its kept
 // copies take, the online backup, the quick check, and
 // the program's start (data file opened, first card of the address book read) with and without
-// the day's backup running beside it.
+// the day's backup running beside it, and a card saved while the day's copy runs.
 #include "bench/gen.h"
 #include "bench/stats.h"
 #include "data/backup.h"
 #include "data/cursor.h"
 #include "data/database.h"
+#include "data/reservedrows.h"
 #include "data/storefile.h"
 
 #include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -40,7 +41,7 @@ double startMs(const QString& folder, bool withBackup, const QDate& day) {
     data::Database db(folder);
     data::Cursor c(db, QStringLiteral("Mustfirmadata"));
     c.setIndexName(QStringLiteral("IndIsim"));
-    c.setFilter(QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'"));
+    c.setFilter(data::notReservedFilter());
     c.open();
     const QString first = c.text(QStringLiteral("Isim"));
     const double e = ms(t);
@@ -91,6 +92,34 @@ void run(int n) {
     line("start_without_backup", k, "ms", median(without));
     line("start_with_backup", k, "ms", median(with));
     line("start_with_backup", k, "vs_without", median(with) / median(without));
+
+    // a card saved while the day's copy runs: it waits for a step of the copy, not all of it
+    std::vector<double> save;
+    for (int i = 0; i < repeats; ++i) {
+        day = day.addDays(1);
+        data::Database db(dir.path());
+        auto b = data::DailyBackup::startIfDue(dir.path(), day);
+        if (!b) {
+            std::fprintf(stderr, "no backup was due\n");
+            break;
+        }
+        b->begin();
+        const QString todays =
+            QDir(data::backupFolder(dir.path())).filePath(data::dailyBackupName(day));
+        for (int w = 0; w < 2000 && !QFileInfo::exists(todays + QStringLiteral(".yaziliyor")); ++w)
+            QThread::msleep(1);
+        QElapsedTimer t;
+        t.start();
+        db.connection().exec(
+            QStringLiteral("UPDATE Mustfirmadata SET Semt='Yedek sırasında' WHERE Kod=(SELECT "
+                           "max(Kod) FROM Mustfirmadata)"));
+        save.push_back(ms(t));
+        if (!b->wait().isEmpty())
+            std::fprintf(stderr, "backup failed\n");
+        QFile::remove(todays);
+    }
+    if (!save.empty())
+        line("save_during_backup", k, "ms", median(save));
 }
 
 }  // namespace

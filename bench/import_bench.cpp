@@ -5,8 +5,12 @@
 // given on the command line add the vCard export of a book of that size against a plain dump.
 #include "bench/gen.h"
 #include "bench/stats.h"
+#include "card/cardrules.h"
+#include "data/collation.h"
+#include "data/cursor.h"
 #include "data/database.h"
 #include "data/schema.h"
+#include "interchange/cardexport.h"
 #include "interchange/duplicates.h"
 
 #include <sqlite3.h>
@@ -167,22 +171,51 @@ double duplicateUsPerCard(int n) {
     return bench::median(runs);
 }
 
-// The limit of an export: every card's fields read with one plain SELECT and written out as
-// text lines, through the SQLite C API. Gives ms.
-double plainDump(const QString& file, const QString& out) {
+// The limit of an export: the statement the batch export reads its cards with (the same text,
+// taken from the export code, with the same values), its rows written out as text lines,
+// straight through the SQLite C API. Gives ms.
+double plainDump(const QString& folder, const QString& out) {
+    interchange::ExportQuery q;
+    {
+        data::Database db(folder);
+        data::Cursor cards(db, QStringLiteral("Mustfirmadata"));
+        cards.setIndexName(QStringLiteral("IndIsim"));
+        cards.setFilter(card::exportFilter(0));
+        q = interchange::exportQuery(cards);
+    }
     QElapsedTimer t;
     t.start();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QDir(folder).filePath(data::Database::fileName()).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    data::registerTurkish(db);  // the order of names is the Turkish one
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Mustfirmadata ORDER BY Kod", -1, &st, nullptr);
+    if (sqlite3_prepare_v2(db, q.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "the dump's statement failed: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    std::vector<QByteArray> texts;
+    for (int i = 0; i < q.binds.size(); ++i) {
+        const QVariant& v = q.binds[i];
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i + 1);
+        } else if (v.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(st, i + 1, v.toDouble());
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        } else {
+            texts.push_back(v.toString().toUtf8());
+            sqlite3_bind_text(st, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_TRANSIENT);
+        }
+    }
     std::FILE* f = std::fopen(out.toUtf8().constData(), "wb");
+    const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        for (int i = 0; i < n; ++i) {
             const unsigned char* v = sqlite3_column_text(st, i);
             if (v)
                 std::fputs(reinterpret_cast<const char*>(v), f);
-            std::fputc(i + 1 < sqlite3_column_count(st) ? ';' : '\n', f);
+            std::fputc(i + 1 < n ? ';' : '\n', f);
         }
     }
     std::fclose(f);
@@ -199,7 +232,7 @@ void exportAgainstDump(const QString& dir, int n) {
     const QString txt = QDir(dir).filePath(QStringLiteral("dokum.txt"));
     std::vector<double> exported, dumped;
     for (int rep = 0; rep < 2; ++rep) {
-        dumped.push_back(plainDump(QDir(folder).filePath(QStringLiteral("ANA.db")), txt));
+        dumped.push_back(plainDump(folder, txt));
         exported.push_back(batch({QStringLiteral("--data"), folder, QStringLiteral("export"), vcf}));
     }
     const QString size = bench::sizeName(n / 1000);
@@ -223,6 +256,20 @@ int main(int argc, char** argv) {
     if (args.contains(QStringLiteral("keep"))) {
         dir.setAutoRemove(false);
         std::fprintf(stderr, "files in %s\n", qPrintable(dir.path()));
+    }
+    // sizes in thousands given beside the words: the export against the dump at those sizes;
+    // "export" runs only these
+    auto exportsAtSizes = [&] {
+        for (const QString& a : args.mid(1)) {
+            bool number = false;
+            const int k = a.toInt(&number);
+            if (number && k > 0)
+                exportAgainstDump(dir.path(), k * 1000);
+        }
+    };
+    if (args.contains(QStringLiteral("export"))) {
+        exportsAtSizes();
+        return 0;
     }
     const QString source = dir.filePath(QStringLiteral("kaynak"));
     {
@@ -289,13 +336,7 @@ int main(int argc, char** argv) {
         bench::printLine(QStringLiteral("import_csv_1m_vs_100k_per_card"),
                          (oneMillionMs / 1e6) / (bench::median(csvMs) / cards));
 
-    // sizes in thousands given beside the words: the export against the dump at those sizes
-    for (const QString& a : args.mid(1)) {
-        bool number = false;
-        const int k = a.toInt(&number);
-        if (number && k > 0)
-            exportAgainstDump(dir.path(), k * 1000);
-    }
+    exportsAtSizes();
 
     const double d10 = duplicateUsPerCard(10000), d100 = duplicateUsPerCard(100000);
     bench::printLine(QStringLiteral("duplicates_10k_us_per_card"), d10);

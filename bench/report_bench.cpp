@@ -6,6 +6,7 @@
 #include "bench/stats.h"
 #include "data/cursor.h"
 #include "data/database.h"
+#include "data/reservedrows.h"
 #include "report/export.h"
 #include "report/report.h"
 
@@ -161,7 +162,7 @@ void run(int k) {
     data::Cursor c(db, QStringLiteral("Mustfirmadata"));
     c.open();
     c.setIndexName(QStringLiteral("IndIsim"));
-    c.setFilter(QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'"));
+    c.setFilter(data::notReservedFilter());
 
     report::Report r;
     buildReport(r, &c);

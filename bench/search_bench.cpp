@@ -99,11 +99,23 @@ void run(int n, int repeats) {
     std::vector<double> mine, limit, common;
     int hits = 0, limitHits = 0, commonHits = 0;
     for (int i = 0; i < repeats; ++i) {
-        mine.push_back(timed([&] { hits = ours(db, text, true); }));
-        limit.push_back(timed([&] { limitHits = limitRun(db.connection().handle(), plain); }));
+        // the two take turns to go first: the first reads pages the second finds in the cache
+        auto runMine = [&] { mine.push_back(timed([&] { hits = ours(db, text, true); })); };
+        auto runLimit = [&] {
+            limit.push_back(timed([&] { limitHits = limitRun(db.connection().handle(), plain); }));
+        };
+        if (i % 2) {
+            runLimit();
+            runMine();
+        } else {
+            runMine();
+            runLimit();
+        }
+    }
+    // the common word after them: its tenth of the book would push their pages out of the cache
+    for (int i = 0; i < repeats; ++i)
         common.push_back(
             timed([&] { commonHits = ours(db, QString::fromLatin1(kCommon), true); }));
-    }
     // the scan, fewer times at a million (seconds each)
     std::vector<double> scan;
     int scanHits = 0;

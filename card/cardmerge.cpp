@@ -2,6 +2,7 @@
 
 #include "data/cursor.h"
 #include "data/database.h"
+#include "data/reservedrows.h"
 #include "data/schema.h"
 #include "data/sqlite.h"
 
@@ -196,9 +197,7 @@ MergedCard mergeValues(const QVector<QVariant>& first, const QVector<QVariant>& 
 }
 
 bool mergeable(int kod, const QString& mf) {
-    static const QStringList reserved = {QStringLiteral("K"), QStringLiteral("E"),
-                                         QStringLiteral("Y"), QStringLiteral("H")};
-    return kod != 5 && !reserved.contains(mf.trimmed());
+    return data::isUserCard(kod, mf.trimmed());
 }
 
 void mergeCards(data::Cursor& cards, int keptKod, int goneKod,

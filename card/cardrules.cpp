@@ -1,6 +1,7 @@
 #include "card/cardrules.h"
 
 #include "data/collation.h"
+#include "data/reservedrows.h"
 
 namespace card {
 
@@ -157,7 +158,7 @@ QString modeCaption(int mode) {
 QString modeFilter(int mode) {
     switch (mode) {
         case 0:
-            return QStringLiteral("MF<>'K' And MF<>'E' And MF<>'Y' And MF<>'H'");
+            return data::notReservedFilter();
         case 1:
             return QStringLiteral("MF='M'");
         case 2:
@@ -169,6 +170,10 @@ QString modeFilter(int mode) {
         default:
             return QString();
     }
+}
+
+QString exportFilter(int mode) {
+    return QStringLiteral("(%1) And %2").arg(modeFilter(mode), data::notReservedFilter());
 }
 
 QString defaultCategory(int mode, int startAction) {

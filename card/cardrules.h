@@ -122,6 +122,8 @@ Panel panelFor(const QString& mf);
 /// Window caption and cursor filter of a mode (empty for modes that leave them unchanged).
 QString modeCaption(int mode);
 QString modeFilter(int mode);
+/// The cards an export of a mode writes: the mode's view without the reserved rows.
+QString exportFilter(int mode);
 /// The category a new card of the mode gets when it is saved without one ("" for none).
 QString defaultCategory(int mode, int startAction);
 

@@ -778,7 +778,7 @@ void TFirmaTan::CikartClick() {
         return;
     }
     const QString mf = cursor_->text(QStringLiteral("MF"));
-    if (mf == QLatin1String("K") || mf == QLatin1String("H") || mf == QLatin1String("E")) {
+    if (data::isReservedCategory(mf, data::Reserved::Needed)) {
         dialogs::service().message(
             {caption,
              QString::fromUtf8("Bu programa lâzım olan hesapları silemezsiniz. Program doğru "

@@ -48,9 +48,18 @@ int exec(sqlite3* db, const char* sql) {
 
 const char* const cutOffMessage = "Günlük yedek yarıda bırakıldı; program bir sonraki açılışında alır.";
 
+// The pace of the day's copy: pages read under one read lock, and a pause after each step.
+std::atomic<int> stepPages{256};
+std::atomic<int> stepPauseMs{0};
+// A file changed so often that the copy started over this many times is copied under one
+// read lock: the program's writes then wait for the rest of the copy, but it ends.
+constexpr int kRestartsBeforeHolding = 3;
+
 /// Copies the source's database into target (through a file beside it, renamed over it only
-/// when whole). With `stop`, the copy goes a few megabytes at a time and gives up, leaving
-/// nothing behind, once *stop is set.
+/// when whole). With `stop`, the copy goes a megabyte at a time, each step under a read lock of
+/// its own, so that a write of the program waits for one step, not the whole copy; a write
+/// between the steps makes SQLite start the copy over, which keeps it one state of the file.
+/// It gives up, leaving nothing behind, once *stop is set.
 QString copyInto(sqlite3* source, const QString& target, const std::atomic<bool>* stop = nullptr) {
     const QString tmp = target + QStringLiteral(".yaziliyor");
     QFile::remove(tmp);
@@ -63,15 +72,28 @@ QString copyInto(sqlite3* source, const QString& target, const std::atomic<bool>
         if (!b)
             return failureMessage(dest.db, sqlite3_errcode(dest.db), tmp);
         int rc;
+        int copied = 0, restarts = 0;
+        bool holding = false;
         do {
             if (stop && *stop) {
                 rc = SQLITE_ABORT;
                 break;
             }
-            rc = sqlite3_backup_step(b, stop ? 1024 : -1);
+            rc = sqlite3_backup_step(b, stop ? std::max(1, stepPages.load()) : -1);
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
                 sqlite3_sleep(50);
+            if (!stop || rc != SQLITE_OK)
+                continue;
+            const int now = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+            if (now < copied && ++restarts >= kRestartsBeforeHolding && !holding)
+                holding = exec(source, "BEGIN") == SQLITE_OK &&
+                          exec(source, "PRAGMA schema_version") == SQLITE_OK;
+            copied = now;
+            if (!holding && stepPauseMs > 0)
+                sqlite3_sleep(stepPauseMs);
         } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        if (holding)
+            exec(source, "COMMIT");
         sqlite3_backup_finish(b);
         if (rc == SQLITE_ABORT)
             error = QString::fromUtf8(cutOffMessage);
@@ -497,9 +519,10 @@ void DailyBackup::Impl::run() {
         cv.wait_for(lock, std::chrono::seconds(2), [this] { return go || stop.load(); });
     }
     yieldToTheProgram();
-    result = stop ? QString::fromUtf8(cutOffMessage) : copyInto(src->db, target, &stop);
-    // the snapshot is let go at once: the program's writes no longer wait for it
+    // the start's snapshot is let go: the copy reads the file step by step, and a write the
+    // program made meanwhile goes in now (the copy then holds it)
     exec(src->db, "COMMIT");
+    result = stop ? QString::fromUtf8(cutOffMessage) : copyInto(src->db, target, &stop);
     src.reset();
     if (!result.isEmpty())
         return;
@@ -516,6 +539,11 @@ void DailyBackup::Impl::run() {
     for (const QDate& day : days)
         if (!keep.contains(day))
             dir.remove(dailyBackupName(day));
+}
+
+void DailyBackup::setPaceForTests(int pagesPerStep, int pauseMs) {
+    stepPages = pagesPerStep;
+    stepPauseMs = pauseMs;
 }
 
 qint64 DailyBackup::roomNeeded(qint64 fileSize) {

@@ -69,11 +69,14 @@ struct RestoreRecovery {
 RestoreRecovery recoverInterruptedRestore(const QString& dataFolder);
 
 /// The copy of the first start of a day. Created when today's copy is missing: takes a read
-/// snapshot of the file at once (before the program's first write); the copy itself runs on a
+/// snapshot of the file at once (the program's writes wait for it); the copy itself runs on a
 /// worker thread of low priority once begin() is called (the program calls it when its first
-/// window is up) or two seconds have passed, so the start is not held up. Then the copy is checked, kept only when whole,
-/// and the old copies are rotated. The program's writes wait for the copy (never longer than
-/// the busy wait) while it runs.
+/// window is up) or two seconds have passed, so the start is not held up. The copy reads the
+/// file a step at a time, each under a read lock of its own: a write of the program waits for
+/// one step, and the copy starts over after it, so it always holds one state of the file (the
+/// one before the day's first write unless the program wrote while it ran; a file written so
+/// often that the copy started over three times is copied under one read lock). Then the copy
+/// is checked, kept only when whole, and the old copies are rotated.
 class DailyBackup {
 public:
     /// Starts the day's copy when it is due; null when today's copy is there already or the
@@ -93,6 +96,9 @@ public:
     void begin();
     /// Lets the copy run and waits for it; returns its result (empty when the copy was kept).
     QString wait();
+    /// For tests: the pages the copy reads under one read lock, and its pause after each step
+    /// (a small file copied slowly).
+    static void setPaceForTests(int pagesPerStep, int pauseMs);
 
 private:
     DailyBackup() = default;

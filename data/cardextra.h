@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+struct sqlite3;
+
 namespace data {
 
 class Connection;
@@ -67,6 +69,17 @@ struct CardIdentity {
 /// Creates KartDiger, KartKimlik and the contact table's triggers that keep them, when missing,
 /// and gives every card without an identity one (its change time: now). Safe to run again.
 void ensureCardExtraTables(Connection& c);
+/// Registers on a connection how KartKimlik keeps a card's identity: UID_KODU(uid) and
+/// REV_KODU(rev) give the value kept for a text (a usual UUID as its bytes, a REV of our form
+/// as its seconds, any other text as it is), UID_METNI and REV_METNI give back exactly the
+/// text. Every SQL that reads or writes KartKimlik.UID or REV goes through them; a look-up by
+/// UID compares the column with UID_KODU(?) so that it keeps to the index.
+void registerCardIdentityCodes(sqlite3* db);
+/// Rebuilds the KartKimlik of a file that kept identities as text (REV TEXT) with every
+/// identity in the compact form; a table that has it is left alone. The contact table's
+/// triggers are made anew; the trash's (which reads the table) is dropped for the caller to
+/// make anew.
+void compactCardIdentities(Connection& c);
 /// The file format step that widens the number, mail, web and note fields and adds the tables.
 void cardExtraFormatStep(Database& db);
 

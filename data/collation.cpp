@@ -1,5 +1,6 @@
 #include "data/collation.h"
 
+#include "data/cardextra.h"
 #include "data/searchindex.h"
 
 #include "data/turkishfold.h"
@@ -118,6 +119,7 @@ void registerTurkish(sqlite3* db) {
                             lowerFunc, nullptr, nullptr);
     registerTurkishFold(db);
     registerCardSearchText(db);
+    registerCardIdentityCodes(db);
 }
 
 }  // namespace data

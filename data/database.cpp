@@ -250,6 +250,8 @@ void Database::runFormatSteps(int from) {
             step.run(*this);
     setFileFormat(currentFileFormat());
     tx.commit();
+    if (from > 0)
+        dropFreePages();
     if (!copy.isEmpty())
         notice(QString::fromUtf8("Veri dosyası yeni biçime (biçim %1 → %2) çevrildi%3. "
                                       "Dosyanın önceki hâli şuraya kopyalandı: %4")
@@ -259,6 +261,27 @@ void Database::runFormatSteps(int from) {
                                             : QStringLiteral(" (") + what.join(QStringLiteral(", ")) +
                                                   QLatin1Char(')'))
                         .arg(QDir::toNativeSeparators(copy)));
+}
+
+void Database::dropFreePages() {
+    qint64 free = 0, pages = 0;
+    {
+        Statement st = conn_->prepare(
+            QStringLiteral("SELECT * FROM pragma_freelist_count, pragma_page_count"));
+        if (st.step()) {
+            free = st.int64(0);
+            pages = st.int64(1);
+        }
+    }
+    if (pages == 0 || free * 10 < pages)
+        return;
+    // the new file is built in a temporary file, not in memory: it is as large as the data
+    conn_->exec(QStringLiteral("PRAGMA temp_store=FILE"));
+    try {
+        conn_->exec(QStringLiteral("VACUUM"));
+    } catch (const Error&) {
+    }
+    conn_->exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
 }
 
 void Database::checkCollationVersion() {

@@ -53,6 +53,10 @@ private:
     /// Runs the format steps above `from` in one transaction and stores the current version.
     void runFormatSteps(int from);
     void setFileFormat(int version);
+    /// Writes the file anew without its free pages when they are a tenth of it or more (the
+    /// old pages of tables a conversion rebuilt); a file that cannot be (no room for the copy,
+    /// another program reading) stays as it is.
+    void dropFreePages();
     /// Copies the file as it is to yedekler/ before a conversion; returns the copy's path.
     QString conversionCopy(const QString& what);
     void createTable(const TableDef& def);

@@ -5,6 +5,7 @@
 #include "data/locale.h"
 #include "data/outsidechanges.h"
 #include "data/query.h"
+#include "data/reservedrows.h"
 
 #include <QObject>
 #include <functional>
@@ -74,7 +75,7 @@ public:
     void MustFirmaTanTblBeforeDelete(data::DataSet& set);
 
     /// Kod of the producer's own card, which may be neither changed nor deleted.
-    static constexpr int producerKod = 5;
+    static constexpr int producerKod = data::producerKod;
 
 private:
     std::unique_ptr<data::Database> db_;

@@ -34,6 +34,18 @@ void addSyncState(Database& db) {
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeBilgi (Ad TEXT PRIMARY KEY, Deger TEXT)"));
 }
 
+// A smaller file: the cards' identities kept compactly, the search index without the pieces
+// that span two fields
+void compactFile(Database& db) {
+    Connection& c = db.connection();
+    compactCardIdentities(c);
+    // (the trash's trigger reads the identities: made anew with the table)
+    if (c.tableExists(QStringLiteral("SilinenKart")))
+        ensureTrash(c);
+    if (hasCardSearchIndex(c) && !cardSearchIndexCurrent(c))
+        buildCardSearchIndex(c);
+}
+
 }  // namespace
 
 const std::vector<FormatStep>& formatSteps() {
@@ -48,6 +60,7 @@ const std::vector<FormatStep>& formatSteps() {
         {4, "eşitleme durumu", &addSyncState},
         // the deleted cards, kept for a while with their other values and identities
         {5, "silinen kartlar", &trashFormatStep},
+        {6, "daha küçük kimlikler ve arama dizini", &compactFile},
     };
     return steps;
 }

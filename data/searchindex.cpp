@@ -41,6 +41,14 @@ QString fieldsOf(const QString& row) {
     return args.join(QLatin1Char(','));
 }
 
+// Each field folded on its own, for the index's column of the field
+QString foldedFieldsOf(const QString& row) {
+    QStringList args;
+    for (const QString& f : cardSearchFields())
+        args << QStringLiteral("KART_METNI(%1.%2)").arg(row, quoteIdent(f));
+    return args.join(QLatin1Char(','));
+}
+
 // An other-values table with row ids: its values are indexed under their negated row ids, so
 // that a write to it re-indexes only the value written.
 bool otherValuesIndexable(Connection& c) {
@@ -106,13 +114,14 @@ QString cardSearchQuery(const QString& text) {
 }
 
 QString cardSearchCandidates(Connection& c) {
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
-                      .arg(QLatin1String(kIndex));
-    if (otherValuesIndexable(c))
-        sql += QStringLiteral(" UNION SELECT Kod FROM %1 WHERE rowid IN (SELECT -rowid FROM %2 "
-                              "WHERE %2 MATCH KART_SORGU(?1) AND rowid<0)")
-                   .arg(QLatin1String(kOther), QLatin1String(kIndex));
-    return sql;
+    if (!otherValuesIndexable(c))
+        return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH KART_SORGU(?1) AND rowid>0")
+            .arg(QLatin1String(kIndex));
+    // the index is asked once: a row above zero is a card, one below zero an other value,
+    // which gives its card's Kod
+    return QStringLiteral("SELECT CASE WHEN rowid>0 THEN rowid ELSE (SELECT Kod FROM %1 WHERE "
+                          "rowid=-%2.rowid) END FROM %2 WHERE %2 MATCH KART_SORGU(?1)")
+        .arg(QLatin1String(kOther), QLatin1String(kIndex));
 }
 
 bool hasCardSearchIndex(Connection& c) {
@@ -129,38 +138,69 @@ bool cardTableCurrent(Connection& c) {
     }
 }
 
+bool cardSearchIndexCurrent(Connection& c) {
+    Statement st = c.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(kIndex)));
+    int columns = 0;
+    while (st.step()) ++columns;
+    return columns == cardSearchFields().size();
+}
+
 namespace {
 
-const QString kAdd = QStringLiteral("INSERT INTO %1(rowid, Metin) VALUES (%2, KART_METNI(%3));");
-const QString kDrop = QStringLiteral("INSERT INTO %1(%1, rowid, Metin) VALUES ('delete', %2, KART_METNI(%3));");
 const char* kTriggers[] = {"Ekle", "Sil", "Degis", "DigerEkle", "DigerSil", "DigerDegis"};
+
+// The index's columns, one per search field in their order; an other value takes the first two
+QString indexColumns(int count = -1) {
+    QStringList columns = cardSearchFields();
+    for (QString& f : columns) f = quoteIdent(f);
+    return (count < 0 ? columns : columns.mid(0, count)).join(QLatin1Char(','));
+}
+
+// The texts an other value is indexed by: its value and its label
+QString otherTextsOf(const QString& row) {
+    return QStringLiteral("KART_METNI(%1.Deger), KART_METNI(%1.Etiket)").arg(row);
+}
+
+QString addSql(const QString& rowid, const QString& texts, const QString& columns) {
+    return QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (%3, %4);")
+        .arg(QLatin1String(kIndex), columns, rowid, texts);
+}
+
+QString dropSql(const QString& rowid, const QString& texts, const QString& columns) {
+    return QStringLiteral("INSERT INTO %1(%1, rowid, %2) VALUES ('delete', %3, %4);")
+        .arg(QLatin1String(kIndex), columns, rowid, texts);
+}
 
 // The triggers that keep the index in step with the cards and (when indexable) their other
 // values.
 void createTriggers(Connection& c, bool others) {
     const QString ix = QLatin1String(kIndex);
+    const QString all = indexColumns(), firstTwo = indexColumns(2);
     QStringList watched = cardSearchFields();
     watched.prepend(QStringLiteral("Kod"));
     for (QString& f : watched) f = quoteIdent(f);
     const QString card = QStringLiteral("Mustfirmadata");
+    const QString newRow = foldedFieldsOf(QStringLiteral("new"));
+    const QString oldRow = foldedFieldsOf(QStringLiteral("old"));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Ekle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, card, kAdd.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+               .arg(ix, card, addSql(QStringLiteral("new.Kod"), newRow, all)));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Sil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, card, kDrop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old")))));
+               .arg(ix, card, dropSql(QStringLiteral("old.Kod"), oldRow, all)));
     c.exec(QStringLiteral("CREATE TRIGGER %1_Degis AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
                .arg(ix, watched.join(QLatin1Char(',')), card,
-                    kDrop.arg(ix, QStringLiteral("old.Kod"), fieldsOf(QStringLiteral("old"))),
-                    kAdd.arg(ix, QStringLiteral("new.Kod"), fieldsOf(QStringLiteral("new")))));
+                    dropSql(QStringLiteral("old.Kod"), oldRow, all),
+                    addSql(QStringLiteral("new.Kod"), newRow, all)));
     if (!others)
         return;
     const QString other = QLatin1String(kOther);
+    const QString newValue = addSql(QStringLiteral("-new.rowid"), otherTextsOf(QStringLiteral("new")), firstTwo);
+    const QString oldValue = dropSql(QStringLiteral("-old.rowid"), otherTextsOf(QStringLiteral("old")), firstTwo);
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerEkle AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(ix, other, kAdd.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
+               .arg(ix, other, newValue));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerSil AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(ix, other, kDrop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket"))));
+               .arg(ix, other, oldValue));
     c.exec(QStringLiteral("CREATE TRIGGER %1_DigerDegis AFTER UPDATE OF Deger, Etiket ON %2 BEGIN %3 %4 END")
-               .arg(ix, other, kDrop.arg(ix, QStringLiteral("-old.rowid"), QStringLiteral("old.Deger, old.Etiket")),
-                    kAdd.arg(ix, QStringLiteral("-new.rowid"), QStringLiteral("new.Deger, new.Etiket"))));
+               .arg(ix, other, oldValue, newValue));
 }
 
 void dropTriggers(Connection& c) {
@@ -172,10 +212,22 @@ void dropTriggers(Connection& c) {
 
 void buildCardSearchIndex(Connection& c) {
     const QString ix = QLatin1String(kIndex);
-    // contentless and without positions: the index holds only which card has which piece
-    c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(Metin, content='', "
+    // contentless and without positions: the index holds only which card has which piece.
+    // Each field has a column of its own, so that no piece is made of the end of one field and
+    // the start of the next (a search never finds those, and they took a fifth of the index).
+    // An other value is indexed in the first two columns: its value and its label.
+    if (c.tableExists(ix) && !cardSearchIndexCurrent(c))
+        c.exec(QStringLiteral("DROP TABLE %1; DROP TRIGGER IF EXISTS %1_Ekle; "
+                              "DROP TRIGGER IF EXISTS %1_Sil; DROP TRIGGER IF EXISTS %1_Degis; "
+                              "DROP TRIGGER IF EXISTS %1_DigerEkle; "
+                              "DROP TRIGGER IF EXISTS %1_DigerSil; "
+                              "DROP TRIGGER IF EXISTS %1_DigerDegis")
+                   .arg(ix));
+    QStringList columns = cardSearchFields();
+    for (QString& f : columns) f = quoteIdent(f);
+    c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='', "
                           "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)")
-               .arg(ix));
+               .arg(ix, columns.join(QLatin1Char(','))));
     // a contact table of an older layout is filled in when it is converted
     if (!cardTableCurrent(c))
         return;
@@ -184,11 +236,11 @@ void buildCardSearchIndex(Connection& c) {
     dropTriggers(c);
     const bool others = otherValuesIndexable(c);
     createTriggers(c, others);
-    c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT Kod, KART_METNI(%2) FROM %3")
-               .arg(ix, fieldsOf(card), card));
+    c.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT Kod, %3 FROM %4")
+               .arg(ix, indexColumns(), foldedFieldsOf(card), card));
     if (others)
-        c.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2")
-                   .arg(ix, QLatin1String(kOther)));
+        c.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT -rowid, %3 FROM %4")
+                   .arg(ix, indexColumns(2), otherTextsOf(QLatin1String(kOther)), QLatin1String(kOther)));
 }
 
 // While deferred, temporary triggers note for each row of the cards and of the other values
@@ -235,22 +287,22 @@ void DeferredCardIndex::begin() {
     dropTriggers(c_);
     struct Noted {
         const char* prefix;  // of the temporary tables and triggers
-        QString table, key, oldText;
+        QString table, key, oldTexts, columns;
     };
     QVector<Noted> noted = {{"", QStringLiteral("Mustfirmadata"), QStringLiteral("Kod"),
-                             QStringLiteral("KART_METNI(%1)").arg(fieldsOf(QStringLiteral("old")))}};
+                             foldedFieldsOf(QStringLiteral("old")), indexColumns()}};
     if (others_)
         noted.push_back({"Diger", QLatin1String(kOther), QStringLiteral("rowid"),
-                         QStringLiteral("KART_METNI(old.Deger, old.Etiket)")});
+                         otherTextsOf(QStringLiteral("old")), indexColumns(2)});
     for (const Noted& n : noted) {
         const QString p = QStringLiteral("KartAraErtele_") + QLatin1String(n.prefix);
-        c_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1Eski (Satir INTEGER PRIMARY KEY, Metin TEXT)").arg(p));
+        c_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1Eski (Satir INTEGER PRIMARY KEY, %2)").arg(p, n.columns));
         c_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1Dokunan (Satir INTEGER PRIMARY KEY)").arg(p));
         // the text of a row is kept at its first write, unless that made it
         const QString keepOld =
             QStringLiteral("INSERT INTO %1Eski SELECT old.%2, %3 WHERE NOT EXISTS (SELECT 1 FROM %1Dokunan "
                            "WHERE Satir=old.%2); INSERT OR IGNORE INTO %1Dokunan VALUES (old.%2);")
-                .arg(p, n.key, n.oldText);
+                .arg(p, n.key, n.oldTexts);
         const QString touchNew = QStringLiteral("INSERT OR IGNORE INTO %1Dokunan VALUES (new.%2);").arg(p, n.key);
         c_.exec(QStringLiteral("CREATE TEMP TRIGGER %1Ekle AFTER INSERT ON main.%2 BEGIN %3 END")
                     .arg(p, n.table, touchNew));
@@ -267,17 +319,18 @@ void DeferredCardIndex::catchUp() {
         return;
     const QString ix = QLatin1String(kIndex);
     const QString p = QStringLiteral("KartAraErtele_");
-    c_.exec(QStringLiteral("INSERT INTO %1(%1, rowid, Metin) SELECT 'delete', Satir, Metin FROM %2Eski")
-                .arg(ix, p));
-    c_.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT Kod, KART_METNI(%2) FROM Mustfirmadata "
-                           "WHERE Kod IN (SELECT Satir FROM %3Dokunan)")
-                .arg(ix, fieldsOf(QStringLiteral("Mustfirmadata")), p));
+    const QString all = indexColumns(), firstTwo = indexColumns(2);
+    c_.exec(QStringLiteral("INSERT INTO %1(%1, rowid, %3) SELECT 'delete', Satir, %3 FROM %2Eski")
+                .arg(ix, p, all));
+    c_.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT Kod, %3 FROM Mustfirmadata "
+                           "WHERE Kod IN (SELECT Satir FROM %4Dokunan)")
+                .arg(ix, all, foldedFieldsOf(QStringLiteral("Mustfirmadata")), p));
     if (others_) {
-        c_.exec(QStringLiteral("INSERT INTO %1(%1, rowid, Metin) SELECT 'delete', -Satir, Metin FROM %2DigerEski")
-                    .arg(ix, p));
-        c_.exec(QStringLiteral("INSERT INTO %1(rowid, Metin) SELECT -rowid, KART_METNI(Deger, Etiket) FROM %2 "
-                               "WHERE rowid IN (SELECT Satir FROM %3DigerDokunan)")
-                    .arg(ix, QLatin1String(kOther), p));
+        c_.exec(QStringLiteral("INSERT INTO %1(%1, rowid, %3) SELECT 'delete', -Satir, %3 FROM %2DigerEski")
+                    .arg(ix, p, firstTwo));
+        c_.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT -rowid, %3 FROM %4 "
+                               "WHERE rowid IN (SELECT Satir FROM %5DigerDokunan)")
+                    .arg(ix, firstTwo, otherTextsOf(QLatin1String(kOther)), QLatin1String(kOther), p));
     }
     dropNotes();
     createTriggers(c_, others_);

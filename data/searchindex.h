@@ -40,10 +40,15 @@ bool hasCardSearchIndex(Connection& c);
 /// its conversion).
 bool cardTableCurrent(Connection& c);
 
+/// True when the file's search index has the layout buildCardSearchIndex makes (a column per
+/// search field; an older file's has one column of the fields joined).
+bool cardSearchIndexCurrent(Connection& c);
+
 /// Makes the search index (a contentless trigram index over the folded text), the triggers
 /// that keep it in step on every write to the cards and to their other values, and fills it
 /// from the rows present; a file that has it gets it anew (after the contact table was
-/// rewritten). On a contact table of an older layout only the empty index is made: its
+/// rewritten), and an index of an older layout is made anew. On a contact table of an older
+/// layout only the empty index is made: its
 /// conversion fills it. Runs inside the caller's transaction.
 void buildCardSearchIndex(Connection& c);
 

@@ -60,9 +60,9 @@ void makeCardTrigger(Connection& c) {
         "INSERT INTO SilinenKart (Kod, Zaman, Ad, UID, REV) VALUES (old.Kod, "
         "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), %1, %2, %3); ")
                        .arg(name,
-                            identity ? QStringLiteral("(SELECT UID FROM KartKimlik WHERE Kod = old.Kod)")
+                            identity ? QStringLiteral("(SELECT UID_METNI(UID) FROM KartKimlik WHERE Kod = old.Kod)")
                                      : QStringLiteral("NULL"),
-                            identity ? QStringLiteral("(SELECT REV FROM KartKimlik WHERE Kod = old.Kod)")
+                            identity ? QStringLiteral("(SELECT REV_METNI(REV) FROM KartKimlik WHERE Kod = old.Kod)")
                                      : QStringLiteral("NULL"));
     if (!values.isEmpty())
         body += QStringLiteral("INSERT INTO SilinenAlan (Kod, Alan, Deger) %1; ")
@@ -93,7 +93,7 @@ QString notBack(Connection& c) {
     if (!c.tableExists(QStringLiteral("KartKimlik")))
         return QString();
     return QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM KartKimlik k JOIN %1 m ON m.Kod = k.Kod "
-                          "WHERE k.Kod = s.Kod AND k.UID = s.UID)")
+                          "WHERE k.Kod = s.Kod AND k.UID = UID_KODU(s.UID))")
         .arg(QLatin1String(kCards));
 }
 

@@ -39,38 +39,62 @@ void foldFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// The folded needle of argument `arg`, folded once per statement; null when SQLite is out of
+// memory (the result is set then).
+const FoldedNeedle* needleOf(sqlite3_context* ctx, sqlite3_value** argv, int arg) {
+    auto* needle = static_cast<FoldedNeedle*>(sqlite3_get_auxdata(ctx, arg));
+    if (needle)
+        return needle;
+    needle = new FoldedNeedle;
+    const auto* n = reinterpret_cast<const char*>(sqlite3_value_text(argv[arg]));
+    turkishFoldUtf8(n, sqlite3_value_bytes(argv[arg]), needle->text);
+    sqlite3_set_auxdata(ctx, arg, needle, freeNeedle);
+    // SQLite may have freed it already; read it back the safe way
+    needle = static_cast<FoldedNeedle*>(sqlite3_get_auxdata(ctx, arg));
+    if (!needle)
+        sqlite3_result_error_nomem(ctx);
+    return needle;
+}
+
+// Whether the folded needle stands in a value; never for a null value.
+bool holds(sqlite3_value* v, const FoldedNeedle& needle) {
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return false;
+    if (needle.text.empty())
+        return true;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    thread_local std::string hay;
+    turkishFoldUtf8(p, n, hay);
+    return memmem(hay.data(), hay.size(), needle.text.data(), needle.text.size()) != nullptr;
+}
+
 void containsFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    auto* needle = static_cast<FoldedNeedle*>(sqlite3_get_auxdata(ctx, 1));
-    if (!needle) {
-        needle = new FoldedNeedle;
-        const auto* n = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        turkishFoldUtf8(n, sqlite3_value_bytes(argv[1]), needle->text);
-        sqlite3_set_auxdata(ctx, 1, needle, freeNeedle);
-        // SQLite may have freed it already; read it back the safe way
-        needle = static_cast<FoldedNeedle*>(sqlite3_get_auxdata(ctx, 1));
-        if (!needle) {
-            sqlite3_result_error_nomem(ctx);
+    if (const FoldedNeedle* needle = needleOf(ctx, argv, 1))
+        sqlite3_result_int(ctx, holds(argv[0], *needle) ? 1 : 0);
+}
+
+// TR_CONTAINS_ANY(needle, x1, x2, ...): TR_CONTAINS(x1, needle) OR TR_CONTAINS(x2, needle) ...
+// in one call, the values looked at in order until one holds the needle.
+void containsAnyFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const FoldedNeedle* needle = needleOf(ctx, argv, 0);
+    if (!needle)
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (holds(argv[i], *needle)) {
+            sqlite3_result_int(ctx, 1);
             return;
         }
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    if (needle->text.empty()) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int n = sqlite3_value_bytes(argv[0]);
-    thread_local std::string hay;
-    turkishFoldUtf8(p, n, hay);
-    const void* hit = memmem(hay.data(), hay.size(), needle->text.data(), needle->text.size());
-    sqlite3_result_int(ctx, hit ? 1 : 0);
+    sqlite3_result_int(ctx, 0);
 }
 
 }  // namespace
@@ -79,9 +103,17 @@ void turkishFoldUtf8(const char* s, int n, std::string& out) {
     out.clear();
     if (!s || n <= 0)
         return;
-    out.reserve(size_t(n) + 8);
     const auto* u = reinterpret_cast<const uint8_t*>(s);
+    // the plain ASCII start, but for I, keeps its length: written straight, a byte for a byte
+    out.resize(size_t(n));
+    char* o = &out[0];
     int i = 0;
+    for (; i < n && u[i] < 0x80 && u[i] != 'I'; ++i)
+        o[i] = char(u[i] >= 'A' && u[i] <= 'Z' ? u[i] + 32 : u[i]);
+    out.resize(size_t(i));
+    if (i == n)
+        return;
+    out.reserve(size_t(n) + 8);
     while (i < n) {
         const uint8_t b = u[i];
         if (b < 0x80) {
@@ -124,6 +156,8 @@ void registerTurkishFold(sqlite3* db) {
                             nullptr, nullptr);
     sqlite3_create_function(db, "TR_CONTAINS", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             containsFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "TR_CONTAINS_ANY", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            containsAnyFunc, nullptr, nullptr);
 }
 
 }  // namespace data

@@ -22,7 +22,8 @@ bool turkishContains(const QString& text, const QString& needle);
 
 /// Registers on a connection the functions TR_FOLD(x), the folded text, and
 /// TR_CONTAINS(x, needle), 1 when needle stands in x by Turkish case rules (taken literally),
-/// 0 when not or when x is null, null when needle is null.
+/// 0 when not or when x is null, null when needle is null; and TR_CONTAINS_ANY(needle, x1, ...),
+/// TR_CONTAINS(x1, needle) OR TR_CONTAINS(x2, needle) ... in one call.
 void registerTurkishFold(sqlite3* db);
 
 }  // namespace data

@@ -7,8 +7,10 @@
 #include "data/schema.h"
 
 #include <QDate>
+#include <sqlite3.h>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 
@@ -52,19 +54,35 @@ CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
         const int f = cards.fieldIndex(n);
         defs_ << (f >= 0 ? &cards.fields[f] : nullptr);
     }
+    for (int i = 0; i < names_.size(); ++i) byName_.push_back(i);
+    std::stable_sort(byName_.begin(), byName_.end(), [this](int a, int b) { return names_[a] < names_[b]; });
+}
+
+QString CardFields::text(int i, const QVariant& value) const {
+    // a post code goes out with its five digits, as it is written on a letter
+    const data::FieldDef* def = defs_[i];
+    return data::showsDigits(def, value) ? data::wholeNumberText(def, value.toLongLong()) : exportText(value);
 }
 
 CardValues CardFields::values(const QVector<QVariant>& row) const {
     CardValues c;
-    for (int i = 0; i < names_.size() && i < row.size(); ++i) {
-        // a post code goes out with its five digits, as it is written on a letter
-        const data::FieldDef* def = defs_[i];
-        const QString t = data::showsDigits(def, row[i]) ? data::wholeNumberText(def, row[i].toLongLong())
-                                                         : exportText(row[i]);
+    // in the order of the names: each value goes in at the end of the map, without a search
+    for (const int i : byName_) {
+        if (i >= row.size())
+            continue;
+        const QString t = text(i, row[i]);
         if (!t.isEmpty())
-            c[names_[i]] = t;
+            c.insert(c.cend(), names_[i], t);
     }
     return c;
+}
+
+void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPlace) const {
+    const data::TableDef& cards = data::mustfirmadata();
+    byPlace.assign(size_t(cards.fields.size()), QString());
+    for (int i = 0; i < names_.size() && i < row.size(); ++i)
+        if (defs_[i])
+            byPlace[size_t(defs_[i] - cards.fields.constData())] = text(i, row[i]);
 }
 
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
@@ -77,28 +95,40 @@ int mostOtherValues(data::Connection& c) {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()), table_(cards.table()) {
-    const data::CompiledFilter f =
-        cards.filtered() ? data::compileFilter(cards.filter(), table_) : data::CompiledFilter();
-    where_ = f.sql;
-    binds_ = f.binds;
+QString exportCardsSql(const data::TableDef& table, const QString& where, const QStringList& order) {
     QStringList cols;
-    for (const data::FieldDef& d : table_.fields) cols << QStringLiteral("m.") + data::quoteIdent(d.name);
-    // the cursor's order, and the order of a card's other values
-    QStringList order;
-    const data::IndexDef* ix = cards.indexName().isEmpty() ? nullptr : table_.index(cards.indexName());
-    for (const QString& n : ix ? ix->fields + ix->covering : table_.primary)
-        order << QStringLiteral("m.") + data::quoteIdent(n);
-    order << QStringLiteral("m.rid") << QStringLiteral("d.Sira");
+    for (const data::FieldDef& d : table.fields) cols << QStringLiteral("m.") + data::quoteIdent(d.name);
+    // the given order, then the order of a card's other values
+    QStringList by;
+    for (const QString& n : order) by << QStringLiteral("m.") + data::quoteIdent(n);
+    by << QStringLiteral("m.rid") << QStringLiteral("d.Sira");
     // the filter's names are the table's own: it is applied inside, before the join
-    const QString sql =
-        QStringLiteral("SELECT m.rid, %1, k.UID, k.REV, d.Tur, d.Etiket, d.Deger FROM "
-                       "(SELECT rowid AS rid, * FROM %2%3) AS m "
-                       "LEFT JOIN KartKimlik AS k ON k.Kod = m.Kod "
-                       "LEFT JOIN KartDiger AS d ON d.Kod = m.Kod ORDER BY %4")
-            .arg(cols.join(QLatin1Char(',')), data::quoteIdent(table_.name),
-                 where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, order.join(QLatin1Char(',')));
-    st_ = std::make_unique<data::Statement>(c_.prepare(sql));
+    return QStringLiteral("SELECT m.rid, %1, UID_METNI(k.UID), REV_METNI(k.REV), d.Tur, d.Etiket, d.Deger FROM "
+                          "(SELECT rowid AS rid, * FROM %2%3) AS m "
+                          "LEFT JOIN KartKimlik AS k ON k.Kod = m.Kod "
+                          "LEFT JOIN KartDiger AS d ON d.Kod = m.Kod ORDER BY %4")
+        .arg(cols.join(QLatin1Char(',')), data::quoteIdent(table.name),
+             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by.join(QLatin1Char(',')));
+}
+
+ExportQuery exportQuery(data::Cursor& cards) {
+    const data::TableDef& table = cards.table();
+    const data::CompiledFilter f =
+        cards.filtered() ? data::compileFilter(cards.filter(), table) : data::CompiledFilter();
+    // the cursor's order
+    const data::IndexDef* ix = cards.indexName().isEmpty() ? nullptr : table.index(cards.indexName());
+    ExportQuery q;
+    q.sql = exportCardsSql(table, f.sql, ix ? ix->fields + ix->covering : table.primary);
+    q.where = f.sql;
+    q.binds = f.binds;
+    return q;
+}
+
+ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()), table_(cards.table()) {
+    const ExportQuery q = exportQuery(cards);
+    where_ = q.where;
+    binds_ = q.binds;
+    st_ = std::make_unique<data::Statement>(c_.prepare(q.sql));
     for (int i = 0; i < binds_.size(); ++i) st_->bind(i + 1, binds_[i]);
     pending_ = st_->step();
 }
@@ -113,13 +143,12 @@ int ExportCards::count() {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-bool ExportCards::next() {
+bool ExportCards::next(StoredRows& rows) {
     if (!pending_)
         return false;
     const int n = table_.fields.size();
     rowid_ = st_->int64(0);
-    row_.resize(n);
-    for (int i = 0; i < n; ++i) row_[i] = data::fromStore(table_.fields[i], st_->value(i + 1));
+    rows.read(*st_, 1, n);
     extra_.others.clear();
     extra_.uid = st_->text(n + 1);
     extra_.rev = st_->text(n + 2);
@@ -130,6 +159,50 @@ bool ExportCards::next() {
         pending_ = st_->step();
     } while (pending_ && st_->int64(0) == rowid_);
     return true;
+}
+
+void StoredRows::read(data::Statement& st, int first, int n) {
+    sqlite3_stmt* h = st.handle();
+    starts_.push_back(int(cells_.size()));
+    for (int i = 0; i < n; ++i) {
+        Cell c{sqlite3_column_type(h, first + i), 0, 0, 0, 0.0};
+        switch (c.type) {
+            case SQLITE_INTEGER:
+                c.integer = sqlite3_column_int64(h, first + i);
+                break;
+            case SQLITE_FLOAT:
+                c.real = sqlite3_column_double(h, first + i);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* p = c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(h, first + i))
+                                                      : sqlite3_column_blob(h, first + i);
+                c.from = int(texts_.size());
+                c.size = sqlite3_column_bytes(h, first + i);
+                texts_.append(static_cast<const char*>(p), c.size);
+                break;
+            }
+            default:
+                break;
+        }
+        cells_.push_back(c);
+    }
+}
+
+QVariant StoredRows::value(int r, int i) const {
+    const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
+    switch (c.type) {
+        case SQLITE_INTEGER:
+            return QVariant(c.integer);
+        case SQLITE_FLOAT:
+            return QVariant(c.real);
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(texts_.constData() + c.from, c.size));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(texts_.constData() + c.from, c.size));
+        default:
+            return QVariant();
+    }
 }
 
 int exportFile(data::Cursor& c, const QString& path, const ExportOptions& options) {
@@ -155,20 +228,32 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const int total = options.progress ? cards.count() : 0;
     int written = 0;
     // the cards are read here and written out on other threads, batch by batch, in order
-    struct Read {
-        QVector<QVariant> row;
-        CardData extra;
+    struct Batch {
+        StoredRows rows;
+        std::vector<CardData> extras;
     };
     const int version = options.version;
     const bool vcard = options.vcard;
-    auto format = [&fields, version, vcard, others](std::vector<Read> batch) {
+    const data::TableDef& table = c.table();
+    auto format = [&fields, &table, version, vcard, others](std::shared_ptr<Batch> batch) {
         QByteArray text;
-        for (Read& r : batch) {
+        text.reserve(qsizetype(batch->extras.size()) * 1024);
+        QVector<QVariant> row(table.fields.size());
+        std::vector<QString> texts;
+        for (int r = 0; r < batch->rows.count(); ++r) {
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch->rows.value(r, i));
+            CardData& extra = batch->extras[size_t(r)];
             if (vcard) {
-                r.extra.values = fields.values(r.row);
-                text += vcardFromCard(r.extra, version);
+                // most cards are written the quick way; the rest as every card once was
+                if (extra.others.isEmpty()) {
+                    fields.texts(row, texts);
+                    if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
+                        continue;
+                }
+                extra.values = fields.values(row);
+                text += vcardFromCard(extra, version);
             } else {
-                text += csvLine(csvRow(r.row, r.extra, others));
+                text += csvLine(csvRow(row, extra, others));
             }
         }
         return text;
@@ -178,23 +263,23 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
         out.write(pending.front().get());
         pending.pop_front();
     };
-    std::vector<Read> batch;
     const int batchCards = 256;
     const size_t inFlight = 4;
-    while (cards.next()) {
-        batch.push_back({cards.row(), cards.extra()});
-        if (batch.size() < size_t(batchCards))
+    auto batch = std::make_shared<Batch>();
+    while (cards.next(batch->rows)) {
+        batch->extras.push_back(cards.extra());
+        if (batch->extras.size() < size_t(batchCards))
             continue;
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-        batch.clear();
+        batch = std::make_shared<Batch>();
         if (pending.size() >= inFlight)
             writeFirst();
         written += batchCards;
         if (options.progress)
             options.progress(written, total);
     }
-    written += int(batch.size());
-    if (!batch.empty())
+    written += int(batch->extras.size());
+    if (!batch->extras.empty())
         pending.push_back(std::async(std::launch::async, format, std::move(batch)));
     while (!pending.empty()) writeFirst();
     if (options.progress)
@@ -207,7 +292,7 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
 
 CardExtraReader::CardExtraReader(data::Connection& c)
     : others_(c.prepare(QStringLiteral("SELECT Tur, Etiket, Deger FROM KartDiger WHERE Kod = ? ORDER BY Sira"))),
-      identity_(c.prepare(QStringLiteral("SELECT UID, REV FROM KartKimlik WHERE Kod = ?"))) {}
+      identity_(c.prepare(QStringLiteral("SELECT UID_METNI(UID), REV_METNI(REV) FROM KartKimlik WHERE Kod = ?"))) {}
 
 void CardExtraReader::read(qint64 kod, CardData& into) {
     into.others.clear();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace data {
 struct FieldDef;
@@ -32,10 +33,14 @@ public:
     explicit CardFields(const QStringList& fieldNames);
     /// The card of a row: its values by field name.
     CardValues values(const QVector<QVariant>& row) const;
+    /// The same texts by the place of their field in the contact table (empty for none).
+    void texts(const QVector<QVariant>& row, std::vector<QString>& byPlace) const;
 
 private:
     QStringList names_;
     QVector<const data::FieldDef*> defs_;
+    std::vector<int> byName_;  ///< the places of the names, in the names' order
+    QString text(int i, const QVariant& value) const;
 };
 
 /// The card of a row: its values by field name.
@@ -56,6 +61,42 @@ private:
 /// The most other values any one card has: the other value columns of a CSV export.
 int mostOtherValues(data::Connection& c);
 
+/// Rows as SQLite gives them, their texts copied into one piece: read on one thread, made into
+/// values on another.
+class StoredRows {
+public:
+    /// Adds columns [first, first + n) of the statement's row.
+    void read(data::Statement& st, int first, int n);
+    int count() const { return int(starts_.size()); }
+    /// Column i of row r, as data::Statement::value gives it.
+    QVariant value(int r, int i) const;
+
+private:
+    struct Cell {
+        int type;        ///< SQLite's kind of the value
+        int from, size;  ///< of a text or blob in texts_
+        qint64 integer;
+        double real;
+    };
+    std::vector<Cell> cells_;
+    std::vector<int> starts_;  ///< each row's first cell
+    QByteArray texts_;
+};
+
+/// The statement that reads the cards of an export in one ordered pass: the rows of the table
+/// that pass the condition (SQL over the table's own names), in the order of the given fields,
+/// each joined with its identity and its other values, one row for each of these. Its columns:
+/// the row id, the table's fields, UID, REV, and the kind, label and value of an other value.
+QString exportCardsSql(const data::TableDef& table, const QString& where, const QStringList& order);
+
+/// The statement of the export of a cursor's view (its filter and order), with its values.
+struct ExportQuery {
+    QString sql;
+    QString where;  ///< the filter's condition alone
+    QVariantList binds;
+};
+ExportQuery exportQuery(data::Cursor& cards);
+
 /// The cards of an export in one ordered pass: the cards of a cursor's view (its filter and
 /// order; it need not be open), each with its identity and other values, read by one statement
 /// that joins them in, as the cards go by.
@@ -65,10 +106,8 @@ public:
     ~ExportCards();
     /// How many cards the view has.
     int count();
-    /// Moves to the next card; false after the last one.
-    bool next();
-    /// The card's stored row, the values as the cursor gives them.
-    const QVector<QVariant>& row() const { return row_; }
+    /// Moves to the next card, its stored row added to rows; false after the last one.
+    bool next(StoredRows& rows);
     /// Its other values, uid and rev (values left empty).
     const CardData& extra() const { return extra_; }
 
@@ -80,7 +119,6 @@ private:
     std::unique_ptr<data::Statement> st_;
     bool pending_ = false;  ///< the statement stands on the next card's first row
     qint64 rowid_ = 0;
-    QVector<QVariant> row_;
     CardData extra_;
 };
 

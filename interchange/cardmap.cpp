@@ -6,11 +6,23 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace interchange {
 
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
+
+// The name of a field written in the code as a QString, made once on each thread
+const QString& key(const char* name) {
+    static thread_local std::unordered_map<const char*, QString> made;
+    auto at = made.find(name);
+    if (at == made.end())
+        at = made.emplace(name, QString::fromLatin1(name)).first;
+    return at->second;
+}
 
 QString fold(const QString& s) {
     return data::turkishLower(s.simplified());
@@ -71,6 +83,7 @@ QStringList textLines(const QString& s) {
 
 QString digits(const QString& s) {
     QString d;
+    d.reserve(s.size());
     for (QChar c : s)
         if (c.isDigit())
             d += c;
@@ -578,14 +591,14 @@ bool mobileNumber(const QString& number) {
 // The standard properties of a card's fields, without BEGIN, VERSION and END
 QByteArray standardLines(const CardValues& card, bool v4) {
     auto t = [&](const char* type) {
-        return QStringLiteral(";TYPE=") + (v4 ? QString::fromLatin1(type).toLower() : QString::fromLatin1(type));
+        return QLatin1String(";TYPE=") + (v4 ? key(type).toLower() : key(type));
     };
-    auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
+    auto val = [&](const char* f) { return card.value(key(f)).trimmed(); };
     auto lines = [&](const char* f) {
         return textLines(val(f));
     };
     QByteArray out;
-    auto put = [&](const QString& line) { out += foldLine(line); };
+    auto put = [&](const QString& line) { appendFolded(out, line); };
     const bool institution = val("KisiKurum") == QLatin1String("1") ||
                              val("KisiKurum").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     const QString isim = val("Isim");
@@ -686,11 +699,11 @@ QString carried(const QString& s) {
 // reading them. A field whose value differs here goes out as our own property too.
 // In ours, what our own reader gets: it takes the numbers of its own cards as they are written.
 CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
-    auto val = [&](const char* f) { return card.value(QString::fromLatin1(f)).trimmed(); };
+    auto val = [&](const char* f) { return card.value(key(f)).trimmed(); };
     CardValues b;
     auto set = [&](const char* f, const QString& v) {
         if (!v.isEmpty())
-            b[QString::fromLatin1(f)] = v;
+            b[key(f)] = v;
     };
     const bool institution = val("KisiKurum") == QLatin1String("1") ||
                              val("KisiKurum").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -712,7 +725,7 @@ CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
     set("Meslek", carried(val("Meslek")));
     for (const bool home : {false, true}) {
         auto part = [&](const char* work, const char* atHome) {
-            return card.value(QString::fromLatin1(home ? atHome : work)).trimmed();
+            return card.value(key(home ? atHome : work)).trimmed();
         };
         const QString street = part("Adres", "EvAdres"), semt = part("Semt", "EvSemt"),
                       ilce = part("Ilce", "EvIlce"), il = part("Ili", "EvIl");
@@ -753,7 +766,7 @@ CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
                 if (n.isEmpty())
                     continue;
                 const QString joined = all.isEmpty() ? n : all + crlf + n;
-                if (fits(QString::fromLatin1(f), joined))
+                if (fits(key(f), joined))
                     all = joined;
             }
             if (own)
@@ -813,6 +826,19 @@ const std::vector<ComparedField>& comparedFields() {
     return fields;
 }
 
+// The places in comparedFields() in the order of the fields' names
+const std::vector<int>& comparedByName() {
+    static const std::vector<int> order = [] {
+        std::vector<int> o(comparedFields().size());
+        for (size_t i = 0; i < o.size(); ++i) o[i] = int(i);
+        std::sort(o.begin(), o.end(), [](int a, int b) {
+            return comparedFields()[size_t(a)].def->name < comparedFields()[size_t(b)].def->name;
+        });
+        return o;
+    }();
+    return order;
+}
+
 // The value as its field stores it, for telling whether a field comes back as it went out
 QVariant stored(const data::FieldDef& f, const QString& text) {
     if (text.isEmpty())
@@ -823,6 +849,35 @@ QVariant stored(const data::FieldDef& f, const QString& text) {
         return QVariant(text);
     }
 }
+
+// Writes a field as our own property unless the standard properties give it back (back is
+// what they give); tells whether it did
+bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, const QString& back) {
+    if (mine == back)
+        return false;
+    const QVariant a = stored(*cf.def, mine);
+    if (a == stored(*cf.def, back))
+        return false;
+    // a value the empty field would get anyway need not be written
+    if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
+        return false;
+    appendFolded(out, cf.property + QLatin1Char(':') + escapeValue(mine));
+    return true;
+}
+
+void identityLines(QByteArray& out, const QString& uid, const QString& revText, bool v4) {
+    if (!uid.isEmpty())
+        appendFolded(out, QStringLiteral("UID:") + uid);
+    if (!revText.isEmpty()) {
+        const QString rev = data::normalRev(revText);
+        // 4.0 writes a time stamp in the basic form
+        appendFolded(out, QStringLiteral("REV:") +
+                              (v4 ? QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')) : rev));
+    }
+}
+
+const char* const kBegin3 = "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Tizgen//Tizgen//TR\r\n";
+const char* const kBegin4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Tizgen//Tizgen//TR\r\n";
 
 }  // namespace
 
@@ -842,46 +897,45 @@ QByteArray vcardFromCard(const CardData& cd, int version, VCardWritten* written)
         else
             others.push_back(o);
     }
-    QByteArray out = foldLine(QStringLiteral("BEGIN:VCARD"));
-    out += foldLine(v4 ? QStringLiteral("VERSION:4.0") : QStringLiteral("VERSION:3.0"));
-    out += foldLine(QStringLiteral("PRODID:-//Tizgen//Tizgen//TR"));
+    QByteArray out;
+    out.reserve(2048);
+    out += v4 ? kBegin4 : kBegin3;
     const QByteArray standard = standardLines(card, v4);
     out += standard;
     // every field the standard properties do not give back goes out as our own property
     const CardValues again = standardBack(card, written ? &written->standard : nullptr);
-    for (const ComparedField& cf : comparedFields()) {
+    // the card's values by field, found in one walk through both in name order
+    const std::vector<ComparedField>& compared = comparedFields();
+    std::vector<const QString*> valueOf(compared.size(), nullptr);
+    {
+        const std::vector<int>& byName = comparedByName();
+        size_t k = 0;
+        for (auto at = card.cbegin(); at != card.cend() && k < byName.size();) {
+            const QString& name = compared[size_t(byName[k])].def->name;
+            if (at.key() < name) {
+                ++at;
+            } else if (name < at.key()) {
+                ++k;
+            } else {
+                valueOf[size_t(byName[k++])] = &at.value();
+                ++at;
+            }
+        }
+    }
+    for (size_t i = 0; i < compared.size(); ++i) {
+        const ComparedField& cf = compared[i];
         const data::FieldDef& f = *cf.def;
-        const auto at = card.constFind(f.name);
-        if (at == card.cend() || at.value().isEmpty())
+        if (!valueOf[i] || valueOf[i]->isEmpty())
             continue;
-        const QString& mine = at.value();
-        const QString back = again.value(f.name);
-        if (mine == back)
-            continue;
-        const QVariant a = stored(f, mine);
-        if (a == stored(f, back))
-            continue;
-        // a value the empty field would get anyway need not be written
-        if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
-            continue;
-        out += foldLine(cf.property + QLatin1Char(':') + escapeValue(mine));
-        if (written)
+        if (ownProperty(out, cf, *valueOf[i], again.value(f.name)) && written)
             written->exact << f.name;
     }
-
-    if (!cd.uid.isEmpty())
-        out += foldLine(QStringLiteral("UID:") + cd.uid);
-    if (!cd.rev.isEmpty()) {
-        const QString rev = data::normalRev(cd.rev);
-        // 4.0 writes a time stamp in the basic form
-        out += foldLine(QStringLiteral("REV:") +
-                        (v4 ? QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')) : rev));
-    }
+    identityLines(out, cd.uid, cd.rev, v4);
     int group = 0;
     for (const data::OtherValue& o : others) {
         const QString& k = o.kind;
         if (k == QLatin1String(data::kinds::vcard)) {
-            out += foldLine(o.value);
+            appendFolded(out, o.value);
             continue;
         }
         const QString g = QStringLiteral("tizgen%1.").arg(++group);
@@ -916,11 +970,11 @@ QByteArray vcardFromCard(const CardData& cd, int version, VCardWritten* written)
         } else {
             line = QStringLiteral("X-TIZGEN-OTHER:") + escapeValue(o.value);
         }
-        out += foldLine(g + line);
+        appendFolded(out, g + line);
         if (!o.label.isEmpty())
-            out += foldLine(g + QStringLiteral("X-ABLABEL:") + escapeValue(o.label));
+            appendFolded(out, g + QStringLiteral("X-ABLABEL:") + escapeValue(o.label));
     }
-    out += foldLine(QStringLiteral("END:VCARD"));
+    out += "END:VCARD\r\n";
     return out;
 }
 
@@ -928,6 +982,202 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
     CardData d;
     d.values = card;
     return vcardFromCard(d, version);
+}
+
+namespace {
+
+// A text the standard properties carry back as it is: no control characters, no blanks at its
+// ends or two together, no letter that composing could change
+bool plainText(const QString& s) {
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u < 0x20 || u >= 0x300)
+            return false;
+        if (u == ' ') {
+            if (i == 0 || i + 1 == n || p[i + 1].unicode() == ' ')
+                return false;
+        } else if (u >= 0x7F && (u <= 0xA0 || p[i].isSpace())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A number the standard properties carry back as it is, as written the Turkish way
+bool plainNumber(const QString& s) {
+    return plainText(s) && !s.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) && turkishNumber(s) == s;
+}
+
+// The places in the contact table of the fields the standard properties carry
+struct StandardFields {
+    int isim, hitap, firma, kariyer, meslek, kisiKurum, telefon, evTelefon, fax, email, genel, dogumT,
+        istihbarat, mf;
+    int adres[2], semt[2], ilce[2], il[2], postaKodu[2];  // work, home
+    std::vector<bool> carried;                            // by place: given back by them
+};
+
+const StandardFields& standardFields() {
+    static const StandardFields f = [] {
+        const data::TableDef& t = data::mustfirmadata();
+        StandardFields s;
+        s.carried.assign(size_t(t.fields.size()), false);
+        auto at = [&](const char* name) {
+            const int i = t.fieldIndex(QString::fromLatin1(name));
+            Q_ASSERT(i >= 0);
+            s.carried[size_t(i)] = true;
+            return i;
+        };
+        s.isim = at("Isim");
+        s.hitap = at("Hitap");
+        s.firma = at("Firma");
+        s.kariyer = at("Kariyer");
+        s.meslek = at("Meslek");
+        s.telefon = at("Telefon");
+        s.evTelefon = at("EvTelefon");
+        s.fax = at("Fax");
+        s.email = at("EMail");
+        s.genel = at("Genel");
+        s.dogumT = at("DogumT");
+        s.istihbarat = at("Istihbarat");
+        s.mf = at("MF");
+        s.adres[0] = at("Adres");
+        s.semt[0] = at("Semt");
+        s.ilce[0] = at("Ilce");
+        s.il[0] = at("Ili");
+        s.postaKodu[0] = at("PostaKodu");
+        s.adres[1] = at("EvAdres");
+        s.semt[1] = at("EvSemt");
+        s.ilce[1] = at("EvIlce");
+        s.il[1] = at("EvIl");
+        s.postaKodu[1] = at("EvPostaKodu");
+        // given back only for an institution, which is never plain
+        s.kisiKurum = t.fieldIndex(QStringLiteral("KisiKurum"));
+        return s;
+    }();
+    return f;
+}
+
+}  // namespace
+
+bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const QString& rev, int version,
+                        QByteArray& into) {
+    const StandardFields& sf = standardFields();
+    const std::vector<ComparedField>& compared = comparedFields();
+    if (v.size() != compared.size())
+        return false;
+    // a person's card: an institution's name and firm go out in other ways
+    const QString kurum = v[size_t(sf.kisiKurum)].trimmed();
+    if (kurum == QLatin1String("1") || kurum.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return false;
+    const QString& isim = v[size_t(sf.isim)];
+    if (isim.isEmpty())
+        return false;
+    for (const int i : {sf.isim, sf.hitap, sf.firma, sf.kariyer, sf.meslek, sf.email, sf.genel, sf.dogumT,
+                        sf.istihbarat, sf.mf})
+        if (!plainText(v[size_t(i)]))
+            return false;
+    const QString& web = v[size_t(sf.genel)];
+    if (web.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return false;
+    const QString& day = v[size_t(sf.dogumT)];
+    const QString bday = readDate(day);
+    if (bday != day)
+        return false;
+    const QString& mf = v[size_t(sf.mf)];
+    const QString word = categoryWord(mf);
+    if (!mf.isEmpty() && word.isEmpty())
+        return false;
+    const QString& fax = v[size_t(sf.fax)];
+    if (!fax.isEmpty() && !plainNumber(fax))
+        return false;
+    // the numbers of the phone fields, one a line
+    QStringList phones[2];
+    for (int home = 0; home < 2; ++home) {
+        const QString& all = v[size_t(home ? sf.evTelefon : sf.telefon)];
+        if (all.isEmpty())
+            continue;
+        phones[home] = all.split(crlf);
+        for (const QString& n : phones[home])
+            if (n.isEmpty() || !plainNumber(n))
+                return false;
+        if (!fits(compared[size_t(home ? sf.evTelefon : sf.telefon)].def->name, all))
+            return false;
+    }
+    // the addresses, each as the card has it when it comes back whole
+    for (int home = 0; home < 2; ++home) {
+        const QString& street = v[size_t(sf.adres[home])];
+        const QString& ilce = v[size_t(sf.ilce[home])];
+        const QString& il = v[size_t(sf.il[home])];
+        const QString& code = v[size_t(sf.postaKodu[home])];
+        for (const QString* part : {&street, &v[size_t(sf.semt[home])], &ilce, &il, &code})
+            if (!plainText(*part))
+                return false;
+        if (!ilce.isEmpty() && il.isEmpty())
+            return false;
+        if (code == QLatin1String("0") || code.size() > 5 || !fits(compared[size_t(sf.adres[home])].def->name, street))
+            return false;
+        for (QChar c : code)
+            if (!c.isDigit())
+                return false;
+    }
+
+    // every check is done: nothing is written before here
+    const bool v4 = version == 4;
+    QByteArray& out = into;
+    out += v4 ? kBegin4 : kBegin3;
+    const auto nm = splitName(isim);
+    appendFolded(out, QStringLiteral("N:") + escapeValue(nm.second) + QLatin1Char(';') + escapeValue(nm.first) +
+                          QStringLiteral(";;") + escapeValue(v[size_t(sf.hitap)]) + QLatin1Char(';'));
+    appendFolded(out, QStringLiteral("FN:") + escapeValue(isim));
+    auto put = [&](const char* name, int field) {
+        const QString& t = v[size_t(field)];
+        if (!t.isEmpty())
+            appendFolded(out, QLatin1String(name) + escapeValue(t));
+    };
+    put("ORG:", sf.firma);
+    put("TITLE:", sf.kariyer);
+    put("ROLE:", sf.meslek);
+    for (int home = 0; home < 2; ++home) {
+        const QString& street = v[size_t(sf.adres[home])];
+        const QString& semt = v[size_t(sf.semt[home])];
+        const QString& ilce = v[size_t(sf.ilce[home])];
+        const QString& il = v[size_t(sf.il[home])];
+        const QString& code = v[size_t(sf.postaKodu[home])];
+        if (street.isEmpty() && semt.isEmpty() && ilce.isEmpty() && il.isEmpty() && code.isEmpty())
+            continue;
+        // with no county the province is the city, as the import reads it back
+        appendFolded(out, QLatin1String(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;")
+                                             : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;")) +
+                              escapeValue(semt) + QLatin1Char(';') + escapeValue(street) + QLatin1Char(';') +
+                              escapeValue(ilce.isEmpty() ? il : ilce) + QLatin1Char(';') +
+                              escapeValue(ilce.isEmpty() ? QString() : il) + QLatin1Char(';') + escapeValue(code) +
+                              QLatin1Char(';'));
+    }
+    for (int home = 0; home < 2; ++home)
+        for (const QString& n : phones[home])
+            appendFolded(out, QLatin1String(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,")
+                                                 : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,")) +
+                                  QLatin1String(mobileNumber(n) ? (v4 ? "cell" : "CELL") : (v4 ? "voice" : "VOICE")) +
+                                  QLatin1Char(':') + escapeValue(n));
+    put(v4 ? "TEL;TYPE=work,fax:" : "TEL;TYPE=WORK,FAX:", sf.fax);
+    put(v4 ? "EMAIL;PREF=1:" : "EMAIL;TYPE=INTERNET,PREF:", sf.email);
+    if (!web.isEmpty())
+        appendFolded(out, QStringLiteral("URL:") +
+                              escapeValue(web.contains(QLatin1String("://")) ? web : QStringLiteral("http://") + web));
+    if (!bday.isEmpty())
+        appendFolded(out, QStringLiteral("BDAY:") + bday);
+    put("NOTE:", sf.istihbarat);
+    if (!word.isEmpty())
+        appendFolded(out, QStringLiteral("CATEGORIES:") + escapeValue(word));
+    // every field the standard properties carry comes back as it is; the rest are our own
+    for (size_t i = 0; i < compared.size(); ++i)
+        if (!v[i].isEmpty() && !sf.carried[i])
+            ownProperty(out, compared[i], v[i], QString());
+    identityLines(out, uid, rev, v4);
+    out += "END:VCARD\r\n";
+    return true;
 }
 
 namespace {

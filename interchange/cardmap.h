@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace interchange {
 
 /// A card as texts by field name of the contact table ("Isim", "Telefon", ...), in the forms the
@@ -50,6 +52,13 @@ struct VCardWritten {
 };
 QByteArray vcardFromCard(const CardData& card, int version, VCardWritten* written);
 QByteArray vcardFromCard(const CardValues& card, int version = 3);
+/// The same bytes as vcardFromCard, written more quickly, for a card without other values whose
+/// fields the standard properties carry back as they are (a person's, its texts plain, numbers
+/// written the Turkish way, ...): fields holds the texts of the contact table's fields by their
+/// place, as CardFields gives them. Adds the card to out and gives true; gives false, adding
+/// nothing, for a card it leaves to vcardFromCard.
+bool plainVcardFromCard(const std::vector<QString>& fields, const QString& uid, const QString& rev, int version,
+                        QByteArray& out);
 
 /// A Turkish telephone number in any written form (+90 216 333 44 55, 0090..., (0216) 333 44 55,
 /// 0216-333-4455) as "0216 333 44 55"; a foreign number, or a text with more than a number in

@@ -2,12 +2,13 @@
 
 #include "data/trash.h"
 
-#include "interchange/csv.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/reservedrows.h"
 #include "data/storefile.h"
+#include "interchange/csv.h"
 #include "interchange/vcard.h"
 
 #include <sqlite3.h>
@@ -308,9 +309,10 @@ CardImporter::~CardImporter() {
 }
 
 void CardImporter::readExisting() {
-    data::Statement st = cards_.database().connection().prepare(QStringLiteral(
-        "SELECT Kod, MF IS NULL OR MF NOT IN ('K','E','Y','H'), Isim, Firma, Telefon, EvTelefon, Fax, "
-        "EMail FROM Mustfirmadata"));
+    data::Statement st = cards_.database().connection().prepare(
+        QStringLiteral(
+            "SELECT Kod, %1, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata")
+            .arg(data::notReservedSql()));
     while (st.step()) {
         const int kod = int(st.int64(0));
         kods_.insert(kod);
@@ -382,7 +384,7 @@ void CardImporter::keepExtra(qint64 kod, int line, const CardExtra& extra,
                              QVector<ImportProblem>& warnings) {
     data::Connection& c = cards_.database().connection();
     if (!extra.uid.isEmpty()) {
-        data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = ?");
+        data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = UID_KODU(?)");
         find.bind(1, extra.uid);
         const qint64 other = find.step() ? find.int64(0) : 0;
         find.reset();
@@ -393,7 +395,7 @@ void CardImporter::keepExtra(qint64 kod, int line, const CardExtra& extra,
                                           .arg(other)});
         } else {
             data::Statement& set = statement(setIdentity_,
-                                             "UPDATE KartKimlik SET UID = ?2, REV = coalesce(?3, REV) "
+                                             "UPDATE KartKimlik SET UID = UID_KODU(?2), REV = coalesce(REV_KODU(?3), REV) "
                                              "WHERE Kod = ?1");
             set.bind(1, kod).bind(2, extra.uid).bind(3, extra.rev.isEmpty() ? QVariant() : QVariant(extra.rev));
             set.exec();
@@ -450,7 +452,7 @@ void CardImporter::add(int line, const FieldTexts& values, const CardExtra& extr
             dryUids_.insert(extra.uid);
         }
         if (!same && all_) {
-            data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = ?");
+            data::Statement& find = statement(findUid_, "SELECT Kod FROM KartKimlik WHERE UID = UID_KODU(?)");
             find.bind(1, extra.uid);
             same = find.step() ? int(find.int64(0)) : 0;
             find.reset();

@@ -1,5 +1,6 @@
 #include "interchange/similar.h"
 
+#include "data/reservedrows.h"
 #include "data/sqlite.h"
 #include "interchange/duplicates.h"
 
@@ -10,10 +11,11 @@ QVector<SimilarCardPair> findSimilarCards(data::Connection& c) {
     {
         // a UID is one card's within a file: the same UID can only meet a card from elsewhere,
         // so here the name, numbers and e-mails decide
-        data::Statement st = c.prepare(QStringLiteral(
-            "SELECT Kod, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata "
-            "WHERE Kod <> 5 AND (MF IS NULL OR MF COLLATE BINARY NOT IN ('K','E','Y','H')) "
-            "ORDER BY Kod"));
+        data::Statement st = c.prepare(
+            QStringLiteral(
+                "SELECT Kod, Isim, Firma, Telefon, EvTelefon, Fax, EMail FROM Mustfirmadata "
+                "WHERE %1 ORDER BY Kod")
+                .arg(data::userCardsSql()));
         CardKeys card;
         while (st.step()) {
             card.kod = int(st.int64(0));

@@ -314,27 +314,27 @@ QString escapeValue(const QString& s) {
     return out;
 }
 
-QByteArray foldLine(const QString& line) {
-    QByteArray u = line.toUtf8();
-    if (u.size() <= 75) {  // most lines
-        u += "\r\n";
-        return u;
-    }
-    QByteArray out;
-    out.reserve(u.size() + u.size() / 24 + 4);
+void appendFolded(QByteArray& out, const QString& line) {
+    const QByteArray u = line.toUtf8();
+    const char* p = u.constData();
     qsizetype pos = 0;
     int limit = 75;
     while (u.size() - pos > limit) {
         qsizetype cut = pos + limit;
         // never split a UTF-8 sequence: step back over continuation bytes
-        while (cut > pos && (static_cast<unsigned char>(u[cut]) & 0xC0) == 0x80) --cut;
-        out += u.mid(pos, cut - pos);
-        out += "\r\n ";
+        while (cut > pos && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
+        out.append(p + pos, cut - pos);
+        out.append("\r\n ", 3);
         pos = cut;
         limit = 74;  // the leading blank counts
     }
-    out += u.mid(pos);
-    out += "\r\n";
+    out.append(p + pos, u.size() - pos);
+    out.append("\r\n", 2);
+}
+
+QByteArray foldLine(const QString& line) {
+    QByteArray out;
+    appendFolded(out, line);
     return out;
 }
 

@@ -83,5 +83,7 @@ QString composed(const QString& s);
 QString escapeValue(const QString& s);
 /// One property line, folded at 75 octets with CRLF line ends.
 QByteArray foldLine(const QString& line);
+/// foldLine's lines added to out.
+void appendFolded(QByteArray& out, const QString& line);
 
 }  // namespace interchange

@@ -1,6 +1,7 @@
 #include "search/searchcore.h"
 
 #include "data/filter.h"
+#include "data/reservedrows.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 
@@ -42,8 +43,8 @@ namespace {
 // category (MF empty or NULL) as a category of its own, which none of these is: a plain
 // MF<>'E' in SQL is not true for NULL and would hide every such card.
 const data::CompiledFilter& reservedRowsLeftOut() {
-    static const data::CompiledFilter f = data::compileFilter(
-        QStringLiteral("MF<>'E' And MF<>'K' And MF<>'H'"), data::mustfirmadata());
+    static const data::CompiledFilter f =
+        data::compileFilter(data::notReservedFilter(data::Reserved::Needed), data::mustfirmadata());
     return f;
 }
 
@@ -83,6 +84,7 @@ SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text)
         else
             s.lines << QStringLiteral(" OR ");
         s.lines << searchFieldLine(fields[i]);
+        s.fields << fields[i];
     }
     if (!s.lines.isEmpty()) {
         s.lines << searchClosingLine();
@@ -98,7 +100,21 @@ SearchStatement indexedSearch(const SearchStatement& scan, const QString& candid
     SearchStatement s = scan;
     QString opening = searchOpeningLine();
     opening.insert(opening.lastIndexOf(QLatin1Char('(')), QStringLiteral("Kod IN (%1) AND ").arg(candidates));
-    s.lines[0] = opening;
+    // the card's own fields are looked at in one call, in the order of their lines: the same
+    // test as the lines' OR, without a call and a look-up of the folded text for each field
+    QStringList own;
+    for (const QString& f : scan.fields)
+        if (f != otherValuesField())
+            own << f;
+    s.lines = QStringList{opening};
+    if (!own.isEmpty())
+        s.lines << QStringLiteral("TR_CONTAINS_ANY(?1, %1) ").arg(own.join(QStringLiteral(", ")));
+    if (own.size() < scan.fields.size()) {
+        if (!own.isEmpty())
+            s.lines << QStringLiteral(" OR ");
+        s.lines << otherValuesLine();
+    }
+    s.lines << scan.lines.last();
     // the scan walks the name index: its ties come in the index's order, which these spell out
     s.lines.last() += QStringLiteral(", MF, Kod");
     return s;

@@ -17,6 +17,8 @@ const QStringList& searchFields();
 struct SearchStatement {
     QStringList lines;
     QVariantList params;
+    /// The fields searched, in the order of their lines.
+    QStringList fields;
     bool isEmpty() const { return lines.isEmpty(); }
     /// The lines joined by line breaks.
     QString sql() const { return lines.join(QLatin1Char('\n')); }
@@ -42,8 +44,9 @@ SearchStatement searchStatement(const QVector<bool>& ticks, const QString& text)
 
 /// The same search through the card search index: the scan statement, its cards narrowed to
 /// the candidates (the statement part giving Kods for the searched text, ?1) before the literal
-/// match decides, so the hits and their order stay those of the scan. The scan as it is when
-/// query, the index query of the text, is empty (a text too short for the index).
+/// match decides (the card's fields in one call, then its other values), so the hits and their
+/// order stay those of the scan. The scan as it is when query, the index query of the text, is
+/// empty (a text too short for the index).
 SearchStatement indexedSearch(const SearchStatement& scan, const QString& candidates,
                               const QString& query);
 

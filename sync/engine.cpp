@@ -4,6 +4,7 @@
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/reservedrows.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "interchange/cardexport.h"
@@ -73,9 +74,9 @@ namespace {
 const char* kCards = "Mustfirmadata";
 // the category letters are compared as bytes: the Turkish collation of the column would be
 // asked four times for every card
-const char* kSyncable = "Kod<>5 AND (MF IS NULL OR MF COLLATE BINARY NOT IN ('K','E','Y','H'))";
-/// Every card's identity (UID and change time) in the order of Kod.
-const char* kIdentityByKod = "SELECT Kod, UID, REV FROM KartKimlik ORDER BY Kod";
+const QByteArray kSyncable = data::userCardsSql().toLatin1();
+/// Every card's identity (UID and change time, as their texts) in the order of Kod.
+const char* kIdentityByKod = "SELECT Kod, UID_METNI(UID), REV_METNI(REV) FROM KartKimlik ORDER BY Kod";
 
 /// A check of a stored row: every column's kind and bytes.
 qint64 rowCheck(sqlite3_stmt* st, int from) {
@@ -483,7 +484,7 @@ QHash<int, qint64> Syncer::checkAll() {
     QHash<int, qint64> out;
     // the card's change time is part of its check: a change of its other values alone moves it
     data::Statement st = c_.prepare(
-        kimlik_ ? QStringLiteral("SELECT m.Kod, k.REV, m.* FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
+        kimlik_ ? QStringLiteral("SELECT m.Kod, REV_METNI(k.REV), m.* FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
                                  "WHERE %2")
                       .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable).replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>")).replace(QLatin1String("MF"), QLatin1String("m.MF")))
                 : QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
@@ -594,7 +595,7 @@ QString Syncer::settledSecond() {
         return scanSecond_;
     data::Statement st = c_.prepare(QStringLiteral(
         "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
-        "WHERE e.Rev >= ?1 AND k.REV = e.Rev AND e.Ozet IS NOT NULL"));
+        "WHERE e.Rev >= ?1 AND k.REV = REV_KODU(e.Rev) AND e.Ozet IS NOT NULL"));
     st.bind(1, scanSecond_);
     QVector<QPair<int, qint64>> recent;
     while (st.step()) recent.push_back({int(st.int64(0)), st.int64(1)});
@@ -641,7 +642,7 @@ void Syncer::followUids(const QVector<QPair<int, QString>>& strangers,
 std::optional<qint64> Syncer::checkOf(int kod) {
     if (!checkStmt_.valid())
         checkStmt_ = c_.prepare(
-            kimlik_ ? QStringLiteral("SELECT k.REV, m.* FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
+            kimlik_ ? QStringLiteral("SELECT REV_METNI(k.REV), m.* FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
                                      "WHERE m.Kod=?")
                           .arg(QLatin1String(kCards))
                     : QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
@@ -709,13 +710,11 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
             cur_->setValue(kodField_, kod);
     }
     // a card from elsewhere never becomes one of the reserved rows
-    static const QStringList reserved = {QStringLiteral("K"), QStringLiteral("E"),
-                                         QStringLiteral("Y"), QStringLiteral("H")};
     for (int i = 0; i < cur_->fieldCount(); ++i) {
         if (i == kodField_)
             continue;
         QString text = v.value(cur_->fieldName(i));
-        if (cur_->fieldName(i) == QLatin1String("MF") && reserved.contains(text.trimmed().toUpper()))
+        if (cur_->fieldName(i) == QLatin1String("MF") && data::isReservedCategory(text.trimmed().toUpper()))
             text.clear();
         const data::FieldDef* f = cur_->fieldDef(i);
         try {
@@ -764,7 +763,7 @@ QString Syncer::localRev(int kod) {
     if (!kimlik_)
         return QString();
     if (!identityStmt_.valid())
-        identityStmt_ = c_.prepare(QStringLiteral("SELECT REV FROM KartKimlik WHERE Kod=?"));
+        identityStmt_ = c_.prepare(QStringLiteral("SELECT REV_METNI(REV) FROM KartKimlik WHERE Kod=?"));
     identityStmt_.reset();
     identityStmt_.bind(1, kod);
     const QString rev = identityStmt_.step() ? identityStmt_.text(0) : QString();
@@ -807,7 +806,7 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
         // a card here with the same UID that was never synced (both desks read the same vCard
         // file): it is this member, settled as a card changed on both sides
         if (!uidStmt_.valid())
-            uidStmt_ = c_.prepare(QStringLiteral("SELECT Kod FROM KartKimlik WHERE UID=?"));
+            uidStmt_ = c_.prepare(QStringLiteral("SELECT Kod FROM KartKimlik WHERE UID=UID_KODU(?)"));
         uidStmt_.reset();
         uidStmt_.bind(1, doc.uid);
         const int kod = uidStmt_.step() ? int(uidStmt_.int64(0)) : 0;

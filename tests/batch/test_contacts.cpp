@@ -8,6 +8,8 @@
 #include "tests/support/tempdb.h"
 
 #include <QFile>
+#include <functional>
+#include <random>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -36,6 +38,8 @@ private slots:
     void exportLeavesTrashOut_data();
     void exportLeavesTrashOut();
     void importKeepsTrashedKods();
+    void exportBytesKept_data();
+    void exportBytesKept();
 
 private:
     struct Run {
@@ -50,6 +54,10 @@ private:
     /// Two people and a firm with second numbers, e-mails, an address abroad, labels, a value
     /// longer than its field and a property only a phone knows, as other values.
     void addPeopleWithMore(const QString& folder);
+    /// n cards made of awkward values, the same every time: Turkish letters, long lines, the
+    /// characters vCard and CSV escape, line breaks, blanks at the ends, letters not composed,
+    /// numbers written every way, empty fields, other values of every kind and identities.
+    void fillAwkwardCards(const QString& folder, int n);
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<testsupport::ScriptedDialogs> dlg_;
 };
@@ -58,6 +66,20 @@ namespace {
 
 QString fixture(const QString& name) {
     return testsupport::sourceDir() + "/tests/interchange/fixtures/" + name;
+}
+
+// Adds n cards through the contact cursor, the value of each field given by value(card, field);
+// an invalid value leaves the field empty.
+void addCards(data::Cursor& c, int n, const std::function<QVariant(int, const data::FieldDef&)>& value) {
+    for (int i = 0; i < n; ++i) {
+        c.append();
+        for (int f = 0; f < c.table().fields.size(); ++f) {
+            const QVariant v = value(i, c.table().fields[f]);
+            if (v.isValid())
+                c.setValue(f, v);
+        }
+        c.post();
+    }
 }
 
 const char* kUserCards = "select * from Mustfirmadata where MF not in ('K','E','Y','H') order by Kod";
@@ -105,31 +127,24 @@ void TestContacts::fillEveryField(const QString& folder, int n) {
     TDMKuvPro dm(folder);
     data::Cursor& c = *dm.MustFirmaTanTbl;
     c.open();
-    for (int i = 0; i < n; ++i) {
-        c.append();
-        for (int f = 0; f < c.table().fields.size(); ++f) {
-            const data::FieldDef& d = c.table().fields[f];
-            QVariant v;
-            switch (d.type) {
-                case data::FieldType::AutoInc: continue;
-                case data::FieldType::Text: {
-                    QString t = QString("Ğüşİöç%1 \"ıI\", ; %2").arg(i).arg(d.name);
-                    if (d.size >= 60)
-                        t += "\r\nikinci satır";
-                    v = d.name == "MF" ? QString("M") : t.left(d.size);
-                    break;
-                }
-                case data::FieldType::SmallInt: v = 10 + i; break;
-                case data::FieldType::Integer: v = 6000 + i; break;
-                case data::FieldType::Money:
-                case data::FieldType::Float: v = 1234.5 + i; break;
-                case data::FieldType::Boolean: v = i % 2 == 0; break;
-                case data::FieldType::Date: v = QDate(1980, 5, 3).addDays(i * 40); break;
+    addCards(c, n, [](int i, const data::FieldDef& d) -> QVariant {
+        switch (d.type) {
+            case data::FieldType::AutoInc: return QVariant();
+            case data::FieldType::Text: {
+                QString t = QString("Ğüşİöç%1 \"ıI\", ; %2").arg(i).arg(d.name);
+                if (d.size >= 60)
+                    t += "\r\nikinci satır";
+                return d.name == "MF" ? QString("M") : t.left(d.size);
             }
-            c.setValue(f, v);
+            case data::FieldType::SmallInt: return 10 + i;
+            case data::FieldType::Integer: return 6000 + i;
+            case data::FieldType::Money:
+            case data::FieldType::Float: return 1234.5 + i;
+            case data::FieldType::Boolean: return i % 2 == 0;
+            case data::FieldType::Date: return QDate(1980, 5, 3).addDays(i * 40);
         }
-        c.post();
-    }
+        return QVariant();
+    });
 }
 
 void TestContacts::addPeopleWithMore(const QString& folder) {
@@ -172,6 +187,62 @@ void TestContacts::addPeopleWithMore(const QString& folder) {
         {"VCARD", "X-SOCIALPROFILE", "X-SOCIALPROFILE;TYPE=twitter:https://twitter.example/ayse"},
     });
     data::setCardIdentity(db, ayse, "urn:uuid:9b2e0f7e-6a53-4c61-9d0e-3c1b2a4f5e6d", "2025-11-30T08:15:00Z");
+}
+
+void TestContacts::fillAwkwardCards(const QString& folder, int n) {
+    std::mt19937 rng(24);
+    auto pick = [&](const QStringList& l) { return l[int(rng() % unsigned(l.size()))]; };
+    const QStringList texts = {
+        "", "", "", "Ayşe Kaya", "Ömer Faruk Çelikoğlu", "  Şule İnce  ", "ILGAZ ılık IŞIK İĞNE",
+        "Çelik; Demir, Ltd.", "ters \\ bölü", "bir\r\nikinci satır", "yalnız\rCR", "yalnız\nLF",
+        QString::fromUtf8("Ays\u0327e Kaya"), "Ayşe  Kaya", "€ 12,50; “tırnak”", "a,b;c\\d\r\ne",
+        QString("Çok uzun bir not ğüşiöç ").repeated(9), QString("x").repeated(74) + "ş" + QString("y").repeated(80),
+        "tek", "Orvu Ltd.", "Türk Telekom", "http://ornek.com", "https://ornek.com/yol", "www.ornek.com.tr",
+        "ayse@ornek.com", "Ayşe Kaya <ayse@ornek.com>", "0532 111 22 33", "+90 (312) 111-22-33",
+        "tel:0216 333 44 55", "0(312)1112233\r\n0532 444 55 66\r\n\r\n+44 20 7946 0958", "444 0 333",
+        "06420", "123456", "1980-05-03", "3.5.1980", "K", "M", "I", "Ç"};
+    const QStringList categories = {"M", "F", "I", "P", "G", "A", "B", "S", "Ç", "X", "", "K"};
+    const QStringList kinds = {"TEL", "CELL", "FAX", "EMAIL", "URL", "ADR", "NICKNAME", "DEPARTMENT",
+                               "ANNIVERSARY", "BDAY", "FIELD", "CUSTOM", "VCARD"};
+    TDMKuvPro dm(folder);
+    data::Cursor& c = *dm.MustFirmaTanTbl;
+    c.open();
+    addCards(c, n, [&](int, const data::FieldDef& d) -> QVariant {
+        if (rng() % 3 == 0)
+            return QVariant();  // empty
+        switch (d.type) {
+            case data::FieldType::AutoInc: return QVariant();
+            case data::FieldType::Text: return d.name == "MF" ? pick(categories) : pick(texts).left(d.size);
+            case data::FieldType::SmallInt: return int(rng() % 40);
+            case data::FieldType::Integer: return int(rng() % 99999);
+            case data::FieldType::Money:
+            case data::FieldType::Float: return double(int(rng() % 100000)) / 8.0;
+            case data::FieldType::Boolean: return rng() % 2 == 0;
+            case data::FieldType::Date: return QDate(1950, 1, 1).addDays(int(rng() % 25000));
+        }
+        return QVariant();
+    });
+    // the cards a new book begins with too: every card with a known identity
+    data::Connection& db = c.database().connection();
+    QList<qint64> kods;
+    for (const QVariantList& r : testsupport::rows(db, "SELECT Kod FROM Mustfirmadata ORDER BY Kod")) kods << r[0].toLongLong();
+    for (int i = 0; i < kods.size(); ++i) {
+        data::OtherValues others;
+        for (int k = int(rng() % 6); k < 4; ++k) {
+            const QString kind = pick(kinds);
+            QString value = pick(texts);
+            if (kind == "FIELD")
+                value = c.table().fields[int(rng() % unsigned(c.table().fields.size()))].name;
+            else if (kind == "ADR")
+                value = ";Kat 3\\, Daire 5;" + pick(texts) + ";Şişli;İstanbul;34394;";
+            else if (kind == "VCARD")
+                value = "X-SOCIALPROFILE;TYPE=twitter:https://twitter.example/" + QString::number(i);
+            others.push_back({kind, rng() % 2 ? pick(texts).left(30) : QString(), value});
+        }
+        data::setOtherValues(db, kods[i], others);
+        data::setCardIdentity(db, kods[i], QString("urn:uuid:0000-%1").arg(i),
+                              i % 3 ? QString("2025-11-%1T08:15:00Z").arg(10 + i % 20) : QString("20240102T030405Z"));
+    }
 }
 
 void TestContacts::vcardFilesOfEachVersion() {
@@ -487,6 +558,33 @@ void TestContacts::exportLeavesTrashOut() {
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(!text.contains(QString::fromUtf8("Silinen Müşteri")));
     QCOMPARE(text.contains(QString::fromUtf8("Kalan Müşteri")), written > 0);
+}
+
+void TestContacts::exportBytesKept_data() {
+    // the files an export wrote of the same awkward cards before its writer was made quick
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("vCard 3.0") << QStringList{} << "export-v3.vcf";
+    QTest::newRow("vCard 4.0") << QStringList{"--vcard", "4.0"} << "export-v4.vcf";
+    QTest::newRow("CSV") << QStringList{} << "export.csv";
+}
+
+void TestContacts::exportBytesKept() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, file);
+    const QString book = folder("defter");
+    fillAwkwardCards(book, 100);
+    const QString path = dir_->filePath(file);
+    QCOMPARE(batch(book, QStringList{"export"} + options + QStringList{path}).status, 0);
+    QFile got(path), want(testsupport::sourceDir() + "/tests/batch/fixtures/" + file);
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QVERIFY(want.open(QIODevice::ReadOnly));
+    const QList<QByteArray> a = got.readAll().split('\n'), b = want.readAll().split('\n');
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        QVERIFY2(a[i] == b[i], qPrintable(QString("line %1: %2 instead of %3")
+                                              .arg(i + 1)
+                                              .arg(QString::fromUtf8(a[i]), QString::fromUtf8(b[i]))));
+    QCOMPARE(a.size(), b.size());
 }
 
 void TestContacts::importKeepsTrashedKods() {

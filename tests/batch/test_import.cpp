@@ -543,7 +543,7 @@ void TestImport::vcardsAsProgramsWriteThem_data() {
         << "zeynep@ornek.example/zeynep@ornek.example|Mert Can/mert@ornek.example";
     QTest::newRow("the UID of the file kept")
         << v3 + "FN:Efe\r\nUID:urn:uuid:0c3e6d0a-1b2c-4d5e-8f90-a1b2c3d4e5f6\r\nREV:20251130T081500Z\r\n" + end
-        << 1 << 0 << "" << "SELECT UID || ' ' || REV FROM KartKimlik WHERE Kod > 5"
+        << 1 << 0 << "" << "SELECT UID_METNI(UID) || ' ' || REV_METNI(REV) FROM KartKimlik WHERE Kod > 5"
         << "urn:uuid:0c3e6d0a-1b2c-4d5e-8f90-a1b2c3d4e5f6 2025-11-30T08:15:00Z";
     QTest::newRow("three people of one name, each with an e-mail, are three")
         << v3 + "FN:Mehmet Yılmaz\r\nEMAIL:m1@ornek.example\r\n" + end + v3 +

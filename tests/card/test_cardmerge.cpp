@@ -55,7 +55,7 @@ private:
 QStringList TestCardMerge::snapshot(data::Connection& c) {
     QStringList rows;
     data::Statement st = c.prepare(
-        "SELECT m.Kod, m.Isim, m.Firma, m.MF, k.UID, (SELECT group_concat(Deger) FROM KartDiger d "
+        "SELECT m.Kod, m.Isim, m.Firma, m.MF, UID_METNI(k.UID), (SELECT group_concat(Deger) FROM KartDiger d "
         "WHERE d.Kod = m.Kod) FROM Mustfirmadata m LEFT JOIN KartKimlik k ON k.Kod = m.Kod ORDER BY m.Kod");
     while (st.step())
         rows << QStringList{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)}.join('|');

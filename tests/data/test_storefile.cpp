@@ -8,14 +8,15 @@
 #include "tests/support/tempdb.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace data;
 
@@ -140,6 +141,7 @@ private slots:
     void damagedCopyIsNeverKept();
     void dailyCopyClosedEarlyLeavesNoPart_data();
     void dailyCopyClosedEarlyLeavesNoPart();
+    void saveDuringDailyCopyWaitsForOneStep();
     void restoreKeepsTheCurrentFileAside();
     void conversionBacksUpFirst();
     void cutOffWriteIsNotDamage();
@@ -330,12 +332,14 @@ void TestStoreFile::dailyCopyOnceADayAndRotated() {
     }
     auto first = DailyBackup::startIfDue(t.folder(), today);
     QVERIFY(first);
-    // the program writes while the copy runs: the copy holds the state from before the write
+    // the program writes before the copy is let run: the write waits for the start's snapshot;
+    // the copy holds the state from before the write, or after it when it started over
     t.db().connection().exec(QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Sonra')"));
     QCOMPARE(first->wait(), QString());
     const QString copy = backups.filePath(dailyBackupName(today));
     QCOMPARE(checkFile(copy), QString());
-    QCOMPARE(cardCount(copy), 505);
+    const int copied = cardCount(copy);
+    QVERIFY2(copied == 505 || copied == 506, qPrintable(QString::number(copied)));
     QVERIFY(!DailyBackup::startIfDue(t.folder(), today));  // once a day
     QStringList left = backups.entryList(QDir::Files);
     left.sort();
@@ -413,6 +417,40 @@ void TestStoreFile::dailyCopyClosedEarlyLeavesNoPart() {
         QCOMPARE(again->wait(), QString());
         QCOMPARE(cardCount(todays), cardCount(file));
     }
+}
+
+// A save while the day's copy runs waits for one step of the copy, not for all of it; the copy
+// starts over after the save and is whole, holding the saved card.
+void TestStoreFile::saveDuringDailyCopyWaitsForOneStep() {
+    QTemporaryDir dir;
+    Database db(dir.path());
+    db.createMissingTables();
+    addCards(db.connection(), 20000);
+    const QString file = QDir(dir.path()).filePath("ANA.db");
+    const QDate today(2026, 12, 12);
+    const QString todays = QDir(backupFolder(dir.path())).filePath(dailyBackupName(today));
+    // a small file copied slowly: a quarter of a megabyte a step, a tenth of a second apart
+    DailyBackup::setPaceForTests(64, 100);
+    auto b = DailyBackup::startIfDue(dir.path(), today);
+    QVERIFY(b);
+    b->begin();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(todays + ".yaziliyor"), 5000);
+    QTest::qWait(300);
+    QElapsedTimer waited;
+    waited.start();
+    db.connection().exec(
+        QStringLiteral("INSERT INTO Mustfirmadata (Isim) VALUES ('Yedek sırasında')"));
+    const qint64 ms = waited.elapsed();
+    // the copy was still running when the save came back
+    const bool running = QFileInfo::exists(todays + ".yaziliyor") && !QFileInfo::exists(todays);
+    const QString result = b->wait();
+    DailyBackup::setPaceForTests(256, 0);
+    QVERIFY(running);
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("the save waited %1 ms").arg(ms)));
+    QCOMPARE(result, QString());
+    QCOMPARE(checkFile(todays, true), QString());
+    QCOMPARE(cardCount(todays), cardCount(file));
+    QCOMPARE(cardCount(todays), 20006);
 }
 
 void TestStoreFile::restoreKeepsTheCurrentFileAside() {

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <random>
 #include <unistd.h>
 
 using namespace interchange;
@@ -56,6 +57,7 @@ private slots:
     void oddValuesComeBack_data();
     void oddValuesComeBack();
     void foldedAtOctets();
+    void quickWriterSameBytes();
     void charsets_data();
     void charsets();
     void duplicates_data();
@@ -304,6 +306,92 @@ void TestInterchange::oddValuesComeBack() {
         for (auto it = card.cbegin(); it != card.cend(); ++it)
             QCOMPARE(got.value(it.key()), read.value(it.key(), it.value()));
     }
+}
+
+void TestInterchange::quickWriterSameBytes() {
+    // cards of plain values with the odd ones mixed in: where the quick writer takes a card it
+    // writes the bytes vcardFromCard writes, in 3.0 and 4.0; the plain ones it does take
+    const data::TableDef& table = data::mustfirmadata();
+    const QStringList texts = {
+        "", "", "Ayşe Kaya", "Ömer Faruk Çelikoğlu", "İSMAİL IŞIK", "ılgın", "Tek", "Çelik; Demir, Ltd.",
+        "ters \\ bölü", "a,b;c", " Şule", "Şule ", "Ayşe  Kaya", QString::fromUtf8("Ays\u0327e"), "Ayşe\u00A0Kaya",
+        "bir\r\nki", "satır\nsonu", "€ 5", QString("uzun ğüşiöç satır ").repeated(6), QString("x").repeated(74) + "ş",
+        "Orvu Ltd.", "1", "0", "true"};
+    const QStringList numbers = {"", "0312 111 22 33", "0532 444 55 66", "0312 111 22 33\r\n0532 444 55 66",
+                                 "+90 532 111 22 33", "0(312)1112233", "tel:0216 333 44 55", "444 0 333",
+                                 "0312 111 22 33\r\n", "0312 111 22 33\r\n\r\n0532 444 55 66", "dahili 12"};
+    // the plain values come first in each list
+    auto pool = [&](const QString& field) -> QPair<QStringList, int> {
+        if (field == "Telefon" || field == "EvTelefon" || field == "Fax")
+            return {numbers, 4};
+        if (field == "PostaKodu" || field == "EvPostaKodu")
+            return {{"", "06420", "34100", "6420", "0", "123456", "A12"}, 4};
+        if (field == "Genel")
+            return {{"", "www.ornek.com", "https://ornek.com", "ftp://x", "http://ornek.com", "HTTP://ornek.com"}, 4};
+        if (field == "DogumT" || field.endsWith("Tarih"))
+            return {{"", "1980-05-03", "3.5.1980", "1700-01-01", "2001-02-30"}, 2};
+        if (field == "MF")
+            return {{"", "M", "F", "I", "P", "G", "A", "B", "S", "Ç", "K", "X"}, 10};
+        if (field == "KisiKurum")
+            return {{"", "0", "1", "true"}, 2};
+        if (field == "EMail")
+            return {{"", "ayse@ornek.com", "Ayşe Kaya <ayse@ornek.com>"}, 3};
+        if (field == "Ili" || field == "EvIl" || field == "Ilce" || field == "EvIlce")
+            return {{"", "ANKARA", "Çankaya", "İSTANBUL"}, 4};
+        return {texts, 10};
+    };
+    std::mt19937 rng(5);
+    int taken = 0;
+    for (int n = 0; n < 3000; ++n) {
+        CardValues card;
+        std::vector<QString> byPlace(size_t(table.fields.size()));
+        const bool plainOnly = n % 2;
+        for (int f = 0; f < table.fields.size(); ++f) {
+            const QString& name = table.fields[f].name;
+            // most fields empty, the card's usual ones mostly filled
+            const bool usual = QStringList{"Isim", "Firma", "Telefon", "Adres", "Ili", "MF", "EMail", "Semt", "Ilce",
+                                           "PostaKodu", "Hitap", "Kariyer"}
+                                   .contains(name);
+            if (rng() % 10 >= (usual ? 9u : 1u))
+                continue;
+            const auto [values, plain] = pool(name);
+            const QString v = values[int(rng() % unsigned(plainOnly ? plain : values.size()))];
+            if (!v.isEmpty()) {
+                card[name] = v;
+                byPlace[size_t(f)] = v;
+            }
+        }
+        // a plain card has a name, and a province where it has a county
+        for (const auto& [field, value, county] : {std::tuple<QString, QString, QString>{"Isim", "Ali Can", "Isim"},
+                                                   {"Ili", "ANKARA", "Ilce"}, {"EvIl", "İZMİR", "EvIlce"}}) {
+            const int f = table.fieldIndex(field);
+            if (plainOnly && byPlace[size_t(f)].isEmpty() && !card.value(county, "x").isEmpty()) {
+                card[field] = value;
+                byPlace[size_t(f)] = value;
+            }
+        }
+        CardData d;
+        d.values = card;
+        d.uid = n % 3 ? QString("urn:uuid:%1").arg(n) : QString();
+        d.rev = n % 2 ? QString("2025-11-30T08:15:00Z") : QString();
+        for (int version : {3, 4}) {
+            QByteArray quick = "önce";
+            if (!plainVcardFromCard(byPlace, d.uid, d.rev, version, quick)) {
+                QCOMPARE(quick, QByteArray("önce"));
+                continue;
+            }
+            ++taken;
+            QCOMPARE(QString::fromUtf8(quick.mid(int(qstrlen("önce")))), QString::fromUtf8(vcardFromCard(d, version)));
+        }
+    }
+    QVERIFY2(taken > 1500, qPrintable(QString::number(taken)));
+    // a plain card is taken
+    std::vector<QString> plain(size_t(table.fields.size()));
+    plain[size_t(table.fieldIndex("Isim"))] = "Ayşe Kaya";
+    plain[size_t(table.fieldIndex("Telefon"))] = "0312 111 22 33\r\n0532 444 55 66";
+    plain[size_t(table.fieldIndex("Ili"))] = "ANKARA";
+    QByteArray out;
+    QVERIFY(plainVcardFromCard(plain, QString(), QString(), 3, out));
 }
 
 void TestInterchange::foldedAtOctets() {

@@ -23,6 +23,7 @@ private slots:
     void otherValuesIndexedWhenTheirTableIsThere();
     void deferredIndexCatchesUpOrRollsBack_data();
     void deferredIndexCatchesUpOrRollsBack();
+    void olderFileGetsTheIndexOnOpen_data();
     void olderFileGetsTheIndexOnOpen();
 
 private:
@@ -97,6 +98,22 @@ void TestSearchIndex::initTestCase() {
         ins.bind(fields.size() + 2, mfs[int(rng.bounded(mfs.size()))]);
         ins.exec();
     }
+    // other values (the 25th choice) on every third card, with and without a label
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS KartDiger (Kod INTEGER, Sira INTEGER, Tur TEXT, "
+        "Etiket TEXT, Deger TEXT)");
+    data::buildCardSearchIndex(c);
+    data::Statement other = c.prepare(
+        "INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, 1, 'NOT', ?, ?)");
+    for (int k = 0; k < 800; k += 3) {
+        other.reset();
+        other.bind(1, 1000 + k);
+        other.bind(2,
+                   rng.bounded(2) ? QVariant(pieces[int(rng.bounded(pieces.size()))]) : QVariant());
+        other.bind(3, pieces[int(rng.bounded(pieces.size()))] + " " +
+                          pieces[int(rng.bounded(pieces.size()))]);
+        other.exec();
+    }
     tx.commit();
 }
 
@@ -114,6 +131,14 @@ void TestSearchIndex::sameHitsAsTheScan_data() {
     for (const char* w : words)
         QTest::newRow(qPrintable(QString("every field: %1").arg(QString::fromUtf8(w))))
             << QString::fromUtf8(w) << every;
+    QVector<bool> everyAndOthers(25, true), othersOnly(25, false), nameAndOthers(25, false);
+    othersOnly[24] = nameAndOthers[0] = nameAndOthers[24] = true;
+    for (const char* w : {"kara", "IŞIK", "O'Brien", "x*y"})
+        QTest::newRow(
+            qPrintable(QString("every field and other values: %1").arg(QString::fromUtf8(w))))
+            << QString::fromUtf8(w) << everyAndOthers;
+    QTest::newRow("other values only") << "ankara" << othersOnly;
+    QTest::newRow("name and other values") << "ali" << nameAndOthers;
     QTest::newRow("name only") << "ali" << name;
     QTest::newRow("notes only") << "kara" << notes;
     QTest::newRow("phones only") << "1234" << phones;
@@ -129,6 +154,8 @@ void TestSearchIndex::sameHitsAsTheScan() {
     // a table of queries that finds nothing proves nothing
     if (text == "ali" || text == "kara")
         QVERIFY(want.size() > 10);
+    if (ticks.size() == 25)
+        QVERIFY(!want.isEmpty());
 }
 
 void TestSearchIndex::queryTakesEveryCharacterLiterally_data() {
@@ -302,20 +329,42 @@ void TestSearchIndex::deferredIndexCatchesUpOrRollsBack() {
     c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
 }
 
+void TestSearchIndex::olderFileGetsTheIndexOnOpen_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("index");  // the index the file had, empty for none
+    QTest::newRow("before the index") << "1" << "";
+    QTest::newRow("the fields joined in one column")
+        << "5" << "CREATE VIRTUAL TABLE KartAra USING fts5(Metin, content='', "
+                  "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)";
+}
+
 void TestSearchIndex::olderFileGetsTheIndexOnOpen() {
+    QFETCH(QString, format);
+    QFETCH(QString, index);
     testsupport::TempDb t;
     {
         data::Connection& c = t.db().connection();
-        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (60, 'Eski Dosya Kartı', 'M')");
-        // the file as a program before the index wrote it
+        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF, Semt) VALUES (60, 'Eski Dosya Kartı', 'M', 'Tavşanlı')");
+        // the file as an older program wrote it
         c.exec("DROP TABLE KartAra");
-        c.exec("UPDATE VeriBilgisi SET Deger='1' WHERE Ad='BicimSurumu'");
-        QVERIFY(!data::hasCardSearchIndex(c));
+        if (!index.isEmpty()) {
+            c.exec(index);
+            c.exec("INSERT INTO KartAra (rowid, Metin) VALUES (60, KART_METNI('Eski Dosya Kartı', 'Tavşanlı'))");
+        }
+        c.exec(QString("UPDATE VeriBilgisi SET Deger='%1' WHERE Ad='BicimSurumu'").arg(format));
     }
     t.reopen();
-    QVERIFY(data::hasCardSearchIndex(t.db().connection()));
+    data::Connection& c = t.db().connection();
+    QVERIFY(data::hasCardSearchIndex(c));
+    QVERIFY(data::cardSearchIndexCurrent(c));
     QCOMPARE(indexed(t.db(), all(), "dosya"), QVector<int>{60});
+    QCOMPARE(indexed(t.db(), all(), "tavşan"), QVector<int>{60});
     QCOMPARE(t.db().fileFormat(), data::currentFileFormat());
+    // and kept in step after
+    c.exec("UPDATE Mustfirmadata SET Semt = 'Akyaka' WHERE Kod = 60");
+    QCOMPARE(indexed(t.db(), all(), "tavşan"), QVector<int>());
+    QCOMPARE(indexed(t.db(), all(), "akyak"), QVector<int>{60});
+    c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
