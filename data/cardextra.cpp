@@ -371,7 +371,7 @@ CardIdentity cardIdentity(Connection& c, qint64 kod) {
 }
 
 void setCardIdentity(Connection& c, qint64 kod, const QString& uid, const QString& rev) {
-    Statement st = c.prepare(QStringLiteral(
+    Statement& st = c.cached(QStringLiteral(
         "INSERT INTO KartKimlik (Kod, UID, REV) "
         "VALUES (?1, UID_KODU(?2), coalesce(REV_KODU(?3), %1)) "
         "ON CONFLICT(Kod) DO UPDATE SET UID = excluded.UID, REV = coalesce(REV_KODU(?3), REV)")

@@ -52,4 +52,41 @@ bool cardSearchIndexCurrent(Connection& c);
 /// conversion fills it. Runs inside the caller's transaction.
 void buildCardSearchIndex(Connection& c);
 
+/// A write of many cards at once (a sync): while it is deferred, the writes to the cards and
+/// their other values leave the search index alone and only note which rows they touched
+/// (each write to the index inside a transaction makes it write out all it holds, which costs
+/// more than the card); catchUp() then brings the index up to date in a few statements and
+/// puts its triggers back. Both run inside the caller's transaction, so that a write broken
+/// off before its commit leaves the file as it was, and every commit finds the index whole.
+class DeferredCardIndex {
+public:
+    explicit DeferredCardIndex(Connection& c);
+    /// Only clears this connection's notes: a transaction that does not commit is rolled back.
+    ~DeferredCardIndex();
+    DeferredCardIndex(const DeferredCardIndex&) = delete;
+    DeferredCardIndex& operator=(const DeferredCardIndex&) = delete;
+
+    /// Defers the index from now on (nothing on a file without it); inside a transaction.
+    void begin();
+    /// Indexes what was written since begin() and keeps the index in step again; call it
+    /// before the transaction commits.
+    void catchUp();
+    /// True between begin() and catchUp() (or the rollback, see abandon()).
+    bool deferring() const { return on_; }
+    /// After the transaction was rolled back: the triggers are back with it, the notes go.
+    void abandon() {
+        if (on_) {
+            dropNotes();
+            on_ = false;
+        }
+    }
+
+private:
+    void dropNotes();
+
+    Connection& c_;
+    bool on_ = false;
+    bool checked_ = false, usable_ = false, others_ = false;
+};
+
 }  // namespace data

@@ -240,8 +240,20 @@ void Connection::useOurJournal() {
 
 Connection::~Connection() {
     savepoints_.clear();
+    cached_.clear();
     if (db_)
         sqlite3_close_v2(db_);
+}
+
+Statement& Connection::cached(const QString& sql) {
+    // a few texts at most: a list looked through beats a hash of long keys
+    for (auto& [text, st] : cached_)
+        if (text == sql) {
+            st->reset();
+            return *st;
+        }
+    cached_.emplace_back(sql, std::make_unique<Statement>(db_, sql));
+    return *cached_.back().second;
 }
 
 void Connection::exec(const QString& sql) {

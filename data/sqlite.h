@@ -69,6 +69,9 @@ public:
     const QString& path() const { return path_; }
     void exec(const QString& sql);
     Statement prepare(const QString& sql) { return Statement(db_, sql); }
+    /// A statement kept prepared for the connection's life by its text, ready to run (its
+    /// values cleared): for one that runs for every card of a long write.
+    Statement& cached(const QString& sql);
     qint64 lastInsertRowid() const;
     bool tableExists(const QString& name);
     /// True while a Transaction is open on this connection.
@@ -88,6 +91,7 @@ private:
     QString path_;
     int depth_ = 0;  ///< transactions open on this connection
     std::vector<std::unique_ptr<Savepoint>> savepoints_;
+    std::vector<std::pair<QString, std::unique_ptr<Statement>>> cached_;
 };
 
 /// A transaction (a savepoint, so they nest) that rolls back unless committed; its

@@ -183,11 +183,15 @@ QString categoryWord(const QString& code) {
 }
 
 QString categoryCode(const QString& word) {
-    const QString w = fold(word);
-    for (const Category& k : kCategories)
-        if (w == fold(QString::fromUtf8(k.word)) || w == fold(QString::fromUtf8(k.other)))
-            return QString::fromUtf8(k.code);
-    return QString();
+    // the words folded once: every vCard read asks
+    static const QHash<QString, QString> codes = [] {
+        QHash<QString, QString> h;
+        for (const Category& k : kCategories)
+            for (const char* w : {k.word, k.other})
+                h.insert(fold(QString::fromUtf8(w)), QString::fromUtf8(k.code));
+        return h;
+    }();
+    return codes.value(fold(word));
 }
 
 QPair<QString, QString> splitName(const QString& isim) {
@@ -420,6 +424,10 @@ void nameFromEmail(CardValues& c) {
 //   X-TIZGEN-<FIELD> → the field; UID, REV → the card's identity
 //   every other property → an other value that keeps the line verbatim
 CardData cardDataFromVCard(const VCard& v) {
+    return cardDataFromVCard(v, nullptr);
+}
+
+CardData cardDataFromVCard(const VCard& v, CardValues* common) {
     CardData d;
     CardValues& c = d.values;
     QHash<QString, QString> labels;  // by group
@@ -551,6 +559,10 @@ CardData cardDataFromVCard(const VCard& v) {
     if (institution || (!org.isEmpty() && !personal)) {
         c[QStringLiteral("KisiKurum")] = QStringLiteral("1");
         setFirst(c, QStringLiteral("Isim"), org);
+    }
+    if (common) {
+        *common = c;
+        nameFromEmail(*common);
     }
     // our own properties say what a field held where the standard ones cannot
     for (auto it = xFields.cbegin(); it != xFields.cend(); ++it) c[it.key()] = it.value();
@@ -685,7 +697,8 @@ QString carried(const QString& s) {
 // The fields a file reader other than ours gets back from standardLines(card): worked out
 // from the card by the rules cardDataFromVCard reads those lines with, without writing and
 // reading them. A field whose value differs here goes out as our own property too.
-CardValues standardBack(const CardValues& card) {
+// In ours, what our own reader gets: it takes the numbers of its own cards as they are written.
+CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
     auto val = [&](const char* f) { return card.value(key(f)).trimmed(); };
     CardValues b;
     auto set = [&](const char* f, const QString& v) {
@@ -735,19 +748,37 @@ CardValues standardBack(const CardValues& card) {
             n = n.mid(4);
         return turkishNumber(n).trimmed();
     };
-    for (const char* f : {"Telefon", "EvTelefon"}) {
-        QString all;
-        for (const QString& line : textLines(val(f))) {
-            const QString n = number(line);
-            if (n.isEmpty())
-                continue;
-            const QString joined = all.isEmpty() ? n : all + crlf + n;
-            if (fits(key(f), joined))
-                all = joined;
+    auto asWritten = [](const QString& line) {
+        QString n = carried(line);
+        if (n.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            n = n.mid(4);
+        return n.trimmed();
+    };
+    QVector<std::pair<const char*, QString>> ownNumbers;
+    for (const bool own : {false, true}) {
+        if (own && !ours)
+            break;
+        const auto read = [&](const QString& line) { return own ? asWritten(line) : number(line); };
+        for (const char* f : {"Telefon", "EvTelefon"}) {
+            QString all;
+            for (const QString& line : textLines(val(f))) {
+                const QString n = read(line);
+                if (n.isEmpty())
+                    continue;
+                const QString joined = all.isEmpty() ? n : all + crlf + n;
+                if (fits(key(f), joined))
+                    all = joined;
+            }
+            if (own)
+                ownNumbers.push_back({f, all});
+            else
+                set(f, all);
         }
-        set(f, all);
+        if (own)
+            ownNumbers.push_back({"Fax", read(val("Fax"))});
+        else
+            set("Fax", read(val("Fax")));
     }
-    set("Fax", number(val("Fax")));
     set("EMail", carried(val("EMail")));
     const QString web = val("Genel");
     if (!web.isEmpty())
@@ -758,6 +789,15 @@ CardValues standardBack(const CardValues& card) {
     if (!categoryWord(val("MF")).isEmpty())
         set("MF", val("MF"));
     nameFromEmail(b);
+    if (ours) {
+        *ours = b;
+        for (const auto& n : ownNumbers) {
+            if (n.second.isEmpty())
+                ours->remove(QString::fromLatin1(n.first));
+            else
+                ours->insert(QString::fromLatin1(n.first), n.second);
+        }
+    }
     return b;
 }
 
@@ -811,17 +851,18 @@ QVariant stored(const data::FieldDef& f, const QString& text) {
 }
 
 // Writes a field as our own property unless the standard properties give it back (back is
-// what they give)
-void ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, const QString& back) {
+// what they give); tells whether it did
+bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, const QString& back) {
     if (mine == back)
-        return;
+        return false;
     const QVariant a = stored(*cf.def, mine);
     if (a == stored(*cf.def, back))
-        return;
+        return false;
     // a value the empty field would get anyway need not be written
     if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
-        return;
+        return false;
     appendFolded(out, cf.property + QLatin1Char(':') + escapeValue(mine));
+    return true;
 }
 
 void identityLines(QByteArray& out, const QString& uid, const QString& revText, bool v4) {
@@ -841,6 +882,10 @@ const char* const kBegin4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Tizgen//Tiz
 }  // namespace
 
 QByteArray vcardFromCard(const CardData& cd, int version) {
+    return vcardFromCard(cd, version, nullptr);
+}
+
+QByteArray vcardFromCard(const CardData& cd, int version, VCardWritten* written) {
     const bool v4 = version == 4;
     CardValues card = cd.values;
     // a value longer than its field goes out whole in the field's place
@@ -858,7 +903,7 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
     const QByteArray standard = standardLines(card, v4);
     out += standard;
     // every field the standard properties do not give back goes out as our own property
-    const CardValues again = standardBack(card);
+    const CardValues again = standardBack(card, written ? &written->standard : nullptr);
     // the card's values by field, found in one walk through both in name order
     const std::vector<ComparedField>& compared = comparedFields();
     std::vector<const QString*> valueOf(compared.size(), nullptr);
@@ -882,7 +927,8 @@ QByteArray vcardFromCard(const CardData& cd, int version) {
         const data::FieldDef& f = *cf.def;
         if (!valueOf[i] || valueOf[i]->isEmpty())
             continue;
-        ownProperty(out, cf, *valueOf[i], again.value(f.name));
+        if (ownProperty(out, cf, *valueOf[i], again.value(f.name)) && written)
+            written->exact << f.name;
     }
     identityLines(out, cd.uid, cd.rev, v4);
     int group = 0;

@@ -33,12 +33,24 @@ QString categoryCode(const QString& word);
 /// The card a vCard gives (the mapping is the table in cardmap.cpp): the fields the vCard's
 /// properties fill, the values no field takes as other values, its UID and REV.
 CardData cardDataFromVCard(const VCard& v);
+/// The same, and in common the fields its standard properties alone give (as if its
+/// X-TIZGEN-<FIELD> lines were not there), read in the same pass.
+CardData cardDataFromVCard(const VCard& v, CardValues* common);
 /// Only the fields of cardDataFromVCard.
 CardValues cardFromVCard(const VCard& v);
 /// The vCard of a card, version 3 or 4, folded, CRLF line ends: every field (a standard property
 /// where one fits, X-TIZGEN-<FIELD> for the rest), every other value (in groups tizgen1,
 /// tizgen2, ... with X-ABLABEL for its label), UID and REV. Reading it back gives the same card.
 QByteArray vcardFromCard(const CardData& card, int version = 3);
+/// What vcardFromCard worked out on the way.
+struct VCardWritten {
+    /// The fields our reader gets back from the card's standard properties alone (it takes the
+    /// numbers of its own cards as they are written).
+    CardValues standard;
+    /// The fields that went out as X-TIZGEN-<FIELD> too, in the order written.
+    QStringList exact;
+};
+QByteArray vcardFromCard(const CardData& card, int version, VCardWritten* written);
 QByteArray vcardFromCard(const CardValues& card, int version = 3);
 /// The same bytes as vcardFromCard, written more quickly, for a card without other values whose
 /// fields the standard properties carry back as they are (a person's, its texts plain, numbers

@@ -75,10 +75,14 @@ QString decodeCharset(const QByteArray& bytes, const QString& name, bool* ok) {
     if (n == QLatin1String("utf-8") || n == QLatin1String("utf8") ||
         (n.isEmpty() || !(n.contains(QLatin1String("1254")) || n.contains(QLatin1String("8859")) ||
                           n.contains(QLatin1String("latin")) || n.contains(QLatin1String("ascii"))))) {
-        if (isUtf8(bytes)) {
+        // read once: the text is kept when it was UTF-8 (a byte-order mark in it too)
+        QStringDecoder dec(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = dec.decode(bytes);
+        if (!dec.hasError()) {
             if (ok)
                 *ok = true;
-            return QString::fromUtf8(bytes);
+            return text;
         }
         if (n.startsWith(QLatin1String("utf"))) {
             // declared UTF-8 but not: read what can be read as the Turkish code page

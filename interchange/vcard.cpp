@@ -48,8 +48,12 @@ QByteArray decodeQuotedPrintable(const QByteArray& in) {
 
 // Splits at unescaped ";" and unescapes each component.
 QStringList splitComponents(const QString& v, bool structured) {
+    // most values have nothing to unescape and one part
+    if (!v.contains(QLatin1Char('\\')) && !(structured && v.contains(QLatin1Char(';'))))
+        return QStringList{v};
     QStringList parts;
     QString cur;
+    cur.reserve(v.size());
     for (int i = 0; i < v.size(); ++i) {
         const QChar c = v[i];
         if (c == QLatin1Char('\\') && i + 1 < v.size()) {

@@ -6,7 +6,9 @@
 #include "data/errors.h"
 #include "data/reservedrows.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "interchange/cardexport.h"
+#include "interchange/import.h"
 #include "sync/davclient.h"
 #include "sync/mapping.h"
 
@@ -73,6 +75,8 @@ const char* kCards = "Mustfirmadata";
 // the category letters are compared as bytes: the Turkish collation of the column would be
 // asked four times for every card
 const QByteArray kSyncable = data::userCardsSql().toLatin1();
+/// Every card's identity (UID and change time, as their texts) in the order of Kod.
+const char* kIdentityByKod = "SELECT Kod, UID_METNI(UID), REV_METNI(REV) FROM KartKimlik ORDER BY Kod";
 
 /// A check of a stored row: every column's kind and bytes.
 qint64 rowCheck(sqlite3_stmt* st, int from) {
@@ -175,7 +179,8 @@ bool sameValues(const interchange::CardValues& a, const interchange::CardValues&
 class Syncer {
 public:
     Syncer(data::Database& db, const Settings& s, const SyncOptions& o)
-        : db_(db), c_(db.connection()), settings_(s), opt_(o), dav_(s) {}
+        : db_(db), c_(db.connection()), settings_(s), opt_(o), dav_(s), index_(c_) {}
+    ~Syncer() { narrowMemory(); }
 
     SyncResult run();
 
@@ -184,6 +189,17 @@ private:
     bool fail(const Response& r, const QString& doing);
     QString causeOf(const Response& r) const;
     QHash<QString, DavEntry> fetch(const QStringList& hrefs);
+
+    // ---- the memory of the connection
+    /// A sync reads every card beside its state: the file is mapped into memory for that (no
+    /// read of each page through the cache, see mapFile), and the cache holds what its writes
+    /// touch.
+    void widenMemory();
+    /// The connection's own sizes back.
+    void narrowMemory();
+    /// The file mapped into memory while the cards are read beside their state (and not while
+    /// they are written: a mapped page is copied before each write of it).
+    void mapFile(bool on);
 
     // ---- the state table
     /// The whole state, read when first needed: a sync with nothing changed does with light_.
@@ -226,7 +242,10 @@ private:
 
     // ---- steps
     void begin();
+    /// begin() for a write of cards: the search index catches up with them at the commit.
+    void beginCards();
     void flush(bool now = false);
+    void rollBack();
     Taken applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local);
     bool upload(int kod, qint64 check);
     QDateTime now() const { return opt_.now.isValid() ? opt_.now.toUTC() : QDateTime::currentDateTimeUtc(); }
@@ -247,6 +266,7 @@ private:
     std::unique_ptr<data::Cursor> cur_;
     int kodField_ = -1;
     std::optional<data::Transaction> tx_;
+    data::DeferredCardIndex index_;
     QElapsedTimer sinceCommit_;
     struct Light {
         qint64 check = 0;
@@ -262,6 +282,7 @@ private:
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
     data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_, uidStmt_;
+    data::Statement scanIdentity_, scanState_;
     std::unique_ptr<interchange::CardExtraReader> extra_;
     std::unique_ptr<interchange::CardFields> fields_;
     QStringList fieldNames_;
@@ -275,7 +296,48 @@ private:
     /// A card was read whole or a state row saved: settledSecond() has cards to look at.
     bool recent_ = false;
     int done_ = 0, total_ = 0;
+    int cacheWas_ = 0;  ///< KiB; 0 while the connection has its own sizes
+    qint64 mmapWas_ = 0, mapBytes_ = 0;
 };
+
+void Syncer::mapFile(bool on) {
+    if (mapBytes_ > mmapWas_)
+        c_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(on ? mapBytes_ : mmapWas_));
+}
+
+void Syncer::widenMemory() {
+    try {
+        qint64 fileBytes = 0;
+        {
+            data::Statement st = c_.prepare(QStringLiteral(
+                "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+            if (st.step())
+                fileBytes = st.int64(0);
+        }
+        {
+            data::Statement st = c_.prepare(QStringLiteral("PRAGMA mmap_size"));
+            mmapWas_ = st.step() ? st.int64(0) : 0;
+        }
+        mapBytes_ = std::min<qint64>(fileBytes + (qint64(64) << 20), qint64(2000) << 20);
+        cacheWas_ = c_.setCacheKib(interchange::bulkCacheKib(fileBytes, 0));
+    } catch (const data::Error&) {
+        // the sync goes on with the sizes it has
+    }
+}
+
+void Syncer::narrowMemory() {
+    if (!cacheWas_ && !mapBytes_)
+        return;
+    try {
+        if (cacheWas_)
+            c_.setCacheKib(cacheWas_);
+        mapFile(false);
+    } catch (const data::Error&) {
+        // the connection keeps the sync's sizes until it is closed
+    }
+    cacheWas_ = 0;
+    mapBytes_ = 0;
+}
 
 QString Syncer::causeOf(const Response& r) const {
     return describe(r, settings_.url);
@@ -300,8 +362,19 @@ void Syncer::begin() {
 // journal is synced), once per card that would be most of a sync's time. A card whose state was
 // lost with a killed group is matched again by its UID on the next run, and a card written
 // here is in the same group as its state.
+void Syncer::beginCards() {
+    begin();
+    index_.begin();
+}
+
+void Syncer::rollBack() {
+    tx_.reset();
+    index_.abandon();
+}
+
 void Syncer::flush(bool now) {
     if (tx_ && (now || sinceCommit_.elapsed() >= 1000)) {
+        index_.catchUp();
         tx_->commit();
         tx_.reset();
     }
@@ -415,7 +488,10 @@ QHash<int, qint64> Syncer::checkAll() {
                                  "WHERE %2")
                       .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable).replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>")).replace(QLatin1String("MF"), QLatin1String("m.MF")))
                 : QStringLiteral("SELECT Kod, * FROM %1 WHERE %2").arg(QLatin1String(kCards), QLatin1String(kSyncable)));
+    mapFile(true);
     while (st.step()) out.insert(int(st.int64(0)), rowCheck(st.handle(), 1));
+    st.reset();
+    mapFile(false);
     return out;
 }
 
@@ -424,39 +500,70 @@ QHash<int, qint64> Syncer::scanLocal() {
         scanSecond_ = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_)
         return checkAll();
-    // Each card beside its state row, in one pass: a card with the UID and the change time its
-    // row keeps is the card as it was synced (see settledBefore_); the others are read whole.
-    if (!scanStmt_.valid())
-        scanStmt_ = c_.prepare(
-            QStringLiteral("SELECT m.Kod, e.Kod IS NOT NULL, k.UID IS UID_KODU(e.UID), "
-                           "k.REV = REV_KODU(e.Rev) AND e.Rev < ?1 AND e.Ozet IS NOT NULL, e.Ozet, UID_METNI(k.UID) "
-                           "FROM %1 m LEFT JOIN KartKimlik k ON k.Kod=m.Kod "
-                           "LEFT JOIN EsitlemeKart e ON e.Kod=m.Kod WHERE %2")
-                .arg(QLatin1String(kCards), QString::fromLatin1(kSyncable)
-                                                .replace(QLatin1String("Kod<>"), QLatin1String("m.Kod<>"))
-                                                .replace(QLatin1String("MF"), QLatin1String("m.MF"))));
+    // Each card beside its identity and its state row: a card with the UID and the change time
+    // its row keeps is the card as it was synced (see settledBefore_); the others are read
+    // whole. The three tables are read in the order of Kod and merged here: a look-up of each
+    // card's rows in the other two would cost several times more.
+    if (!scanStmt_.valid()) {
+        scanStmt_ = c_.prepare(QStringLiteral("SELECT Kod, %2 FROM %1 ORDER BY Kod")
+                                   .arg(QLatin1String(kCards), QLatin1String(kSyncable)));
+        scanIdentity_ = c_.prepare(QString::fromLatin1(kIdentityByKod));
+        scanState_ = c_.prepare(QStringLiteral("SELECT Kod, UID, Rev, Ozet FROM EsitlemeKart ORDER BY Kod"));
+    }
+    const QByteArray settled = settledBefore_.toUtf8();
+    mapFile(true);
     scanStmt_.reset();
-    scanStmt_.bind(1, settledBefore_.isEmpty() ? QVariant() : QVariant(settledBefore_));
+    scanIdentity_.reset();
+    scanState_.reset();
     QHash<int, qint64> out;
     out.reserve(light_.size() + 16);
     QVector<int> unsure;
     QVector<QPair<int, QString>> strangers, newcomers;
+    // a column's bytes, null for NULL
+    struct Text {
+        const char* p = nullptr;
+        int n = 0;
+        bool operator==(const Text& o) const { return p && o.p && n == o.n && std::memcmp(p, o.p, size_t(n)) == 0; }
+    };
+    auto text = [](data::Statement& st, int col) {
+        Text t;
+        t.p = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), col));
+        t.n = t.p ? sqlite3_column_bytes(st.handle(), col) : 0;
+        return t;
+    };
+    bool identity = scanIdentity_.step(), state = scanState_.step();
     while (scanStmt_.step()) {
-        const int kod = int(scanStmt_.int64(0));
-        const bool hasRow = scanStmt_.int64(1) != 0;
-        const bool sameUid = scanStmt_.int64(2) != 0;
-        if (hasRow && sameUid && scanStmt_.int64(3) != 0) {
-            out.insert(kod, scanStmt_.int64(4));
-            continue;
+        const qint64 kod = scanStmt_.int64(0);
+        while (identity && scanIdentity_.int64(0) < kod) identity = scanIdentity_.step();
+        while (state && scanState_.int64(0) < kod) state = scanState_.step();
+        if (scanStmt_.int64(1) == 0)
+            continue;  // a reserved row, or the producer's card
+        const bool hasIdentity = identity && scanIdentity_.int64(0) == kod;
+        const bool hasRow = state && scanState_.int64(0) == kod;
+        const Text uid = hasIdentity ? text(scanIdentity_, 1) : Text();
+        const Text rowUid = hasRow ? text(scanState_, 1) : Text();
+        const bool sameUid = uid.p || rowUid.p ? uid == rowUid : true;
+        if (hasRow && sameUid && hasIdentity && !settled.isEmpty() && !scanState_.isNull(3)) {
+            const Text rev = text(scanIdentity_, 2), rowRev = text(scanState_, 2);
+            // the time of its last sync, before the settled second
+            if (rev == rowRev &&
+                QByteArrayView(rowRev.p, rowRev.n).compare(QByteArrayView(settled)) < 0) {
+                out.insert(int(kod), scanState_.int64(3));
+                continue;
+            }
         }
-        unsure << kod;
+        unsure << int(kod);
         recent_ = true;
+        const QString uidText = uid.p ? QString::fromUtf8(uid.p, uid.n) : QString();
         if (hasRow && !sameUid)
-            strangers.push_back({kod, scanStmt_.text(5)});
+            strangers.push_back({int(kod), uidText});
         else if (!hasRow)
-            newcomers.push_back({kod, scanStmt_.text(5)});
+            newcomers.push_back({int(kod), uidText});
     }
+    scanIdentity_.reset();
+    scanState_.reset();
     scanStmt_.reset();
+    mapFile(false);
     if (!strangers.isEmpty() || !newcomers.isEmpty())
         followUids(strangers, newcomers);
     if (unsure.size() > 1000 && unsure.size() > out.size() / 8) {
@@ -479,11 +586,13 @@ QString Syncer::settledSecond() {
     // The cards whose change time is of the second this run first looked at them, or later,
     // would be read whole by the next sync: they are read now, and when each is as its row
     // says, every card with the change time of its last sync from before now is known.
+    // every card was known by its time and none written: what was settled stays so (and a
+    // sync with nothing to do writes nothing)
+    if (kimlik_ && !recent_ && !settledBefore_.isEmpty())
+        return settledBefore_;
     const QString closing = formatRev(QDateTime::currentDateTimeUtc());
     if (!kimlik_ || scanSecond_.isEmpty() || closing <= scanSecond_)
         return scanSecond_;
-    if (!recent_ && !settledBefore_.isEmpty())  // every card was known by its time, none written
-        return settledBefore_;
     data::Statement st = c_.prepare(QStringLiteral(
         "SELECT e.Kod, e.Ozet FROM EsitlemeKart e JOIN KartKimlik k ON k.Kod=e.Kod "
         "WHERE e.Rev >= ?1 AND k.REV = REV_KODU(e.Rev) AND e.Ozet IS NOT NULL"));
@@ -590,7 +699,7 @@ QString Syncer::nameOf(int kod) {
 
 int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     const interchange::CardValues& v = d.values;
-    begin();
+    beginCards();
     writtenHere_ = true;
     const bool edit = kod && !recreate && cur_->locate(QStringLiteral("Kod"), kod);
     if (edit) {
@@ -635,7 +744,7 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
 }
 
 void Syncer::deleteCard(int kod) {
-    begin();
+    beginCards();
     writtenHere_ = true;
     if (cur_->locate(QStringLiteral("Kod"), kod))
         cur_->remove();
@@ -879,6 +988,7 @@ SyncResult Syncer::run() {
                            .arg(settings_.url);
         return res_;
     }
+    widenMemory();
     kimlik_ = c_.tableExists(QStringLiteral("KartKimlik"));
     cur_ = std::make_unique<data::Cursor>(db_, QString::fromLatin1(kCards));
     cur_->open();
@@ -1135,11 +1245,11 @@ SyncResult Syncer::run() {
         }
         flush(true);
     } catch (const data::Error& e) {
-        tx_.reset();
+        rollBack();
         stop_ = Stop::Failed;
         res_.message = e.message();
     } catch (const data::Abort&) {
-        tx_.reset();
+        rollBack();
         stop_ = Stop::Failed;
         res_.message = QString::fromUtf8("bir kayıt kuralı kartı kabul etmedi.");
     }

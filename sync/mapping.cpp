@@ -3,6 +3,10 @@
 #include "interchange/vcard.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -92,6 +96,26 @@ interchange::CardValues commonValues(interchange::VCard v) {
     return interchange::cardFromVCard(v);
 }
 
+/// A line kept as it came that the reader may take a field from (a second NOTE, an ORG of a
+/// card without a firm): the writer's own reckoning of its standard lines leaves it out.
+bool fieldLine(const data::OtherValue& o) {
+    if (o.kind != QLatin1String(data::kinds::vcard))
+        return false;
+    QString name = o.label;
+    if (name.isEmpty()) {
+        const qsizetype end = o.value.indexOf(QRegularExpression(QStringLiteral("[:;]")));
+        name = o.value.left(end < 0 ? o.value.size() : end);
+    }
+    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
+    static const QSet<QString> named = {
+        QStringLiteral("N"),     QStringLiteral("FN"),    QStringLiteral("ORG"),        QStringLiteral("TITLE"),
+        QStringLiteral("ROLE"),  QStringLiteral("ADR"),   QStringLiteral("TEL"),        QStringLiteral("EMAIL"),
+        QStringLiteral("URL"),   QStringLiteral("BDAY"),  QStringLiteral("NOTE"),       QStringLiteral("CATEGORIES"),
+        QStringLiteral("KIND"),  QStringLiteral("X-ABSHOWAS"), QStringLiteral("X-ADDRESSBOOKSERVER-KIND"),
+        QStringLiteral("PRODID")};
+    return named.contains(name) || !interchange::fieldOfXProperty(name).isEmpty();
+}
+
 }  // namespace
 
 QByteArray toVCard(const CardDoc& card) {
@@ -102,17 +126,22 @@ QByteArray toVCard(const CardDoc& card) {
     d.uid = card.uid;
     if (card.rev.isValid())
         d.rev = formatRev(card.rev);
-    QByteArray out = interchange::vcardFromCard(d, 3);
-    const QList<interchange::VCard> parsed = interchange::readVCards(out);
-    if (parsed.isEmpty())
-        return out;
-    const interchange::CardValues common = commonValues(parsed.first());
+    // the writer knows what its standard properties give back: the checks are of those values
+    // (as the reader of the card works them out from the same properties), without reading
+    // the card again
+    interchange::VCardWritten written;
+    QByteArray out = interchange::vcardFromCard(d, 3, &written);
+    if (std::any_of(card.others.cbegin(), card.others.cend(), fieldLine)) {
+        const QList<interchange::VCard> parsed = interchange::readVCards(out);
+        if (!parsed.isEmpty())
+            written.standard = commonValues(parsed.first());
+    }
     QByteArray checks;
-    for (const interchange::VProperty& p : parsed.first().properties) {
-        const QString field = interchange::fieldOfXProperty(p.name);
-        if (!field.isEmpty() && common.contains(field))
+    for (const QString& field : std::as_const(written.exact)) {
+        const auto common = written.standard.constFind(field);
+        if (common != written.standard.cend())
             checks += interchange::foldLine(QString::fromLatin1(kCheck) + QLatin1Char(':') + field +
-                                            QLatin1Char(' ') + check(common.value(field)));
+                                            QLatin1Char(' ') + check(*common));
     }
     const int end = out.lastIndexOf("END:VCARD");
     out.insert(end < 0 ? out.size() : end, checks);
@@ -136,9 +165,9 @@ CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
             checks.insert(w[0], w[1]);
         return true;
     });
-    interchange::CardData c = interchange::cardDataFromVCard(v);
+    interchange::CardValues common;
+    interchange::CardData c = interchange::cardDataFromVCard(v, &common);
     if (!checks.isEmpty()) {
-        const interchange::CardValues common = commonValues(v);
         for (auto it = checks.cbegin(); it != checks.cend(); ++it) {
             if (check(common.value(it.key())) == it.value())
                 continue;  // untouched elsewhere: the exact value stands

@@ -21,6 +21,8 @@ private slots:
     void queryTakesEveryCharacterLiterally();
     void keptInStepOnEveryWrite();
     void otherValuesIndexedWhenTheirTableIsThere();
+    void deferredIndexCatchesUpOrRollsBack_data();
+    void deferredIndexCatchesUpOrRollsBack();
     void olderFileGetsTheIndexOnOpen_data();
     void olderFileGetsTheIndexOnOpen();
 
@@ -36,6 +38,15 @@ private:
                                              data::cardSearchQuery(text)));
     }
     static QVector<bool> all() { return QVector<bool>(24, true); }
+    /// Kods of the cards the index gives as candidates for a text, in order.
+    static QVector<int> candidatesOf(data::Connection& c, const QString& text) {
+        data::Statement st = c.prepare("SELECT Kod FROM Mustfirmadata WHERE Kod IN (" +
+                                       data::cardSearchCandidates(c) + ") ORDER BY Kod");
+        st.bind(1, text);
+        QVector<int> out;
+        while (st.step()) out << int(st.int64(0));
+        return out;
+    }
     std::unique_ptr<testsupport::TempDb> gen_;
 };
 
@@ -234,14 +245,7 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
         data::buildCardSearchIndex(c);
         tx.commit();
     }
-    auto candidates = [&](const QString& text) {
-        data::Statement st = c.prepare("SELECT Kod FROM Mustfirmadata WHERE Kod IN (" +
-                                       data::cardSearchCandidates(c) + ") ORDER BY Kod");
-        st.bind(1, text);
-        QVector<int> out;
-        while (st.step()) out << int(st.int64(0));
-        return out;
-    };
+    auto candidates = [&](const QString& text) { return candidatesOf(c, text); };
     QCOMPARE(candidates("YELKEN"), QVector<int>{50});
     c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (51, 1, 'NOT', 'Kırmızı Yelkenli')");
     QCOMPARE(candidates("yelken"), (QVector<int>{50, 51}));
@@ -254,6 +258,74 @@ void TestSearchIndex::otherValuesIndexedWhenTheirTableIsThere() {
     c.exec("DELETE FROM KartDiger WHERE Kod=51");
     QCOMPARE(candidates("yelken"), QVector<int>());
     QCOMPARE(candidates("deniz"), QVector<int>{50});
+    c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
+}
+
+void TestSearchIndex::deferredIndexCatchesUpOrRollsBack_data() {
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("caught up and committed") << true;
+    QTest::newRow("broken off before the commit") << false;
+}
+
+// A sync writes its cards with the index deferred: the commit finds the index as if every
+// write had kept it in step, a write broken off leaves it as it was, and afterwards the
+// triggers keep it in step again.
+void TestSearchIndex::deferredIndexCatchesUpOrRollsBack() {
+    QFETCH(bool, commit);
+    testsupport::TempDb t;
+    data::Connection& c = t.db().connection();
+    c.exec("CREATE TABLE IF NOT EXISTS KartDiger (Kod INTEGER, Sira INTEGER, Tur TEXT, "
+           "Etiket TEXT, Deger TEXT)");
+    {
+        data::Transaction tx(c);
+        data::buildCardSearchIndex(c);
+        tx.commit();
+    }
+    c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (70, 'Önceki Kaplan', 'M'), "
+           "(71, 'Silinecek Aslan', 'M'), (72, 'Yerinde Duran', 'M')");
+    c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (70, 1, 'NOT', 'Mavi Yelken'), "
+           "(71, 1, 'NOT', 'Gri Bulut')");
+    auto found = [&](const QString& text) { return candidatesOf(c, text); };
+    {
+        data::DeferredCardIndex deferred(c);
+        data::Transaction tx(c);
+        deferred.begin();
+        QVERIFY(deferred.deferring());
+        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (80, 'Yeni Kartal', 'M')");
+        c.exec("UPDATE Mustfirmadata SET Isim='Önceki Kurt' WHERE Kod=70");
+        c.exec("UPDATE Mustfirmadata SET Isim='Önceki Baykuş' WHERE Kod=70");
+        c.exec("DELETE FROM Mustfirmadata WHERE Kod=71");
+        // made and gone within the same commit
+        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (81, 'Geçici Serçe', 'M')");
+        c.exec("DELETE FROM Mustfirmadata WHERE Kod=81");
+        // gone and made anew under its number
+        c.exec("DELETE FROM Mustfirmadata WHERE Kod=72");
+        c.exec("INSERT INTO Mustfirmadata (Kod, Isim, MF) VALUES (72, 'Yeniden Doğan', 'M')");
+        c.exec("UPDATE KartDiger SET Deger='Kırmızı Yelken' WHERE Kod=70");
+        c.exec("DELETE FROM KartDiger WHERE Kod=71");
+        c.exec("INSERT INTO KartDiger (Kod, Sira, Tur, Deger) VALUES (80, 1, 'NOT', 'Sarı Tekne')");
+        if (commit) {
+            deferred.catchUp();
+            QVERIFY(!deferred.deferring());
+            tx.commit();
+        }
+    }
+    QCOMPARE(found("kaplan"), commit ? QVector<int>() : QVector<int>{70});
+    QCOMPARE(found("baykuş"), commit ? QVector<int>{70} : QVector<int>());
+    QCOMPARE(found("aslan"), commit ? QVector<int>() : QVector<int>{71});
+    QCOMPARE(found("kartal"), commit ? QVector<int>{80} : QVector<int>());
+    QCOMPARE(found("serçe"), QVector<int>());
+    QCOMPARE(found("duran"), commit ? QVector<int>() : QVector<int>{72});
+    QCOMPARE(found("doğan"), commit ? QVector<int>{72} : QVector<int>());
+    QCOMPARE(found("kırmızı"), commit ? QVector<int>{70} : QVector<int>());
+    QCOMPARE(found("yelken"), QVector<int>{70});
+    QCOMPARE(found("bulut"), commit ? QVector<int>() : QVector<int>{71});
+    QCOMPARE(found("tekne"), commit ? QVector<int>{80} : QVector<int>());
+    c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
+    // the triggers are back: a plain write is indexed at once
+    c.exec("UPDATE Mustfirmadata SET Isim='Sonraki Martı' WHERE Kod=70");
+    QCOMPARE(found("martı"), QVector<int>{70});
+    QCOMPARE(found("baykuş"), QVector<int>());
     c.exec("INSERT INTO KartAra(KartAra, rank) VALUES('integrity-check', 0)");
 }
 

@@ -6,6 +6,10 @@
 #include "sync/mapping.h"
 #include "sync/settings.h"
 
+#include "interchange/cardmap.h"
+#include "interchange/vcard.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +29,8 @@ private slots:
     void settingsWrittenForOwnerOnly();
     void cardRoundTrip_data();
     void cardRoundTrip();
+    void checksAreOfWhatTheCommonPropertiesGive_data();
+    void checksAreOfWhatTheCommonPropertiesGive();
     void phoneEditWinsOverExactValue_data();
     void phoneEditWinsOverExactValue();
     void revTimes_data();
@@ -158,6 +164,85 @@ void TestSyncCore::cardRoundTrip() {
     QCOMPARE(back.values, card);
     QCOMPARE(back.uid, d.uid);
     QCOMPARE(back.rev, d.rev);
+}
+
+void TestSyncCore::checksAreOfWhatTheCommonPropertiesGive_data() {
+    QTest::addColumn<CardValues>("card");
+    QTest::addColumn<data::OtherValues>("others");
+    const auto verbatim = [](const char* line) {
+        return data::OtherValue{QString::fromLatin1(data::kinds::vcard), QString(), QString::fromUtf8(line)};
+    };
+    QTest::newRow("blanks inside and around the name")
+        << CardValues{{"Isim", " Ayşe  Nur Kaya "}, {"Firma", "Orvu"}, {"Hitap", " Sayın"}} << data::OtherValues{};
+    QTest::newRow("numbers in other forms than the Turkish one")
+        << CardValues{{"Isim", "Ali Veli"}, {"Telefon", "+90 (312) 418-2765\r\n0090 532 111 22 33"},
+                      {"EvTelefon", " 0216-333-4455 "}, {"Fax", "tel:+903124182767"}}
+        << data::OtherValues{};
+    QTest::newRow("an institution with a contact of its own name")
+        << CardValues{{"Isim", "orvu bilgisayar"}, {"Firma", "Orvu Bilgisayar"}, {"KisiKurum", "1"}}
+        << data::OtherValues{};
+    QTest::newRow("a name only in the e-mail")
+        << CardValues{{"EMail", "\"Ayşe Kaya\" <ayse@orvu.com.tr>"}, {"Kariyer", "  "}}
+        << data::OtherValues{verbatim("TITLE:Müdür"), verbatim("ORG:Başka Firma")};
+    QTest::newRow("an address the standard lines cannot carry, lines of the card kept as they came")
+        << CardValues{{"Isim", "Zeynep"}, {"Adres", "Uzun Sokak No 1\r\nDaire 2  "}, {"PostaKodu", "6420"},
+                      {"Istihbarat", "  not\nbir\rsatır  "}, {"Genel", "www.orvu.com.tr/ "},
+                      {"DogumT", "1980-02-30"}, {"MF", "Q"}}
+        << data::OtherValues{verbatim("NOTE:ikinci not"), verbatim("CATEGORIES:Müşteri"),
+                             {QString::fromLatin1(data::kinds::field), QStringLiteral("Isim"),
+                              QStringLiteral("Zeynep Çok Uzun Bir Ad")}};
+    QTest::newRow("decomposed letters and a firm only")
+        << CardValues{{"Firma", QString::fromUtf8("S\u0327irket  A.S\u0327.")}, {"Meslek", "mühendis "}}
+        << data::OtherValues{};
+}
+
+// The check of each field that goes as its exact X-TIZGEN line too is worked out by the writer
+// from the card; it has to be the check of what a reader gets from the card's other lines, or
+// the exact value would give way to the common one on the next desk.
+void TestSyncCore::checksAreOfWhatTheCommonPropertiesGive() {
+    QFETCH(CardValues, card);
+    QFETCH(data::OtherValues, others);
+    cardsync::CardDoc d;
+    d.values = card;
+    d.others = others;
+    d.uid = QStringLiteral("u-1");
+    const QByteArray vcard = cardsync::toVCard(d);
+    QList<interchange::VCard> parsed = interchange::readVCards(vcard);
+    QCOMPARE(parsed.size(), 1);
+    QMap<QString, QString> checks;
+    QStringList exact;
+    parsed[0].properties.removeIf([&](const interchange::VProperty& p) {
+        if (p.name == QLatin1String("X-TIZGEN-DENETIM")) {
+            const QStringList w = p.value().split(QLatin1Char(' '));
+            checks.insert(w.value(0), w.value(1));
+            return true;
+        }
+        const QString field = interchange::fieldOfXProperty(p.name);
+        if (field.isEmpty())
+            return false;
+        exact << field;
+        return true;
+    });
+    const CardValues common = interchange::cardFromVCard(parsed[0]);
+    QStringList checked;
+    for (const QString& f : exact)
+        if (common.contains(f))
+            checked << f;
+    checked.removeDuplicates();
+    checked.sort();
+    QCOMPARE(checks.keys(), checked);
+    for (auto it = checks.cbegin(); it != checks.cend(); ++it)
+        QCOMPARE(it.value(), QString::fromLatin1(QCryptographicHash::hash(common.value(it.key()).toUtf8(),
+                                                                            QCryptographicHash::Md5)
+                                                       .toHex()
+                                                       .left(8)));
+    // and so the exact values stand when the card comes back
+    const cardsync::CardDoc back = cardsync::fromVCard(vcard);
+    for (const interchange::VProperty& p : interchange::readVCards(vcard).value(0).properties) {
+        const QString field = interchange::fieldOfXProperty(p.name);
+        if (!field.isEmpty() && p.name != QLatin1String("X-TIZGEN-DENETIM"))
+            QCOMPARE(back.values.value(field), p.components.join(QLatin1Char(';')));
+    }
 }
 
 void TestSyncCore::phoneEditWinsOverExactValue_data() {
