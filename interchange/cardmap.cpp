@@ -1062,7 +1062,7 @@ const StandardFields& standardFields() {
 }  // namespace
 
 bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const QString& rev, int version,
-                        QByteArray& into) {
+                        QByteArray& into, VCardWritten* written) {
     const StandardFields& sf = standardFields();
     const std::vector<ComparedField>& compared = comparedFields();
     if (v.size() != compared.size())
@@ -1218,9 +1218,20 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         appendFolded(out, line);
     }
     // every field the standard properties carry comes back as it is; the rest are our own
-    for (size_t i = 0; i < compared.size(); ++i)
-        if (!v[i].isEmpty() && !sf.carried[i])
-            ownProperty(out, compared[i], v[i], QString());
+    if (written) {
+        written->standard.clear();
+        written->exact.clear();
+    }
+    for (size_t i = 0; i < compared.size(); ++i) {
+        if (v[i].isEmpty())
+            continue;
+        if (sf.carried[i]) {
+            if (written)
+                written->standard.insert(compared[i].def->name, v[i]);
+        } else if (ownProperty(out, compared[i], v[i], QString()) && written) {
+            written->exact << compared[i].def->name;
+        }
+    }
     identityLines(out, uid, rev, v4);
     out += "END:VCARD\r\n";
     return true;

@@ -56,9 +56,10 @@ QByteArray vcardFromCard(const CardValues& card, int version = 3);
 /// fields the standard properties carry back as they are (a person's, its texts plain, numbers
 /// written the Turkish way, ...): fields holds the texts of the contact table's fields by their
 /// place, as CardFields gives them. Adds the card to out and gives true; gives false, adding
-/// nothing, for a card it leaves to vcardFromCard.
+/// nothing, for a card it leaves to vcardFromCard. Where it takes the card it fills written (if
+/// given) as vcardFromCard would.
 bool plainVcardFromCard(const std::vector<QString>& fields, const QString& uid, const QString& rev, int version,
-                        QByteArray& out);
+                        QByteArray& out, VCardWritten* written = nullptr);
 
 /// A Turkish telephone number in any written form (+90 216 333 44 55, 0090..., (0216) 333 44 55,
 /// 0216-333-4455) as "0216 333 44 55"; a foreign number, or a text with more than a number in

@@ -1,5 +1,6 @@
 #include "sync/mapping.h"
 
+#include "data/schema.h"
 #include "interchange/vcard.h"
 
 #include <QCryptographicHash>
@@ -130,7 +131,33 @@ QByteArray toVCard(const CardDoc& card) {
     // (as the reader of the card works them out from the same properties), without reading
     // the card again
     interchange::VCardWritten written;
-    QByteArray out = interchange::vcardFromCard(d, 3, &written);
+    QByteArray out;
+    bool quick = false;
+    if (card.others.isEmpty()) {
+        // most cards are plain: written the quick way from their texts by the field's place
+        static const std::vector<std::pair<QString, size_t>> places = [] {
+            std::vector<std::pair<QString, size_t>> p;
+            const data::TableDef& table = data::mustfirmadata();
+            for (int i = 0; i < table.fields.size(); ++i) p.emplace_back(table.fields[i].name, size_t(i));
+            std::sort(p.begin(), p.end());
+            return p;
+        }();
+        // both in name order: one walk through them
+        std::vector<QString> byPlace(places.size());
+        auto at = places.cbegin();
+        for (auto it = d.values.cbegin(); it != d.values.cend() && at != places.cend();) {
+            if (at->first < it.key()) {
+                ++at;
+            } else if (it.key() < at->first) {
+                ++it;
+            } else {
+                byPlace[(at++)->second] = (it++).value();
+            }
+        }
+        quick = interchange::plainVcardFromCard(byPlace, d.uid, d.rev, 3, out, &written);
+    }
+    if (!quick)
+        out = interchange::vcardFromCard(d, 3, &written);
     if (std::any_of(card.others.cbegin(), card.others.cend(), fieldLine)) {
         const QList<interchange::VCard> parsed = interchange::readVCards(out);
         if (!parsed.isEmpty())

@@ -310,7 +310,8 @@ void TestInterchange::oddValuesComeBack() {
 
 void TestInterchange::quickWriterSameBytes() {
     // cards of plain values with the odd ones mixed in: where the quick writer takes a card it
-    // writes the bytes vcardFromCard writes, in 3.0 and 4.0; the plain ones it does take
+    // writes the bytes vcardFromCard writes, in 3.0 and 4.0, and gives back what it gives back;
+    // the plain ones it does take
     const data::TableDef& table = data::mustfirmadata();
     const QStringList texts = {
         "", "", "Ayşe Kaya", "Ömer Faruk Çelikoğlu", "İSMAİL IŞIK", "ılgın", "Tek", "Çelik; Demir, Ltd.",
@@ -376,12 +377,18 @@ void TestInterchange::quickWriterSameBytes() {
         d.rev = n % 2 ? QString("2025-11-30T08:15:00Z") : QString();
         for (int version : {3, 4}) {
             QByteArray quick = "önce";
-            if (!plainVcardFromCard(byPlace, d.uid, d.rev, version, quick)) {
+            // what the writer worked out, as the sync's checks take it, is the full writer's too
+            VCardWritten quickWritten, fullWritten;
+            quickWritten.exact << "önceki";
+            if (!plainVcardFromCard(byPlace, d.uid, d.rev, version, quick, &quickWritten)) {
                 QCOMPARE(quick, QByteArray("önce"));
                 continue;
             }
             ++taken;
-            QCOMPARE(QString::fromUtf8(quick.mid(int(qstrlen("önce")))), QString::fromUtf8(vcardFromCard(d, version)));
+            QCOMPARE(QString::fromUtf8(quick.mid(int(qstrlen("önce")))),
+                     QString::fromUtf8(vcardFromCard(d, version, &fullWritten)));
+            QCOMPARE(quickWritten.standard, fullWritten.standard);
+            QCOMPARE(quickWritten.exact, fullWritten.exact);
         }
     }
     QVERIFY2(taken > 1500, qPrintable(QString::number(taken)));
