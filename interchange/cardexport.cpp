@@ -1,4 +1,5 @@
 #include "interchange/cardexport.h"
+#include "interchange/import.h"
 
 #include "data/cursor.h"
 #include "data/database.h"
@@ -141,12 +142,30 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
     const ExportQuery q = exportQuery(cards);
     where_ = q.where;
     binds_ = q.binds;
+    // the cards are read in name order, which comes back to each page of the table many times
+    // over a big book: a cache the size of the work keeps them for the pass
+    try {
+        data::Statement size = c_.prepare(QStringLiteral(
+            "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+        if (size.step())
+            cacheWas_ = c_.setCacheKib(bulkCacheKib(size.int64(0), 0));
+    } catch (const data::Error&) {
+        // the pass reads with the cache it has
+    }
     st_ = std::make_unique<data::Statement>(c_.prepare(q.sql));
     for (int i = 0; i < binds_.size(); ++i) st_->bind(i + 1, binds_[i]);
     pending_ = st_->step();
 }
 
-ExportCards::~ExportCards() = default;
+ExportCards::~ExportCards() {
+    st_.reset();
+    if (cacheWas_) {
+        try {
+            c_.setCacheKib(cacheWas_);
+        } catch (const data::Error&) {
+        }
+    }
+}
 
 int ExportCards::count() {
     data::Statement st = c_.prepare(QStringLiteral("SELECT count(*) FROM %1%2")

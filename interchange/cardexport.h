@@ -129,6 +129,7 @@ private:
     bool pending_ = false;  ///< the statement stands on the next card's first row
     qint64 rowid_ = 0;
     CardData extra_;
+    int cacheWas_ = 0;  ///< the connection's cache before the pass (KiB), or 0
 };
 
 struct ExportOptions {
