@@ -216,18 +216,13 @@ void buildCardSearchIndex(Connection& c) {
     // Each field has a column of its own, so that no piece is made of the end of one field and
     // the start of the next (a search never finds those, and they took a fifth of the index).
     // An other value is indexed in the first two columns: its value and its label.
-    if (c.tableExists(ix) && !cardSearchIndexCurrent(c))
-        c.exec(QStringLiteral("DROP TABLE %1; DROP TRIGGER IF EXISTS %1_Ekle; "
-                              "DROP TRIGGER IF EXISTS %1_Sil; DROP TRIGGER IF EXISTS %1_Degis; "
-                              "DROP TRIGGER IF EXISTS %1_DigerEkle; "
-                              "DROP TRIGGER IF EXISTS %1_DigerSil; "
-                              "DROP TRIGGER IF EXISTS %1_DigerDegis")
-                   .arg(ix));
-    QStringList columns = cardSearchFields();
-    for (QString& f : columns) f = quoteIdent(f);
+    if (c.tableExists(ix) && !cardSearchIndexCurrent(c)) {
+        c.exec(QStringLiteral("DROP TABLE %1").arg(ix));
+        dropTriggers(c);
+    }
     c.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='', "
                           "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)")
-               .arg(ix, columns.join(QLatin1Char(','))));
+               .arg(ix, indexColumns()));
     // a contact table of an older layout is filled in when it is converted
     if (!cardTableCurrent(c))
         return;
@@ -262,7 +257,7 @@ DeferredCardIndex::~DeferredCardIndex() {
 }
 
 void DeferredCardIndex::dropNotes() {
-    for (const char* t : {"Ekle", "Sil", "Degis", "DigerEkle", "DigerSil", "DigerDegis"})
+    for (const char* t : kTriggers)
         c_.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.KartAraErtele_%1").arg(QLatin1String(t)));
     for (const char* t : {"Eski", "Dokunan", "DigerEski", "DigerDokunan"})
         c_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.KartAraErtele_%1").arg(QLatin1String(t)));

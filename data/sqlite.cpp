@@ -272,6 +272,11 @@ int Connection::setCacheKib(int kib) {
     return old < 0 ? -old : old * 4;  // a positive size counts pages of about 4 KiB
 }
 
+qint64 Connection::fileBytes() {
+    Statement st(db_, QStringLiteral("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+    return st.step() ? st.int64(0) : 0;
+}
+
 qint64 Connection::lastInsertRowid() const {
     return sqlite3_last_insert_rowid(db_);
 }

@@ -80,6 +80,8 @@ public:
     void useOurJournal();
     /// Sets how much memory the page cache may hold, in KiB; gives the size it had.
     int setCacheKib(int kib);
+    /// The size of the main database as its pages count it, in bytes.
+    qint64 fileBytes();
 
 private:
     friend class Transaction;

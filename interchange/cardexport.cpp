@@ -145,10 +145,7 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
     // the cards are read in name order, which comes back to each page of the table many times
     // over a big book: a cache the size of the work keeps them for the pass
     try {
-        data::Statement size = c_.prepare(QStringLiteral(
-            "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
-        if (size.step())
-            cacheWas_ = c_.setCacheKib(bulkCacheKib(size.int64(0), 0));
+        cacheWas_ = c_.setCacheKib(bulkCacheKib(c_.fileBytes(), 0));
     } catch (const data::Error&) {
         // the pass reads with the cache it has
     }

@@ -276,14 +276,7 @@ CardImporter::CardImporter(data::Cursor& cards, const ImportOptions& options)
             // a large import writes the table and its ten indexes all over: with room for
             // them the cache need not write pages out and read them back before the commit
             data::Connection& c = cards.database().connection();
-            qint64 fileBytes = 0;
-            {
-                data::Statement pages = c.prepare(QStringLiteral(
-                    "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
-                if (pages.step())
-                    fileBytes = pages.int64(0);
-            }
-            cacheWas_ = c.setCacheKib(bulkCacheKib(fileBytes, options.incomingBytes));
+            cacheWas_ = c.setCacheKib(bulkCacheKib(c.fileBytes(), options.incomingBytes));
             all_ = std::make_unique<data::Transaction>(cards.database().connection());
         }
         readExisting();

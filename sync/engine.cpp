@@ -307,13 +307,7 @@ void Syncer::mapFile(bool on) {
 
 void Syncer::widenMemory() {
     try {
-        qint64 fileBytes = 0;
-        {
-            data::Statement st = c_.prepare(QStringLiteral(
-                "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
-            if (st.step())
-                fileBytes = st.int64(0);
-        }
+        const qint64 fileBytes = c_.fileBytes();
         {
             data::Statement st = c_.prepare(QStringLiteral("PRAGMA mmap_size"));
             mmapWas_ = st.step() ? st.int64(0) : 0;
