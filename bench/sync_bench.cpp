@@ -26,6 +26,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,9 +144,10 @@ private:
             }
             const std::string head = buf.substr(0, end);
             size_t length = 0;
+            // the names of the headers are looked for in the head written small, made once
+            std::string lower = head;
+            for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
             auto header = [&](const char* name) {
-                std::string lower = head;
-                for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
                 const size_t at = lower.find(std::string("\r\n") + name + ":");
                 if (at == std::string::npos)
                     return std::string();
@@ -404,10 +406,40 @@ void radicale(int n) {
     bench::printLine(QStringLiteral("sync_radicale_1k_down_ms"), timedSync(down.path(), s).ms);
 }
 
+/// Keeps this thread, and the threads it starts, on the processor it runs on now.
+///
+/// Each request of the sync or of the plain loop hands the work to the responder's thread and
+/// back. On one processor a hand-off is a switch from one thread to the other; when the
+/// scheduler puts the two threads on two processors, each hand-off wakes a sleeping processor
+/// (here, in a virtual machine, a costly exit to its host) and a request took about seven times
+/// as long (about 200 against 30 µs for the plain loop at 10k; Nagle's delay plays no part: each
+/// request goes out in one piece, Expect: 100-continue is off on both sides, and the plain
+/// loop took as long with TCP_NODELAY off on both ends). Left to the scheduler, which
+/// placement a run got swung the plain loop between 0.3 and 2 s at 10k, and the ratio with it.
+/// Both sides of every ratio run on one processor: the same placement for both, and the one
+/// where the transport costs least, so that the ratio holds the client's own cost.
+class OneProcessor {
+public:
+    OneProcessor() {
+        ::sched_getaffinity(0, sizeof was_, &was_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(0, ::sched_getcpu()), &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { ::sched_setaffinity(0, sizeof was_, &was_); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t was_;
+};
+
 /// The first sync of n cards up and down, each beside its plain loop, then a sync with
 /// nothing changed.
 bool run(int thousands) {
     const QString size = bench::sizeName(thousands);
+    const OneProcessor oneProcessor;  // before the responder's thread starts: it stays beside us
     Responder server;
     const cardsync::Settings s = settingsFor(server.url());
     QTemporaryDir up, down;
@@ -439,6 +471,7 @@ bool run(int thousands) {
         bench::printLine(line + QStringLiteral("requests"), double(requests.size()));
         return true;
     };
+    if (getenv("UPONLY")) return measure("up", up.path());
     if (!measure("up", up.path()) || !measure("down", down.path()))
         return false;
 

@@ -39,6 +39,9 @@ struct Multistatus {
 
 /// Reads a WebDAV multistatus answer (RFC 4918) with its CardDAV and sync-collection parts.
 Multistatus parseMultistatus(const QByteArray& xml);
+/// The same, read by QXmlStreamReader alone (parseMultistatus reads the usual answers its own
+/// quicker way): for comparing the two.
+Multistatus parseMultistatusSlowly(const QByteArray& xml);
 
 /// The HTTP status of a "HTTP/1.1 404 Not Found" line, 0 when none.
 int statusOfLine(const QString& line);
@@ -83,6 +86,7 @@ private:
     Settings settings_;
     QString base_;
     QByteArray origin_;  ///< scheme://host:port
+    QString basePath_;   ///< the address book's path, percent-encoded
     void* curl_ = nullptr;
     int requests_ = 0;
 };

@@ -228,6 +228,8 @@ private:
     /// this run leaves the cards (see settledBefore_).
     QString settledSecond();
     std::optional<qint64> checkOf(int kod);
+    /// The check of a card of scanLocal's answer (see unread_).
+    qint64 checkHere(const QHash<int, qint64>& local, int kod);
     interchange::CardValues valuesOf(int kod);
     /// The whole card: its fields and its other values.
     CardDoc docOf(int kod);
@@ -247,7 +249,10 @@ private:
     void flush(bool now = false);
     void rollBack();
     Taken applyRemote(const QString& href, const DavEntry& e, const QHash<int, qint64>& local);
-    bool upload(int kod, qint64 check);
+    bool upload(int kod);
+    /// A card as it goes up, read in one statement with its identity: its vCard in body and
+    /// the check of the row it was made from. False when the card is no longer here.
+    bool cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, qint64& check);
     QDateTime now() const { return opt_.now.isValid() ? opt_.now.toUTC() : QDateTime::currentDateTimeUtc(); }
     void progress() {
         ++done_;
@@ -295,6 +300,8 @@ private:
     QString settledBefore_;
     /// A card was read whole or a state row saved: settledSecond() has cards to look at.
     bool recent_ = false;
+    /// The cards of the last scanLocal() without a state row, whose checks it left unread.
+    QSet<int> unread_;
     int done_ = 0, total_ = 0;
     int cacheWas_ = 0;  ///< KiB; 0 while the connection has its own sizes
     qint64 mmapWas_ = 0, mapBytes_ = 0;
@@ -560,8 +567,19 @@ QHash<int, qint64> Syncer::scanLocal() {
     mapFile(false);
     if (!strangers.isEmpty() || !newcomers.isEmpty())
         followUids(strangers, newcomers);
+    // A card without a state row goes up whatever its check: the check is taken from the row
+    // read to make its vCard (cardToSend), and read here only where a member of the server
+    // turns out to be that card (checkHere).
+    unread_.clear();
+    unsure.removeIf([&](int kod) {
+        if (light_.contains(kod))
+            return false;
+        out.insert(kod, 0);
+        unread_.insert(kod);
+        return true;
+    });
     if (unsure.size() > 1000 && unsure.size() > out.size() / 8) {
-        // many (a first sync): one pass over the cards beats a read for each
+        // many: one pass over the cards beats a read for each
         const QHash<int, qint64> all = checkAll();
         for (int kod : unsure) {
             const auto it = all.constFind(kod);
@@ -647,6 +665,12 @@ std::optional<qint64> Syncer::checkOf(int kod) {
         out = rowCheck(checkStmt_.handle(), 0);
     checkStmt_.reset();
     return out;
+}
+
+qint64 Syncer::checkHere(const QHash<int, qint64>& local, int kod) {
+    if (unread_.contains(kod))
+        return checkOf(kod).value_or(0);
+    return local.value(kod);
 }
 
 interchange::CardValues Syncer::valuesOf(int kod) {
@@ -851,11 +875,12 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
         saveRow(next);
         return Taken::Same;
     }
-    const bool changedHere = !row->check || *row->check != *here;
+    const qint64 hereCheck = checkHere(local, row->kod);
+    const bool changedHere = !row->check || *row->check != hereCheck;
     if (changedHere) {
         const CardDoc mine = docOf(row->kod);
         if (sameValues(mine.values, doc.values) && mine.others == doc.others) {  // the same on both sides: only the state was behind
-            next.check = *here;
+            next.check = hereCheck;
             saveRow(next);
             return Taken::Same;
         }
@@ -868,7 +893,7 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
             copy = doc;
             next.check = row->check;  // still changed here, so it goes up
             if (!next.check)
-                next.check = *here + 1;
+                next.check = hereCheck + 1;
         } else {
             copy = mine;
             writeCard(row->kod, doc);
@@ -887,17 +912,64 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     return Taken::Read;
 }
 
-// One card up; false when the sync has to stop.
-bool Syncer::upload(int kod, qint64 check) {
-    ensureState();
-    StateRow row = rows_.value(kod);
-    CardDoc doc = docOf(kod);
+bool Syncer::cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, qint64& check) {
+    if (!checkStmt_.valid())
+        checkOf(kod);  // prepares it
+    data::Statement& st = checkStmt_;
+    st.reset();
+    st.bind(1, kod);
+    if (!st.step()) {
+        st.reset();
+        return false;
+    }
+    // the check is of the very row the vCard is made from: what the state keeps is what went
+    check = rowCheck(st.handle(), 0);
+    interchange::StoredRows stored;
+    const int from = kimlik_ ? 1 : 0;
+    stored.read(st, from, sqlite3_column_count(st.handle()) - from);
+    st.reset();
+    if (!fields_)
+        fields_ = std::make_unique<interchange::CardFields>(fieldNames_);
+    interchange::CardData extra;
+    if (kimlik_) {
+        if (!extra_)
+            extra_ = std::make_unique<interchange::CardExtraReader>(c_);
+        extra_->read(kod, extra);
+    }
+    doc.others = extra.others;
+    doc.uid = extra.uid;
+    doc.rev = parseRev(extra.rev);
     if (row.uid.isEmpty())  // a new card goes by the UID it has here
         row.uid = doc.uid.isEmpty() ? localUid(kod) : doc.uid;
     doc.uid = row.uid;
     if (!doc.rev.isValid())
         doc.rev = now();
-    const QByteArray body = toVCard(doc);
+    // most cards are plain: written the quick way from their stored texts
+    if (doc.others.isEmpty()) {
+        std::vector<QString> texts;
+        fields_->texts(stored, 0, texts);
+        if (plainToVCard(texts, doc.uid, doc.rev, body))
+            return true;
+    }
+    const data::TableDef& t = cur_->table();
+    QVector<QVariant> values(t.fields.size());
+    for (int i = 0; i < t.fields.size(); ++i)
+        if (i != kodField_)
+            values[i] = data::fromStore(t.fields[i], stored.value(0, i));
+    doc.values = fields_->values(values);
+    body = toVCard(doc);
+    return true;
+}
+
+// One card up; false when the sync has to stop.
+bool Syncer::upload(int kod) {
+    ensureState();
+    StateRow row = rows_.value(kod);
+    CardDoc doc;
+    QByteArray body;
+    qint64 check = 0;
+    if (!cardToSend(kod, row, doc, body, check))
+        return true;  // deleted here meanwhile: the next sync sends the delete
     const bool fresh = row.href.isEmpty();
     QString href = fresh ? dav_.hrefOfName(row.uid + QStringLiteral(".vcf")) : row.href;
     Response r = dav_.put(href, body, fresh ? QByteArray() : row.etag);
@@ -1074,7 +1146,7 @@ SyncResult Syncer::run() {
     int deletesHere = 0, deletesThere = 0;
     for (const QString& h : gone) {
         const StateRow* r = rowByHref(h);
-        if (r && local.contains(r->kod) && r->check && *r->check == local.value(r->kod))
+        if (r && local.contains(r->kod) && r->check && *r->check == checkHere(local, r->kod))
             ++deletesHere;
     }
     QVector<int> deletedHere;
@@ -1129,7 +1201,8 @@ SyncResult Syncer::run() {
                 break;
             StateRow* r = rowByHref(h);
             if (r) {
-                const bool changedHere = local.contains(r->kod) && (!r->check || *r->check != local.value(r->kod));
+                const bool changedHere =
+                    local.contains(r->kod) && (!r->check || *r->check != checkHere(local, r->kod));
                 if (changedHere) {
                     // deleted there, changed here: the change is kept and goes up anew
                     StateRow keep = *r;
@@ -1176,13 +1249,14 @@ SyncResult Syncer::run() {
                 if (!goesUp(it.key(), it.value()))
                     continue;
                 sent = true;
-                if (!upload(it.key(), it.value()))
+                if (!upload(it.key()))
                     break;
                 progress();
                 flush();
             }
             flush(true);
-            if (!sent)
+            // a second round only for the copies that conflicts left here
+            if (!sent || !writtenHere_)
                 break;
         }
         for (int kod : deletedHere) {

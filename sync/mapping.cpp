@@ -119,6 +119,43 @@ bool fieldLine(const data::OtherValue& o) {
 
 }  // namespace
 
+namespace {
+
+/// The check lines of the fields that went out both ways, before END:VCARD.
+void addChecks(QByteArray& out, const interchange::VCardWritten& written) {
+    QByteArray checks;
+    for (const QString& field : std::as_const(written.exact)) {
+        const auto common = written.standard.constFind(field);
+        if (common != written.standard.cend())
+            checks += interchange::foldLine(QString::fromLatin1(kCheck) + QLatin1Char(':') + field +
+                                            QLatin1Char(' ') + check(*common));
+    }
+    const int end = out.lastIndexOf("END:VCARD");
+    out.insert(end < 0 ? out.size() : end, checks);
+}
+
+}  // namespace
+
+bool plainToVCard(std::vector<QString>& byPlace, const QString& uid, const QDateTime& rev, QByteArray& out) {
+    // Kod, the desk's own number, stays home
+    static const size_t kod = [] {
+        const data::TableDef& table = data::mustfirmadata();
+        for (int i = 0; i < table.fields.size(); ++i)
+            if (table.fields[i].name == QLatin1String("Kod"))
+                return size_t(i);
+        return size_t(table.fields.size());
+    }();
+    if (kod < byPlace.size())
+        byPlace[kod].clear();
+    interchange::VCardWritten written;
+    out.clear();
+    if (!interchange::plainVcardFromCard(byPlace, uid, rev.isValid() ? formatRev(rev) : QString(), 3, out,
+                                         &written))
+        return false;
+    addChecks(out, written);
+    return true;
+}
+
 QByteArray toVCard(const CardDoc& card) {
     interchange::CardData d;
     d.values = card.values;
@@ -163,15 +200,7 @@ QByteArray toVCard(const CardDoc& card) {
         if (!parsed.isEmpty())
             written.standard = commonValues(parsed.first());
     }
-    QByteArray checks;
-    for (const QString& field : std::as_const(written.exact)) {
-        const auto common = written.standard.constFind(field);
-        if (common != written.standard.cend())
-            checks += interchange::foldLine(QString::fromLatin1(kCheck) + QLatin1Char(':') + field +
-                                            QLatin1Char(' ') + check(*common));
-    }
-    const int end = out.lastIndexOf("END:VCARD");
-    out.insert(end < 0 ? out.size() : end, checks);
+    addChecks(out, written);
     return out;
 }
 

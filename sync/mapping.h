@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <vector>
+
 namespace cardsync {
 
 /// A card as it travels: its values by field name (Kod, the desk's own number, stays home),
@@ -23,6 +25,12 @@ struct CardDoc {
 /// a common property and as its exact X-TIZGEN line, an X-TIZGEN-DENETIM line with a check of
 /// what the common property gives.
 QByteArray toVCard(const CardDoc& card);
+
+/// The same bytes as toVCard, written more quickly, for a card without other values that the
+/// export's quick writer takes: byPlace holds its fields' texts by their place in the contact
+/// table (as interchange::CardFields gives them; Kod's is cleared). False, with out left
+/// empty, for a card left to toVCard.
+bool plainToVCard(std::vector<QString>& byPlace, const QString& uid, const QDateTime& rev, QByteArray& out);
 
 /// The card of a vCard; ok false when the bytes hold no vCard. A field whose common property
 /// no longer gives what its check says was changed elsewhere (a phone edits N, TEL, ... and

@@ -36,6 +36,8 @@ private slots:
     void revTimes_data();
     void revTimes();
     void multistatus();
+    void multistatusReadAlike_data();
+    void multistatusReadAlike();
     void deleteGuard_data();
     void deleteGuard();
 };
@@ -325,6 +327,82 @@ END:VCARD</C:address-data></prop><status>HTTP/1.1 200 OK</status></propstat>
     QCOMPARE(m.syncToken, QStringLiteral("http://radicale.org/ns/sync/42"));
     QVERIFY(!cardsync::parseMultistatus("<html><body>oturum açın</body></html>").valid);
     QVERIFY(!cardsync::parseMultistatus("<multistatus xmlns=\"DAV:\"><response>").valid);
+}
+
+void TestSyncCore::multistatusReadAlike_data() {
+    // the usual answers are read by a quicker reader than QXmlStreamReader: both must give the
+    // same, and the quick one hands anything it does not know to QXmlStreamReader
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("prefixes, references, an empty element") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<d:multistatus xmlns:d=\"DAV:\" "
+        "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response><d:href>/book/</d:href><d:propstat><d:prop>"
+        "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype><d:sync-token>tok-3</d:sync-token>"
+        "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response><d:response><d:href>"
+        "/book/a%20b.vcf</d:href><d:propstat><d:prop><d:getetag>&quot;1&quot;</d:getetag><c:address-data>"
+        "BEGIN:VCARD&#13;\nFN:A &amp; B &lt;x&gt; &apos;&#x131;&#305;&#x1F600;&#13;\nEND:VCARD&#13;\n"
+        "</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+        "<d:sync-token>tok-4</d:sync-token></d:multistatus>") << true;
+    QTest::newRow("default namespace, CR LF, CDATA, comments") << QByteArray(
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n<!-- yanıt -->\r\n<multistatus xmlns='DAV:' "
+        "xmlns:CR='urn:ietf:params:xml:ns:carddav'>\r\n <response >\r\n  <href>\r\n/b/x.vcf </href>\r\n"
+        "  <propstat><prop><getetag>\"e\r\n2\"</getetag><CR:address-data><![CDATA[BEGIN:VCARD\r\nNOTE:<b>\r"
+        "END:VCARD\r\n]]>son<!-- not -->uç<?pi x?></CR:address-data></prop><status>HTTP/1.1 200 OK</status>"
+        "</propstat>\r\n  <propstat><prop><displayname/></prop><status>HTTP/1.1 404 Not Found</status>"
+        "</propstat></response><response><href>/b/gone.vcf</href><status>HTTP/1.1 404 Not Found</status>"
+        "</response></multistatus>\r\n") << true;
+    QTest::newRow("namespaces declared and undone inside") << QByteArray(
+        "<a:multistatus xmlns:a=\"DAV:\"><b:response xmlns:b=\"DAV:\" xmlns:a=\"urn:other\"><b:href>/x</b:href>"
+        "<a:href>/not-this</a:href><b:propstat><b:prop xmlns=\"urn:ietf:params:xml:ns:carddav\"><addressbook/>"
+        "<b:getetag>\"9\"</b:getetag><x xmlns=\"\"><getetag>no</getetag></x></b:prop><b:status>HTTP/1.1 200 OK"
+        "</b:status></b:propstat></b:response></a:multistatus>") << true;
+    QTest::newRow("a DOCTYPE") << QByteArray(
+        "<?xml version=\"1.0\"?><!DOCTYPE multistatus><multistatus xmlns=\"DAV:\"><response><href>/x</href>"
+        "<status>HTTP/1.1 404 Not Found</status></response></multistatus>") << true;
+    QTest::newRow("another encoding") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-9\"?><multistatus xmlns=\"DAV:\"><response><href>/\xFD</href>"
+        "<status>HTTP/1.1 404 Not Found</status></response></multistatus>") << true;
+    QTest::newRow("an entity of its own") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/a&nbsp;b</href></response></multistatus>") << false;
+    QTest::newRow("an element in a text") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/a<b/></href></response></multistatus>") << false;
+    QTest::newRow("ends that do not match") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/a</response></href></multistatus>") << false;
+    QTest::newRow("a prefix never declared") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><x:response><href>/a</href></x:response></multistatus>") << false;
+    QTest::newRow("text beside the document") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"></multistatus>oturum açın") << false;
+    QTest::newRow("cut short") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/a</href><status>HTTP/1.1 4") << false;
+    QTest::newRow("a control character") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/a\x01</href></response></multistatus>") << false;
+    QTest::newRow("a reference to no character") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/a&#0;</href></response></multistatus>") << false;
+    QTest::newRow("bytes that are not UTF-8") << QByteArray(
+        "<multistatus xmlns=\"DAV:\"><response><href>/\xFD</href></response></multistatus>") << false;
+}
+
+void TestSyncCore::multistatusReadAlike() {
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, valid);
+    const cardsync::Multistatus quick = cardsync::parseMultistatus(xml), slow = cardsync::parseMultistatusSlowly(xml);
+    QCOMPARE(slow.valid, valid);
+    QCOMPARE(quick.valid, slow.valid);
+    QCOMPARE(quick.syncToken, slow.syncToken);
+    QCOMPARE(quick.entries.size(), slow.entries.size());
+    for (qsizetype i = 0; i < slow.entries.size(); ++i) {
+        const cardsync::DavEntry &a = quick.entries[i], &b = slow.entries[i];
+        QCOMPARE(a.href, b.href);
+        QCOMPARE(a.status, b.status);
+        QCOMPARE(a.etag, b.etag);
+        QCOMPARE(a.data, b.data);
+        QCOMPARE(a.syncToken, b.syncToken);
+        QCOMPARE(a.collection, b.collection);
+        QCOMPARE(a.addressbook, b.addressbook);
+        QCOMPARE(a.syncCollection, b.syncCollection);
+    }
+    if (valid)
+        QVERIFY(!slow.entries.isEmpty());
 }
 
 void TestSyncCore::deleteGuard_data() {
