@@ -30,15 +30,16 @@ struct Headers {
 };
 
 size_t headerCb(char* data, size_t size, size_t n, void* user) {
-    const QByteArray line = QByteArray(data, qsizetype(size * n)).trimmed();
+    // read without a copy of each line: every request has several
+    const QByteArrayView line = QByteArrayView(data, qsizetype(size * n)).trimmed();
     auto* h = static_cast<Headers*>(user);
-    const int colon = line.indexOf(':');
+    const qsizetype colon = line.indexOf(':');
     if (colon > 0) {
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (name == "etag")
-            h->etag = line.mid(colon + 1).trimmed();
-        else if (name == "location")
-            h->location = line.mid(colon + 1).trimmed();
+        const QByteArrayView name = line.first(colon).trimmed();
+        if (name.compare("etag", Qt::CaseInsensitive) == 0)
+            h->etag = line.sliced(colon + 1).trimmed().toByteArray();
+        else if (name.compare("location", Qt::CaseInsensitive) == 0)
+            h->location = line.sliced(colon + 1).trimmed().toByteArray();
     } else if (line.startsWith("HTTP/")) {
         *h = Headers();  // a new answer (after a redirect or a 100 Continue)
     }
