@@ -429,24 +429,29 @@ QString revNow() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
+QDateTime normalRevTime(const QString& text) {
+    if (text.size() != 20 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') ||
+        text[10] != QLatin1Char('T') || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') ||
+        text[19] != QLatin1Char('Z'))
+        return {};
+    auto number = [&text](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+                return -1;
+            v = v * 10 + (text[i].unicode() - '0');
+        }
+        return v;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 QString normalRev(const QString& text) {
     // already in the form given back (every card that goes out asks)
-    if (text.size() == 20 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
-        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':') &&
-        text[19] == QLatin1Char('Z')) {
-        auto number = [&text](int from, int n) {
-            int v = 0;
-            for (int i = from; i < from + n; ++i) {
-                if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-                    return -1;
-                v = v * 10 + (text[i].unicode() - '0');
-            }
-            return v;
-        };
-        if (QDate(number(0, 4), number(5, 2), number(8, 2)).isValid() &&
-            QTime(number(11, 2), number(14, 2), number(17, 2)).isValid() && number(0, 4) > 0)
-            return text;
-    }
+    if (normalRevTime(text).isValid())
+        return text;
     const QString s = text.trimmed();
     QDateTime t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid()) {

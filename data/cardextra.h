@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 
@@ -104,5 +105,7 @@ QString revNow();
 /// A REV text of any usual form (20261212T101010Z, 2026-12-12T10:10:10Z, with an offset) as
 /// yyyy-MM-ddTHH:mm:ssZ in UTC; empty when it is not a time.
 QString normalRev(const QString& text);
+/// The time of a REV written yyyy-MM-ddTHH:mm:ssZ, UTC; invalid for any other text.
+QDateTime normalRevTime(const QString& text);
 
 }  // namespace data

@@ -16,23 +16,9 @@ namespace cardsync {
 
 QDateTime parseRev(const QString& text) {
     // the form the data file keeps, read for every card that goes: yyyy-MM-ddTHH:mm:ssZ
-    if (text.size() == 20 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
-        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':') &&
-        text[19] == QLatin1Char('Z')) {
-        auto number = [&text](int from, int n) {
-            int v = 0;
-            for (int i = from; i < from + n; ++i) {
-                if (!text[i].isDigit())
-                    return -1;
-                v = v * 10 + text[i].digitValue();
-            }
-            return v;
-        };
-        const QDate date(number(0, 4), number(5, 2), number(8, 2));
-        const QTime time(number(11, 2), number(14, 2), number(17, 2));
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::UTC);
-    }
+    const QDateTime kept = data::normalRevTime(text);
+    if (kept.isValid())
+        return kept;
     QString t = text.trimmed();
     if (t.isEmpty())
         return {};
