@@ -1246,7 +1246,9 @@ SyncResult Syncer::run() {
             }
             bool sent = false;
             for (auto it = local.cbegin(); it != local.cend() && stop_ == Stop::None; ++it) {
-                if (!goesUp(it.key(), it.value()))
+                // (a card that had no state row at the scan may have one now, adopted from a
+                // member of the same UID: its check is read then)
+                if (!goesUp(it.key(), light_.contains(it.key()) ? checkHere(local, it.key()) : 0))
                     continue;
                 sent = true;
                 if (!upload(it.key()))

@@ -131,6 +131,7 @@ private slots:
     void phoneChangeComesDown();
     void cardsAreKnownByUid_data();
     void cardsAreKnownByUid();
+    void sameCardOnBothDesksIsOneMember();
     void changeWithinTheSecondOfItsTimeGoesUp_data();
     void changeWithinTheSecondOfItsTimeGoesUp();
     void conflictLaterChangeWins_data();
@@ -320,6 +321,28 @@ void TestSyncServer::cardsAreKnownByUid() {
     QCOMPARE(b.cards(), a.cards());
     QCOMPARE(b.find(QStringLiteral("Ahmet Yılmaz")) > 0, sameUid);
     const cardsync::SyncResult idle = syncDesk(a);
+    QCOMPARE(idle.up + idle.down + idle.deletedHere + idle.deletedThere, 0);
+}
+
+void TestSyncServer::sameCardOnBothDesksIsOneMember() {
+    // both desks read the same vCard file before they ever synced: the card is one member,
+    // taken on the second desk as settled, neither sent again nor copied as a conflict
+    Desk a, b;
+    const QString uid = QStringLiteral("urn:uuid:6f1c2a3e-0b7d-4a51-9e2f-3c4d5e6f7a8b");
+    for (Desk* d : {&a, &b}) {
+        const int kod = d->add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+        data::setCardIdentity(d->db().connection(), kod, uid, QStringLiteral("2026-01-05T09:30:00Z"));
+    }
+    QCOMPARE(syncDesk(a).up, 1);
+    const cardsync::SyncResult r = syncDesk(b);
+    QCOMPARE(r.kind, cardsync::SyncResult::Synced);
+    QCOMPARE(r.up + r.down + r.conflicts, 0);
+    QCOMPARE(b.cards(), a.cards());
+    cardsync::DavClient dav(settings_);
+    int members = 0;
+    for (const cardsync::DavEntry& e : cardsync::parseMultistatus(dav.listEtags().body).entries) members += !e.collection;
+    QCOMPARE(members, 1);
+    const cardsync::SyncResult idle = syncDesk(b);
     QCOMPARE(idle.up + idle.down + idle.deletedHere + idle.deletedThere, 0);
 }
 
