@@ -417,7 +417,8 @@ bool run(int thousands) {
     }
     // the sync of a data file, then its requests again in the plain loop, sent to the book as
     // the sync found it
-    auto measure = [&](const char* way, const QString& folder) {
+    double downMs = 0, downPlainMs = 0;
+    auto measure = [&](const char* way, const QString& folder, double* oursMs, double* plainMs) {
         const Responder::Book before = server.book();
         server.record();
         const Timing ours = timedSync(folder, s);
@@ -437,10 +438,27 @@ bool run(int thousands) {
         bench::printLine(line + QStringLiteral("vs_plain"), ours.ms / plain.ms);
         bench::printLine(line + QStringLiteral("cpu_vs_plain"), ours.cpu / plain.cpu);
         bench::printLine(line + QStringLiteral("requests"), double(requests.size()));
+        if (oursMs)
+            *oursMs = ours.ms;
+        if (plainMs)
+            *plainMs = plain.ms;
         return true;
     };
-    if (!measure("up", up.path()) || !measure("down", down.path()))
+    if (!measure("up", up.path(), nullptr, nullptr) || !measure("down", down.path(), &downMs, &downPlainMs))
         return false;
+    // The plain loop stores nothing. The floor of storing the cards that came down: the very
+    // rows the sync stored, put into an empty folder of the same tables, indexes, identity
+    // trigger and search index through the SQLite C API in one transaction (as the import's
+    // limit is), the median of three. Against the plain requests and that floor together.
+    std::vector<double> floors;
+    for (int rep = 0; rep < 3; ++rep) {
+        QTemporaryDir empty;
+        floors.push_back(bench::plainInsert(down.path(), empty.path()));
+    }
+    const double floorMs = bench::median(floors);
+    const QString downLine = QStringLiteral("sync_down_%1_").arg(size);
+    bench::printLine(downLine + QStringLiteral("store_floor_ms"), floorMs);
+    bench::printLine(downLine + QStringLiteral("vs_plain_plus_store"), downMs / (downPlainMs + floorMs));
 
     cardsync::SyncResult r;
     const Timing idle = timedSync(up.path(), s, &r);
