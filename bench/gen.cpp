@@ -2,6 +2,7 @@
 
 #include "data/fileformat.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "data/sqlite.h"
 
 #include <QDir>
@@ -116,7 +117,7 @@ void prepareBook(const QString& folder, int n) {
         ::fsync(f.handle());
 }
 
-double plainInsert(const QString& from, const QString& emptyFolder) {
+double plainInsert(const QString& from, const QString& emptyFolder, bool indexAtEnd) {
     QVector<QVector<QVariant>> rows;
     QStringList cols, marks;
     {
@@ -144,6 +145,9 @@ double plainInsert(const QString& from, const QString& emptyFolder) {
     QElapsedTimer t;
     t.start();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    data::DeferredCardIndex index(db.connection());
+    if (indexAtEnd)
+        index.begin();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
     for (const QVector<QVariant>& r : rows) {
@@ -167,6 +171,7 @@ double plainInsert(const QString& from, const QString& emptyFolder) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
+    index.catchUp();
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     return double(t.nsecsElapsed()) / 1e6;
 }
