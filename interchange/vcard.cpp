@@ -197,7 +197,7 @@ void VCardReader::physicalLine(QByteArrayView line) {
 }
 
 void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
-    if (line.trimmed().isEmpty())
+    if (QByteArrayView(line).trimmed().isEmpty())
         return;
     const qsizetype colon = [&] {
         bool quoted = false;
@@ -209,9 +209,10 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         }
         return qsizetype(-1);
     }();
-    const QByteArray head = colon < 0 ? line : line.left(colon);
+    // the name and parameters are looked at where they are, without copies of them
+    const QByteArrayView head = colon < 0 ? QByteArrayView(line) : QByteArrayView(line).first(colon);
     // the name alone, compared in any case
-    const QByteArrayView name0 = QByteArrayView(head).trimmed();
+    const QByteArrayView name0 = head.trimmed();
     auto is = [](QByteArrayView v, const char* word) {
         const size_t n = std::strlen(word);
         return size_t(v.size()) == n && qstrnicmp(v.data(), word, n) == 0;
@@ -241,20 +242,23 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         return;
     }
     VProperty p;
-    const QList<QByteArray> parts = head.split(';');
-    QByteArray name = parts[0].trimmed();
+    // the parts between the semicolons: the name, then the parameters
+    qsizetype semi = head.indexOf(';');
+    QByteArrayView name = (semi < 0 ? head : head.first(semi)).trimmed();
     const qsizetype dot = name.indexOf('.');
     if (dot >= 0) {
-        p.group = QString::fromLatin1(name.left(dot));
-        name = name.mid(dot + 1);
+        p.group = QString::fromLatin1(name.first(dot));
+        name = name.sliced(dot + 1);
     }
     p.name = QString::fromLatin1(name).toUpper();
     bool qp = false;
-    for (int i = 1; i < parts.size(); ++i) {
-        const QByteArray param = parts[i].trimmed();
+    while (semi >= 0) {
+        const qsizetype start = semi + 1;
+        semi = head.indexOf(';', start);
+        const QByteArrayView param = head.sliced(start, (semi < 0 ? head.size() : semi) - start).trimmed();
         const qsizetype eq = param.indexOf('=');
-        const QString key = QString::fromLatin1(eq < 0 ? param : param.left(eq)).toUpper();
-        QString val = QString::fromUtf8(eq < 0 ? QByteArray() : param.mid(eq + 1));
+        const QString key = QString::fromLatin1(eq < 0 ? param : param.first(eq)).toUpper();
+        QString val = QString::fromUtf8(eq < 0 ? QByteArrayView() : param.sliced(eq + 1));
         if (val.startsWith(QLatin1Char('"')) && val.endsWith(QLatin1Char('"')) && val.size() >= 2)
             val = val.mid(1, val.size() - 2);
         if (eq < 0) {
