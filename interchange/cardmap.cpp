@@ -163,13 +163,27 @@ QString webAddress(const QString& url) {
 }
 
 void setCategory(CardValues& c, const QString& list) {
-    static const QRegularExpression separators(QStringLiteral("[,;]|:::"));
-    for (const QString& w : list.split(separators, Qt::SkipEmptyParts)) {
-        const QString code = categoryCode(w.trimmed().remove(QLatin1Char('*')));
-        if (!code.isEmpty()) {
-            setFirst(c, QStringLiteral("MF"), code);
-            return;
+    // the words between the separators "," ";" and ":::" (every vCard read asks: no pattern)
+    const qsizetype n = list.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= n;) {
+        qsizetype sep = 1;
+        if (i < n && list[i] != QLatin1Char(',') && list[i] != QLatin1Char(';')) {
+            if (!QStringView(list).sliced(i).startsWith(QLatin1String(":::"))) {
+                ++i;
+                continue;
+            }
+            sep = 3;
         }
+        if (i > from) {
+            const QString code = categoryCode(list.mid(from, i - from).trimmed().remove(QLatin1Char('*')));
+            if (!code.isEmpty()) {
+                setFirst(c, QStringLiteral("MF"), code);
+                return;
+            }
+        }
+        i += sep;
+        from = i;
     }
 }
 
