@@ -278,7 +278,8 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
             qp = qp || val.toUpper() == QLatin1String("QUOTED-PRINTABLE");
         }
     }
-    QByteArray raw = line.mid(colon + 1);
+    // the value where it is in the line, which outlives its decoding
+    QByteArray raw = QByteArray::fromRawData(line.constData() + colon + 1, line.size() - colon - 1);
     if (qp)
         raw = decodeQuotedPrintable(raw);
     bool ok = true;
