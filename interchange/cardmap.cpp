@@ -97,17 +97,8 @@ QString readDate(const QString& text) {
         return QString();
     // the usual form, as our own files write it, without a format parse
     if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
-        auto number = [&](int from, int n) {
-            int v = 0;
-            for (int i = from; i < from + n; ++i) {
-                if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
-                    return -1;
-                v = v * 10 + (s[i].unicode() - '0');
-            }
-            return v;
-        };
-        const QDate d(number(0, 4), number(5, 2), number(8, 2));
-        if (d.isValid() && number(0, 4) > 1800)
+        const QDate d(data::digitsAt(s, 0, 4), data::digitsAt(s, 5, 2), data::digitsAt(s, 8, 2));
+        if (d.isValid() && data::digitsAt(s, 0, 4) > 1800)
             return s;
     }
     QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
