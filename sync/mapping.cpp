@@ -16,9 +16,14 @@ namespace cardsync {
 
 QDateTime parseRev(const QString& text) {
     // the form the data file keeps, read for every card that goes: yyyy-MM-ddTHH:mm:ssZ
-    const QDateTime kept = data::normalRevTime(text);
-    if (kept.isValid())
-        return kept;
+    if (text.size() == 20 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':') &&
+        text[19] == QLatin1Char('Z')) {
+        const QDate date(data::digitsAt(text, 0, 4), data::digitsAt(text, 5, 2), data::digitsAt(text, 8, 2));
+        const QTime time(data::digitsAt(text, 11, 2), data::digitsAt(text, 14, 2), data::digitsAt(text, 17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
     QString t = text.trimmed();
     if (t.isEmpty())
         return {};
