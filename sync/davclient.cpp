@@ -588,6 +588,8 @@ Multistatus parseMultistatusSlowly(const QByteArray& xml) {
     return readMultistatus(slow);
 }
 
+static_assert(CURL_ERROR_SIZE <= 256, "the error buffer of DavClient is too small");
+
 DavClient::DavClient(const Settings& s) : settings_(s) {
     globalInit();
     base_ = s.url.trimmed();
@@ -602,9 +604,29 @@ DavClient::DavClient(const Settings& s) : settings_(s) {
         origin_.chop(1);
     basePath_ = u.path(QUrl::FullyEncoded);
     curl_ = curl_easy_init();
+    if (!curl_)
+        return;
+    // What every request has is set once: a sync makes one request per card, and setting the
+    // handle up anew for each cost about a tenth of libcurl's work
+    CURL* h = static_cast<CURL*>(curl_);
+    // the user and password go as a Basic header written once (libcurl would encode them again
+    // for every request); the handle never follows a redirect, so it goes to this server only
+    authorization_ = "Authorization: Basic " + (s.user.toUtf8() + ':' + s.pass.toUtf8()).toBase64();
+    caFile_ = s.caFile.toLocal8Bit();
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (!caFile_.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile_.constData());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeCb);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, headerCb);
 }
 
 DavClient::~DavClient() {
+    curl_slist_free_all(static_cast<curl_slist*>(list_));
     if (curl_)
         curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
@@ -646,41 +668,34 @@ Response DavClient::request(const char* method, const QString& href, const QByte
         return r;
     }
     ++requests_;
-    curl_easy_reset(h);
-    char error[CURL_ERROR_SIZE] = {0};
+    error_[0] = 0;
     Headers got;
     const QByteArray url = urlOf(href);
-    const QByteArray user = settings_.user.toUtf8(), pass = settings_.pass.toUtf8();
-    const QByteArray ca = settings_.caFile.toLocal8Bit();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method);
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, pass.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-    if (!ca.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeCb);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.body);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, headerCb);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &got);
     if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "DELETE") != 0) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);  // no body left from a request before
     }
-    curl_slist* list = nullptr;
-    for (const QByteArray& hd : headers) list = curl_slist_append(list, hd.constData());
-    list = curl_slist_append(list, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method);
+    // the same headers as the request before (every card's PUT, as a rule) keep their list
+    if (!list_ || headers != listFor_) {
+        curl_slist_free_all(static_cast<curl_slist*>(list_));
+        curl_slist* list = curl_slist_append(nullptr, authorization_.constData());
+        for (const QByteArray& hd : headers) list = curl_slist_append(list, hd.constData());
+        list = curl_slist_append(list, "Expect:");
+        list_ = list;
+        listFor_ = headers;
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    }
     const CURLcode rc = curl_easy_perform(h);
-    curl_slist_free_all(list);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
     if (rc != CURLE_OK) {
-        r.failure = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc));
+        r.failure = error_[0] ? QString::fromUtf8(error_) : QString::fromUtf8(curl_easy_strerror(rc));
         if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
             rc == CURLE_SSL_CONNECT_ERROR)
             r.failure.prepend(QString::fromUtf8("sunucunun sertifikasına güvenilemedi: "));

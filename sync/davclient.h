@@ -89,6 +89,11 @@ private:
     QString basePath_;   ///< the address book's path, percent-encoded
     void* curl_ = nullptr;
     int requests_ = 0;
+    QByteArray authorization_;  ///< the Basic header of the user and password
+    QByteArray caFile_;
+    char error_[256] = {};      ///< libcurl's words for a failed request (CURL_ERROR_SIZE)
+    void* list_ = nullptr;      ///< the header list last set, for listFor_
+    QList<QByteArray> listFor_;
 };
 
 /// Keys hrefs for comparison: the path, percent-decoded (a server may write %40 or @).
