@@ -99,6 +99,28 @@ void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPl
     }
 }
 
+void CardFields::texts(const data::Statement& st, int first, std::vector<QString>& byPlace) const {
+    const data::TableDef& cards = data::mustfirmadata();
+    byPlace.resize(size_t(cards.fields.size()));
+    for (QString& t : byPlace) t.clear();
+    sqlite3_stmt* h = st.handle();
+    for (int i = 0; i < names_.size(); ++i) {
+        const data::FieldDef* def = defs_[i];
+        if (!def)
+            continue;
+        QString& into = byPlace[size_t(def - cards.fields.constData())];
+        const int type = sqlite3_column_type(h, first + i);
+        if (def->type == data::FieldType::Text && type == SQLITE_NULL)
+            continue;
+        if (def->type == data::FieldType::Text && type == SQLITE_TEXT) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(h, first + i));
+            into = QString::fromUtf8(p, sqlite3_column_bytes(h, first + i));
+        } else {
+            into = text(i, data::fromStore(*def, st, first + i));
+        }
+    }
+}
+
 CardValues cardValues(const QStringList& fieldNames, const QVector<QVariant>& row) {
     return CardFields(fieldNames).values(row);
 }

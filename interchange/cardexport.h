@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace data {
+class Statement;
 struct FieldDef;
 struct TableDef;
 class Cursor;
@@ -40,6 +41,9 @@ public:
     /// The same texts of row r of rows read from the table's columns in order: a text field's
     /// stored text is taken as it is, without going through a value.
     void texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const;
+    /// The same texts of the statement's row, its table's columns from column first on, read
+    /// where SQLite keeps them (for work that goes card by card).
+    void texts(const data::Statement& st, int first, std::vector<QString>& byPlace) const;
 
 private:
     QStringList names_;

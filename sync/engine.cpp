@@ -80,7 +80,7 @@ const QByteArray kSyncable = data::userCardsSql().toLatin1();
 const char* kIdentityByKod = "SELECT Kod, UID_METNI(UID), REV_METNI(REV) FROM KartKimlik ORDER BY Kod";
 
 /// A check of a stored row: every column's kind and bytes.
-qint64 rowCheck(sqlite3_stmt* st, int from) {
+qint64 rowCheck(sqlite3_stmt* st, int from, int to = -1) {
     quint64 h = 1469598103934665603ull;
     // eight bytes at a time: the check runs over every card of the book on every sync
     auto mix = [&h](const void* p, int n) {
@@ -94,7 +94,7 @@ qint64 rowCheck(sqlite3_stmt* st, int from) {
         }
         for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
-    const int n = sqlite3_column_count(st);
+    const int n = to < 0 ? sqlite3_column_count(st) : to;
     for (int c = from; c < n; ++c) {
         const unsigned char type = static_cast<unsigned char>(sqlite3_column_type(st, c));
         mix(&type, 1);
@@ -297,6 +297,10 @@ private:
     bool writtenHere_ = false;  ///< cards were written here by this run
     // kept prepared: they run once or twice for every card
     data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_, uidStmt_;
+    /// A card as it goes up: the columns of checkStmt_, then its UID and whether it has other
+    /// values (with the data file's identities).
+    data::Statement sendStmt_;
+    std::vector<QString> sendTexts_;  ///< the texts of the card going up, by their field's place
     data::Statement scanIdentity_, scanState_;
     std::unique_ptr<interchange::CardExtraReader> extra_;
     std::unique_ptr<interchange::CardFields> fields_;
@@ -956,49 +960,63 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
 }
 
 bool Syncer::cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, qint64& check) {
-    if (!checkStmt_.valid())
-        checkOf(kod);  // prepares it
-    data::Statement& st = checkStmt_;
+    if (!sendStmt_.valid())
+        sendStmt_ = c_.prepare(
+            kimlik_ ? QStringLiteral("SELECT REV_METNI(k.REV), m.*, UID_METNI(k.UID), "
+                                     "EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod=m.Kod) FROM %1 m "
+                                     "LEFT JOIN KartKimlik k ON k.Kod=m.Kod WHERE m.Kod=?")
+                          .arg(QLatin1String(kCards))
+                    : QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
+    data::Statement& st = sendStmt_;
     st.reset();
     st.bind(1, kod);
     if (!st.step()) {
         st.reset();
         return false;
     }
-    // the check is of the very row the vCard is made from: what the state keeps is what went
-    check = rowCheck(st.handle(), 0);
-    interchange::StoredRows stored;
+    // one row holds the card, its change time, its UID and whether it has other values; the
+    // check is of the columns checkOf reads: what the state keeps is what went
+    const int columns = sqlite3_column_count(st.handle());
     const int from = kimlik_ ? 1 : 0;
-    stored.read(st, from, sqlite3_column_count(st.handle()) - from);
-    st.reset();
+    const int to = kimlik_ ? columns - 2 : columns;
+    check = rowCheck(st.handle(), 0, to);
+    bool others = false;
+    QString rev;
+    if (kimlik_) {
+        rev = st.text(0);
+        doc.uid = st.text(columns - 2);
+        others = st.int64(columns - 1) != 0;
+    }
     if (!fields_)
         fields_ = std::make_unique<interchange::CardFields>(fieldNames_);
-    interchange::CardData extra;
-    if (kimlik_) {
+    if (others) {
         if (!extra_)
             extra_ = std::make_unique<interchange::CardExtraReader>(c_);
+        interchange::CardData extra;
         extra_->read(kod, extra);
+        doc.others = extra.others;
     }
-    doc.others = extra.others;
-    doc.uid = extra.uid;
-    doc.rev = parseRev(extra.rev);
+    doc.rev = parseRev(rev);
     if (row.uid.isEmpty())  // a new card goes by the UID it has here
         row.uid = doc.uid.isEmpty() ? localUid(kod) : doc.uid;
     doc.uid = row.uid;
     if (!doc.rev.isValid())
         doc.rev = now();
-    // most cards are plain: written the quick way from their stored texts
+    // most cards are plain: written the quick way from their stored texts, read where SQLite
+    // holds them
     if (doc.others.isEmpty()) {
-        std::vector<QString> texts;
-        fields_->texts(stored, 0, texts);
-        if (plainToVCard(texts, doc.uid, doc.rev, body))
+        fields_->texts(st, from, sendTexts_);
+        if (plainToVCard(sendTexts_, doc.uid, doc.rev, body)) {
+            st.reset();
             return true;
+        }
     }
     const data::TableDef& t = cur_->table();
     QVector<QVariant> values(t.fields.size());
     for (int i = 0; i < t.fields.size(); ++i)
         if (i != kodField_)
-            values[i] = data::fromStore(t.fields[i], stored.value(0, i));
+            values[i] = data::fromStore(t.fields[i], st, from + i);
+    st.reset();
     doc.values = fields_->values(values);
     body = toVCard(doc);
     return true;
