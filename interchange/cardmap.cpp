@@ -1153,20 +1153,27 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         line.resize(0);
         line += name;
     };
+    // the runs between characters to escape go in whole: a card's texts have few such
     auto esc = [&](const QString& t) {
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const QChar c = t[i];
-            if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+        const QChar* p = t.constData();
+        const qsizetype n = t.size();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            if (c == u'\\' || c == u',' || c == u';') {
+                line.append(p + from, i - from);
                 line += QLatin1Char('\\');
-            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                from = i;  // the character itself goes with the next run
+            } else if (c == u'\r' || c == u'\n') {
                 // a line break as escapeValue writes it
-                if (c == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                line.append(p + from, i - from);
+                if (c == u'\r' && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
                     ++i;
                 line += QLatin1String("\\n");
-                continue;
+                from = i + 1;
             }
-            line += c;
         }
+        line.append(p + from, n - from);
     };
     const auto nm = splitName(isim);
     start(QLatin1String("N:"));
