@@ -12,8 +12,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace interchange {
 
@@ -234,6 +237,12 @@ QVariant StoredRows::value(int r, int i) const {
     }
 }
 
+void StoredRows::clear() {
+    cells_.clear();
+    starts_.clear();
+    texts_.resize(0);
+}
+
 void StoredRows::reserve(int rows, int n, int bytes) {
     starts_.reserve(size_t(rows));
     cells_.reserve(size_t(rows) * size_t(n));
@@ -274,29 +283,32 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const CardFields fields(names);
     const int total = options.progress ? cards.count() : 0;
     int written = 0;
-    // the cards are read here and written out on other threads, batch by batch, in order
+    // the cards are read here and written out by a few steady threads, batch by batch; the
+    // batches come back to the file in order and are used again, so that the memory of a pass
+    // is the same however many cards it has
     struct Batch {
         StoredRows rows;
         std::vector<CardData> extras;
+        QByteArray text;
+        bool done = false;
     };
     const int version = options.version;
     const bool vcard = options.vcard;
     const data::TableDef& table = c.table();
-    auto format = [&fields, &table, version, vcard, others](std::shared_ptr<Batch> batch) {
-        QByteArray text;
-        text.reserve(qsizetype(batch->extras.size()) * 1024);
-        QVector<QVariant> row(table.fields.size());
-        std::vector<QString> texts;
-        for (int r = 0; r < batch->rows.count(); ++r) {
-            CardData& extra = batch->extras[size_t(r)];
+    auto format = [&fields, &table, version, vcard, others](Batch& batch, QVector<QVariant>& row,
+                                                            std::vector<QString>& texts) {
+        QByteArray& text = batch.text;
+        text.resize(0);
+        for (int r = 0; r < batch.rows.count(); ++r) {
+            CardData& extra = batch.extras[size_t(r)];
             // most cards are written the quick way, from the stored texts; the rest as every card
             // once was
             if (vcard && extra.others.isEmpty()) {
-                fields.texts(batch->rows, r, texts);
+                fields.texts(batch.rows, r, texts);
                 if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
                     continue;
             }
-            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch->rows.value(r, i));
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch.rows.value(r, i));
             if (vcard) {
                 extra.values = fields.values(row);
                 text += vcardFromCard(extra, version);
@@ -304,38 +316,113 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
                 text += csvLine(csvRow(row, extra, others));
             }
         }
-        return text;
-    };
-    std::deque<std::future<QByteArray>> pending;
-    auto writeFirst = [&] {
-        out.write(pending.front().get());
-        pending.pop_front();
     };
     const int batchCards = 256;
-    const size_t inFlight = 4;
+    const int writers = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const size_t inFlight = size_t(3 * writers);  // batches being read, written or waiting
+    std::mutex m;
+    std::condition_variable work, finished;
+    std::deque<Batch*> queue;  // read, waiting for a writer
+    bool stop = false;
+    std::exception_ptr failed;
+    std::vector<std::thread> pool;
+    for (int w = 0; w < writers; ++w)
+        pool.emplace_back([&] {
+            QVector<QVariant> row(table.fields.size());
+            std::vector<QString> texts;
+            std::unique_lock<std::mutex> lock(m);
+            for (;;) {
+                work.wait(lock, [&] { return stop || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                Batch* b = queue.front();
+                queue.pop_front();
+                lock.unlock();
+                try {
+                    format(*b, row, texts);
+                } catch (...) {
+                    lock.lock();
+                    if (!failed)
+                        failed = std::current_exception();
+                    lock.unlock();
+                }
+                lock.lock();
+                b->done = true;
+                finished.notify_all();
+            }
+        });
+    std::vector<std::unique_ptr<Batch>> spare;
+    std::deque<std::unique_ptr<Batch>> order;  // handed to the writers, in the file's order
+    auto writeFront = [&](bool wait) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (wait)
+                finished.wait(lock, [&] { return order.front()->done; });
+            else if (!order.front()->done)
+                return false;
+        }
+        std::unique_ptr<Batch> b = std::move(order.front());
+        order.pop_front();
+        out.write(b->text);
+        b->rows.clear();
+        b->extras.clear();
+        b->done = false;
+        spare.push_back(std::move(b));
+        return true;
+    };
     auto newBatch = [&] {
-        auto b = std::make_shared<Batch>();
+        if (!spare.empty()) {
+            std::unique_ptr<Batch> b = std::move(spare.back());
+            spare.pop_back();
+            return b;
+        }
+        auto b = std::make_unique<Batch>();
         b->rows.reserve(batchCards, table.fields.size(), 512);
         b->extras.reserve(size_t(batchCards));
+        b->text.reserve(qsizetype(batchCards) * 1024);
         return b;
     };
-    auto batch = newBatch();
-    while (cards.next(batch->rows)) {
-        batch->extras.push_back(cards.extra());
-        if (batch->extras.size() < size_t(batchCards))
-            continue;
-        pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-        batch = newBatch();
-        if (pending.size() >= inFlight)
-            writeFirst();
-        written += batchCards;
-        if (options.progress)
-            options.progress(written, total);
+    auto hand = [&](std::unique_ptr<Batch> b) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            queue.push_back(b.get());
+        }
+        work.notify_one();
+        order.push_back(std::move(b));
+        while (!order.empty() && writeFront(order.size() >= inFlight)) {
+        }
+    };
+    auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        work.notify_all();
+        for (std::thread& t : pool) t.join();
+    };
+    try {
+        std::unique_ptr<Batch> batch = newBatch();
+        while (cards.next(batch->rows)) {
+            batch->extras.push_back(cards.extra());
+            if (batch->extras.size() < size_t(batchCards))
+                continue;
+            hand(std::move(batch));
+            batch = newBatch();
+            written += batchCards;
+            if (options.progress)
+                options.progress(written, total);
+        }
+        written += int(batch->extras.size());
+        if (!batch->extras.empty())
+            hand(std::move(batch));
+        while (!order.empty()) writeFront(true);
+    } catch (...) {
+        finish();
+        throw;
     }
-    written += int(batch->extras.size());
-    if (!batch->extras.empty())
-        pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-    while (!pending.empty()) writeFirst();
+    finish();
+    if (failed)
+        std::rethrow_exception(failed);
     if (options.progress)
         options.progress(written, std::max(total, written));
     if (!out.commit())

@@ -75,6 +75,8 @@ public:
     int count() const { return int(starts_.size()); }
     /// Makes room for rows of n columns, with about bytes of text each.
     void reserve(int rows, int n, int bytes);
+    /// Forgets the rows, keeping the room they took for the next ones.
+    void clear();
     /// Column i of row r, as data::Statement::value gives it.
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
