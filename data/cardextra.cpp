@@ -430,6 +430,28 @@ QString revNow() {
 }
 
 QString normalRev(const QString& text) {
+    // the form it gives, as the identity table's times are read out: kept as it is when it is a
+    // real time of day on a real day
+    if (text.size() == 20) {
+        const QChar* c = text.constData();
+        auto number = [c](int from, int n) {
+            int v = 0;
+            for (int i = from; i < from + n; ++i) {
+                const char16_t u = c[i].unicode();
+                if (u < '0' || u > '9')
+                    return -1;
+                v = v * 10 + (u - '0');
+            }
+            return v;
+        };
+        if (c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-') && c[10] == QLatin1Char('T') &&
+            c[13] == QLatin1Char(':') && c[16] == QLatin1Char(':') && c[19] == QLatin1Char('Z')) {
+            const int h = number(11, 2), m = number(14, 2), sec = number(17, 2);
+            if (QDate::isValid(number(0, 4), number(5, 2), number(8, 2)) && h >= 0 && h < 24 && m >= 0 &&
+                m < 60 && sec >= 0 && sec < 60)
+                return text;
+        }
+    }
     const QString s = text.trimmed();
     QDateTime t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid()) {

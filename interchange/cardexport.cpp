@@ -59,6 +59,9 @@ CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
         defs_ << (f >= 0 ? &cards.fields[f] : nullptr);
     }
     for (int i = 0; i < names_.size(); ++i) byName_.push_back(i);
+    for (int place = 0; place < cards.fields.size(); ++place)
+        if (!defs_.contains(&cards.fields[place]))
+            unnamed_.push_back(place);
     std::stable_sort(byName_.begin(), byName_.end(), [this](int a, int b) { return names_[a] < names_[b]; });
 }
 
@@ -91,7 +94,10 @@ void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPla
 
 void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const {
     const data::TableDef& cards = data::mustfirmadata();
-    byPlace.assign(size_t(cards.fields.size()), QString());
+    // the texts of the card before are written over, keeping their room
+    if (byPlace.size() != size_t(cards.fields.size()))
+        byPlace.assign(size_t(cards.fields.size()), QString());
+    for (const int place : unnamed_) byPlace[size_t(place)].clear();
     for (int i = 0; i < names_.size(); ++i) {
         const data::FieldDef* def = defs_[i];
         if (!def)
@@ -138,6 +144,7 @@ ExportQuery exportQuery(data::Cursor& cards) {
     q.sql = exportCardsSql(table, f.sql, ix ? ix->fields + ix->covering : table.primary);
     q.where = f.sql;
     q.binds = f.binds;
+    q.order = ix ? ix->fields + ix->covering : table.primary;
     return q;
 }
 
@@ -145,20 +152,28 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
     const ExportQuery q = exportQuery(cards);
     where_ = q.where;
     binds_ = q.binds;
-    // the cards are read in name order, which comes back to each page of the table many times
-    // over a big book: a cache the size of the work keeps them for the pass
+    // the cards of a part are read in the order of the table, which still comes back to each of
+    // its pages over a big book: a cache the size of the work keeps them for the pass
     try {
         cacheWas_ = c_.setCacheKib(bulkCacheKib(c_.fileBytes(), 0));
     } catch (const data::Error&) {
         // the pass reads with the cache it has
     }
-    st_ = std::make_unique<data::Statement>(c_.prepare(q.sql));
-    for (int i = 0; i < binds_.size(); ++i) st_->bind(i + 1, binds_[i]);
-    pending_ = st_->step();
+    // the view's order as the export's statement has it: the index's fields, then the row id
+    QStringList by;
+    for (const QString& n : q.order) by << data::quoteIdent(n);
+    by << QStringLiteral("rowid");
+    keys_ = std::make_unique<data::Statement>(
+        c_.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+                       .arg(data::quoteIdent(table_.name),
+                            where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, by.join(QLatin1Char(',')))));
+    for (int i = 0; i < binds_.size(); ++i) keys_->bind(i + 1, binds_[i]);
+    card_ = std::make_unique<data::Statement>(c_.prepare(exportCardsSql(table_, QStringLiteral("rowid = ?"), {})));
 }
 
 ExportCards::~ExportCards() {
-    st_.reset();
+    keys_.reset();
+    card_.reset();
     if (cacheWas_) {
         try {
             c_.setCacheKib(cacheWas_);
@@ -175,42 +190,101 @@ int ExportCards::count() {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-bool ExportCards::next(StoredRows& rows) {
-    if (!pending_)
+bool ExportCards::readPart() {
+    // the next cards of the view, by their row ids
+    const size_t partCards = 8192;
+    std::vector<std::pair<qint64, int>> ids;
+    ids.reserve(partCards);
+    while (keysLeft_ && ids.size() < partCards) {
+        if (!keys_->step()) {
+            keysLeft_ = false;
+            break;
+        }
+        ids.emplace_back(keys_->int64(0), int(ids.size()));
+    }
+    if (ids.empty())
         return false;
+    std::sort(ids.begin(), ids.end());
+    part_.clear();
+    extras_.resize(ids.size());
+    place_.assign(ids.size(), -1);
+    at_ = 0;
     const int n = table_.fields.size();
-    rowid_ = st_->int64(0);
-    rows.read(*st_, 1, n);
-    extra_.others.clear();
-    extra_.uid = st_->text(n + 1);
-    extra_.rev = st_->text(n + 2);
-    // the card's rows, one for each of its other values
-    do {
-        if (!st_->isNull(n + 3))
-            extra_.others.push_back({st_->text(n + 3), st_->text(n + 4), st_->text(n + 5)});
-        pending_ = st_->step();
-    } while (pending_ && st_->int64(0) == rowid_);
+    for (const auto& [rowid, place] : ids) {
+        card_->reset();
+        card_->bind(1, rowid);
+        if (!card_->step())
+            continue;  // gone: only a pass outside a read transaction could see that
+        const int r = part_.count();
+        part_.read(*card_, 1, n);
+        CardData& extra = extras_[size_t(r)];
+        extra.others.clear();
+        extra.uid = card_->text(n + 1);
+        extra.rev = card_->text(n + 2);
+        // the card's rows, one for each of its other values
+        do {
+            if (!card_->isNull(n + 3))
+                extra.others.push_back({card_->text(n + 3), card_->text(n + 4), card_->text(n + 5)});
+        } while (card_->step());
+        place_[size_t(place)] = r;
+    }
+    card_->reset();
     return true;
+}
+
+bool ExportCards::next(StoredRows& rows) {
+    for (;;) {
+        while (at_ < place_.size()) {
+            row_ = place_[at_++];
+            if (row_ < 0)
+                continue;
+            rows.append(part_, row_);
+            return true;
+        }
+        if (!readPart())
+            return false;
+    }
+}
+
+void StoredRows::append(const StoredRows& from, int r) {
+    // a row's cells lie together, and so do its texts: each is copied in one piece, the texts'
+    // places moved by where they now begin
+    const size_t first = size_t(from.starts_[size_t(r)]);
+    const size_t end = size_t(r) + 1 < from.starts_.size() ? size_t(from.starts_[size_t(r) + 1]) : from.cells_.size();
+    const qint64 textFrom = size_t(r) < from.textStarts_.size() ? from.textStarts_[size_t(r)] : 0;
+    const qint64 textEnd = size_t(r) + 1 < from.textStarts_.size() ? from.textStarts_[size_t(r) + 1] : from.texts_.size();
+    const qint64 moved = texts_.size() - textFrom;
+    starts_.push_back(int(cells_.size()));
+    textStarts_.push_back(texts_.size());
+    texts_.append(from.texts_.constData() + textFrom, textEnd - textFrom);
+    const size_t at = cells_.size();
+    cells_.insert(cells_.end(), from.cells_.begin() + qptrdiff(first), from.cells_.begin() + qptrdiff(end));
+    for (size_t i = at; i < cells_.size(); ++i)
+        if (cells_[i].type == SQLITE_TEXT || cells_[i].type == SQLITE_BLOB)
+            cells_[i].from += moved;
 }
 
 void StoredRows::read(data::Statement& st, int first, int n) {
     sqlite3_stmt* h = st.handle();
     starts_.push_back(int(cells_.size()));
+    textStarts_.push_back(texts_.size());
     for (int i = 0; i < n; ++i) {
-        Cell c{sqlite3_column_type(h, first + i), 0, 0, 0, 0.0};
+        // one call into the statement for each column: the value's own calls take no lock
+        sqlite3_value* v = sqlite3_column_value(h, first + i);
+        Cell c{sqlite3_value_type(v), 0, {0}};
         switch (c.type) {
             case SQLITE_INTEGER:
-                c.integer = sqlite3_column_int64(h, first + i);
+                c.integer = sqlite3_value_int64(v);
                 break;
             case SQLITE_FLOAT:
-                c.real = sqlite3_column_double(h, first + i);
+                c.real = sqlite3_value_double(v);
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const void* p = c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(h, first + i))
-                                                      : sqlite3_column_blob(h, first + i);
-                c.from = int(texts_.size());
-                c.size = sqlite3_column_bytes(h, first + i);
+                const void* p = c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
+                                                      : sqlite3_value_blob(v);
+                c.from = texts_.size();
+                c.size = sqlite3_value_bytes(v);
                 texts_.append(static_cast<const char*>(p), c.size);
                 break;
             }
@@ -240,11 +314,13 @@ QVariant StoredRows::value(int r, int i) const {
 void StoredRows::clear() {
     cells_.clear();
     starts_.clear();
+    textStarts_.clear();
     texts_.resize(0);
 }
 
 void StoredRows::reserve(int rows, int n, int bytes) {
     starts_.reserve(size_t(rows));
+    textStarts_.reserve(size_t(rows));
     cells_.reserve(size_t(rows) * size_t(n));
     texts_.reserve(qsizetype(rows) * bytes);
 }
@@ -257,7 +333,18 @@ bool StoredRows::text(int r, int i, QString& into) const {
     }
     if (c.type != SQLITE_TEXT)
         return false;
-    into = QString::fromUtf8(texts_.constData() + c.from, c.size);
+    // a text of plain ASCII letters, most of them, goes into the room the text had before
+    const char* p = texts_.constData() + c.from;
+    into.resize(c.size);
+    char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    for (int k = 0; k < c.size; ++k) {
+        const unsigned char b = static_cast<unsigned char>(p[k]);
+        if (b >= 0x80) {
+            into = QString::fromUtf8(p, c.size);
+            return true;
+        }
+        d[k] = b;
+    }
     return true;
 }
 

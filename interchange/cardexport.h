@@ -45,6 +45,7 @@ private:
     QStringList names_;
     QVector<const data::FieldDef*> defs_;
     std::vector<int> byName_;  ///< the places of the names, in the names' order
+    std::vector<int> unnamed_;  ///< the places of the table's fields that are not named
     QString text(int i, const QVariant& value) const;
 };
 
@@ -77,6 +78,8 @@ public:
     void reserve(int rows, int n, int bytes);
     /// Forgets the rows, keeping the room they took for the next ones.
     void clear();
+    /// Adds a copy of row r of other rows.
+    void append(const StoredRows& from, int r);
     /// Column i of row r, as data::Statement::value gives it.
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
@@ -84,13 +87,17 @@ public:
 
 private:
     struct Cell {
-        int type;        ///< SQLite's kind of the value
-        int from, size;  ///< of a text or blob in texts_
-        qint64 integer;
-        double real;
+        int type;  ///< SQLite's kind of the value
+        int size;  ///< of a text or blob
+        union {
+            qint64 integer;
+            double real;
+            qint64 from;  ///< where a text or blob begins in texts_
+        };
     };
     std::vector<Cell> cells_;
-    std::vector<int> starts_;  ///< each row's first cell
+    std::vector<int> starts_;          ///< each row's first cell
+    std::vector<qint64> textStarts_;  ///< where each row's texts begin
     QByteArray texts_;
 };
 
@@ -105,12 +112,15 @@ struct ExportQuery {
     QString sql;
     QString where;  ///< the filter's condition alone
     QVariantList binds;
+    QStringList order;  ///< the fields of the view's order, before the row id
 };
 ExportQuery exportQuery(data::Cursor& cards);
 
 /// The cards of an export in one ordered pass: the cards of a cursor's view (its filter and
-/// order; it need not be open), each with its identity and other values, read by one statement
-/// that joins them in, as the cards go by.
+/// order; it need not be open), each with its identity and other values. The view's order is
+/// taken from its index a few thousand cards at a time, and the cards of each such part are
+/// read in the order they are stored in, so that a big book is not read a page of the table
+/// for each card; they are given out in the view's order.
 class ExportCards {
 public:
     explicit ExportCards(data::Cursor& cards);
@@ -120,18 +130,24 @@ public:
     /// Moves to the next card, its stored row added to rows; false after the last one.
     bool next(StoredRows& rows);
     /// Its other values, uid and rev (values left empty).
-    const CardData& extra() const { return extra_; }
+    const CardData& extra() const { return extras_[size_t(row_)]; }
 
 private:
+    bool readPart();
+
     data::Connection& c_;
     const data::TableDef& table_;
     QString where_;
     QVariantList binds_;
-    std::unique_ptr<data::Statement> st_;
-    bool pending_ = false;  ///< the statement stands on the next card's first row
-    qint64 rowid_ = 0;
-    CardData extra_;
-    int cacheWas_ = 0;  ///< the connection's cache before the pass (KiB), or 0
+    std::unique_ptr<data::Statement> keys_;  ///< the row ids of the view, in its order
+    std::unique_ptr<data::Statement> card_;  ///< one card by its row id, joined as the export reads it
+    bool keysLeft_ = true;
+    StoredRows part_;               ///< the cards of the part, in the order they are stored in
+    std::vector<CardData> extras_;  ///< by the rows of part_
+    std::vector<int> place_;        ///< the rows of part_ in the view's order
+    size_t at_ = 0;                 ///< the next of place_
+    int row_ = 0;                   ///< the current card's row in part_
+    int cacheWas_ = 0;              ///< the connection's cache before the pass (KiB), or 0
 };
 
 struct ExportOptions {

@@ -217,7 +217,26 @@ bool fits(const QString& field, const QString& text) {
 
 }  // namespace
 
+namespace {
+
+// A number already written the Turkish way, "0ddd ddd dd dd" with no leading 0 or 1 after the
+// first 0: the form turkishNumber gives
+bool writtenTurkish(const QString& s) {
+    if (s.size() != 14 || s[0] != QLatin1Char('0') || s[1] < QLatin1Char('2') || s[1] > QLatin1Char('9'))
+        return false;
+    for (int i = 2; i < 14; ++i) {
+        const char16_t u = s[i].unicode();
+        if (i == 4 || i == 8 || i == 11 ? u != ' ' : (u < '0' || u > '9'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString turkishNumber(const QString& text) {
+    if (writtenTurkish(text))
+        return text;
     const QString t = text.trimmed();
     for (QChar c : t)
         if (!c.isDigit() && c != QLatin1Char(' ') && c != QLatin1Char('+') && c != QLatin1Char('(') &&
@@ -578,6 +597,8 @@ namespace {
 
 // A Turkish mobile number: 05xx after the trunk or country prefix
 bool mobileNumber(const QString& number) {
+    if (writtenTurkish(number))
+        return number[1] == QLatin1Char('5');
     QString d = digits(number);
     if (d.startsWith(QLatin1String("0090")))
         d = d.mid(4);
