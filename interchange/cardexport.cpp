@@ -168,7 +168,10 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
                        .arg(data::quoteIdent(table_.name),
                             where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, by.join(QLatin1Char(',')))));
     for (int i = 0; i < binds_.size(); ++i) keys_->bind(i + 1, binds_[i]);
-    card_ = std::make_unique<data::Statement>(c_.prepare(exportCardsSql(table_, QStringLiteral("rowid = ?"), {})));
+    QStringList marks;
+    for (int j = 0; j < kGroup; ++j) marks << QStringLiteral("?");
+    card_ = std::make_unique<data::Statement>(c_.prepare(
+        exportCardsSql(table_, QStringLiteral("rowid IN (%1)").arg(marks.join(QLatin1Char(','))), {})));
 }
 
 ExportCards::~ExportCards() {
@@ -210,23 +213,32 @@ bool ExportCards::readPart() {
     place_.assign(ids.size(), -1);
     at_ = 0;
     const int n = table_.fields.size();
-    for (const auto& [rowid, place] : ids) {
+    sqlite3_stmt* h = card_->handle();
+    // a group of cards a statement, the last group filled up with its last card
+    for (size_t k = 0; k < ids.size(); k += size_t(kGroup)) {
+        const size_t end = std::min(k + size_t(kGroup), ids.size());
         card_->reset();
-        card_->bind(1, rowid);
-        if (!card_->step())
-            continue;  // gone: only a pass outside a read transaction could see that
-        const int r = part_.count();
-        part_.read(*card_, 1, n);
-        CardData& extra = extras_[size_t(r)];
-        extra.others.clear();
-        extra.uid = card_->text(n + 1);
-        extra.rev = card_->text(n + 2);
-        // the card's rows, one for each of its other values
-        do {
-            if (!card_->isNull(n + 3))
-                extra.others.push_back({card_->text(n + 3), card_->text(n + 4), card_->text(n + 5)});
-        } while (card_->step());
-        place_[size_t(place)] = r;
+        for (int j = 0; j < kGroup; ++j) sqlite3_bind_int64(h, j + 1, ids[std::min(k + size_t(j), end - 1)].first);
+        size_t at = k;
+        bool row = card_->step();
+        while (row) {
+            const qint64 rowid = card_->int64(0);
+            while (at < end && ids[at].first < rowid) ++at;  // gone: only a pass outside a read transaction sees that
+            const int r = part_.count();
+            part_.read(*card_, 1, n);
+            CardData& extra = extras_[size_t(r)];
+            extra.others.clear();
+            extra.uid = card_->text(n + 1);
+            extra.rev = card_->text(n + 2);
+            // the card's rows, one for each of its other values
+            do {
+                if (!card_->isNull(n + 3))
+                    extra.others.push_back({card_->text(n + 3), card_->text(n + 4), card_->text(n + 5)});
+                row = card_->step();
+            } while (row && card_->int64(0) == rowid);
+            if (at < end && ids[at].first == rowid)
+                place_[size_t(ids[at++].second)] = r;
+        }
     }
     card_->reset();
     return true;

@@ -134,13 +134,14 @@ public:
 
 private:
     bool readPart();
+    static constexpr int kGroup = 64;  ///< cards read by one run of card_
 
     data::Connection& c_;
     const data::TableDef& table_;
     QString where_;
     QVariantList binds_;
     std::unique_ptr<data::Statement> keys_;  ///< the row ids of the view, in its order
-    std::unique_ptr<data::Statement> card_;  ///< one card by its row id, joined as the export reads it
+    std::unique_ptr<data::Statement> card_;  ///< cards by their row ids, joined as the export reads them
     bool keysLeft_ = true;
     StoredRows part_;               ///< the cards of the part, in the order they are stored in
     std::vector<CardData> extras_;  ///< by the rows of part_

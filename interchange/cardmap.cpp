@@ -215,6 +215,11 @@ bool fits(const QString& field, const QString& text) {
     return size <= 0 || text.size() <= size;
 }
 
+// The same for a field already looked up
+bool fitsField(const data::FieldDef& field, const QString& text) {
+    return field.size <= 0 || text.size() <= field.size;
+}
+
 }  // namespace
 
 namespace {
@@ -1123,7 +1128,7 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         for (const QString& n : phones[home])
             if (n.isEmpty() || !plainNumber(n))
                 return false;
-        if (!fits(compared[size_t(home ? sf.evTelefon : sf.telefon)].def->name, all))
+        if (!fitsField(*compared[size_t(home ? sf.evTelefon : sf.telefon)].def, all))
             return false;
     }
     // the addresses, each as the card has it when it comes back whole
@@ -1137,7 +1142,7 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
                 return false;
         if (!ilce.isEmpty() && il.isEmpty())
             return false;
-        if (code == QLatin1String("0") || code.size() > 5 || !fits(compared[size_t(sf.adres[home])].def->name, street))
+        if (code == QLatin1String("0") || code.size() > 5 || !fitsField(*compared[size_t(sf.adres[home])].def, street))
             return false;
         for (QChar c : code)
             if (!c.isDigit())
