@@ -168,6 +168,7 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
                        .arg(data::quoteIdent(table_.name),
                             where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, by.join(QLatin1Char(',')))));
     for (int i = 0; i < binds_.size(); ++i) keys_->bind(i + 1, binds_[i]);
+    part_.reserve(kPart, table_.fields.size(), 512);
     QStringList marks;
     for (int j = 0; j < kGroup; ++j) marks << QStringLiteral("?");
     card_ = std::make_unique<data::Statement>(c_.prepare(
@@ -195,7 +196,7 @@ int ExportCards::count() {
 
 bool ExportCards::readPart() {
     // the next cards of the view, by their row ids
-    const size_t partCards = 8192;
+    const size_t partCards = size_t(kPart);
     std::vector<std::pair<qint64, int>> ids;
     ids.reserve(partCards);
     while (keysLeft_ && ids.size() < partCards) {

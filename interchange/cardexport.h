@@ -134,7 +134,8 @@ public:
 
 private:
     bool readPart();
-    static constexpr int kGroup = 64;  ///< cards read by one run of card_
+    static constexpr int kPart = 8192;  ///< cards taken in the view's order, read in the table's
+    static constexpr int kGroup = 64;   ///< cards read by one run of card_
 
     data::Connection& c_;
     const data::TableDef& table_;
