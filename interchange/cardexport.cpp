@@ -503,7 +503,7 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     try {
         std::unique_ptr<Batch> batch = newBatch();
         while (cards.next(batch->rows)) {
-            batch->extras.push_back(cards.extra());
+            batch->extras.push_back(std::move(cards.extra()));
             if (batch->extras.size() < size_t(batchCards))
                 continue;
             hand(std::move(batch));

@@ -129,8 +129,8 @@ public:
     int count();
     /// Moves to the next card, its stored row added to rows; false after the last one.
     bool next(StoredRows& rows);
-    /// Its other values, uid and rev (values left empty).
-    const CardData& extra() const { return extras_[size_t(row_)]; }
+    /// Its other values, uid and rev (values left empty), for the caller to keep or take.
+    CardData& extra() { return extras_[size_t(row_)]; }
 
 private:
     bool readPart();
