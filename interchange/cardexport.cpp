@@ -168,7 +168,6 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
                        .arg(data::quoteIdent(table_.name),
                             where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, by.join(QLatin1Char(',')))));
     for (int i = 0; i < binds_.size(); ++i) keys_->bind(i + 1, binds_[i]);
-    part_.reserve(kPart, table_.fields.size(), 512);
     QStringList marks;
     for (int j = 0; j < kGroup; ++j) marks << QStringLiteral("?");
     card_ = std::make_unique<data::Statement>(c_.prepare(
@@ -194,12 +193,11 @@ int ExportCards::count() {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-bool ExportCards::readPart() {
+bool ExportCards::next(ExportPart& part) {
     // the next cards of the view, by their row ids
-    const size_t partCards = size_t(kPart);
     std::vector<std::pair<qint64, int>> ids;
-    ids.reserve(partCards);
-    while (keysLeft_ && ids.size() < partCards) {
+    ids.reserve(size_t(kPart));
+    while (keysLeft_ && ids.size() < size_t(kPart)) {
         if (!keys_->step()) {
             keysLeft_ = false;
             break;
@@ -209,10 +207,9 @@ bool ExportCards::readPart() {
     if (ids.empty())
         return false;
     std::sort(ids.begin(), ids.end());
-    part_.clear();
-    extras_.resize(ids.size());
-    place_.assign(ids.size(), -1);
-    at_ = 0;
+    part.rows.clear();
+    part.extras.resize(ids.size());
+    std::vector<int> place(ids.size(), -1);
     const int n = table_.fields.size();
     sqlite3_stmt* h = card_->handle();
     // a group of cards a statement, the last group filled up with its last card
@@ -225,9 +222,9 @@ bool ExportCards::readPart() {
         while (row) {
             const qint64 rowid = card_->int64(0);
             while (at < end && ids[at].first < rowid) ++at;  // gone: only a pass outside a read transaction sees that
-            const int r = part_.count();
-            part_.read(*card_, 1, n);
-            CardData& extra = extras_[size_t(r)];
+            const int r = part.rows.count();
+            part.rows.read(*card_, 1, n);
+            CardData& extra = part.extras[size_t(r)];
             extra.others.clear();
             extra.uid = card_->text(n + 1);
             extra.rev = card_->text(n + 2);
@@ -238,49 +235,21 @@ bool ExportCards::readPart() {
                 row = card_->step();
             } while (row && card_->int64(0) == rowid);
             if (at < end && ids[at].first == rowid)
-                place_[size_t(ids[at++].second)] = r;
+                place[size_t(ids[at++].second)] = r;
         }
     }
     card_->reset();
+    part.extras.resize(size_t(part.rows.count()));
+    part.order.clear();
+    for (const int r : place)
+        if (r >= 0)
+            part.order.push_back(r);
     return true;
-}
-
-bool ExportCards::next(StoredRows& rows) {
-    for (;;) {
-        while (at_ < place_.size()) {
-            row_ = place_[at_++];
-            if (row_ < 0)
-                continue;
-            rows.append(part_, row_);
-            return true;
-        }
-        if (!readPart())
-            return false;
-    }
-}
-
-void StoredRows::append(const StoredRows& from, int r) {
-    // a row's cells lie together, and so do its texts: each is copied in one piece, the texts'
-    // places moved by where they now begin
-    const size_t first = size_t(from.starts_[size_t(r)]);
-    const size_t end = size_t(r) + 1 < from.starts_.size() ? size_t(from.starts_[size_t(r) + 1]) : from.cells_.size();
-    const qint64 textFrom = size_t(r) < from.textStarts_.size() ? from.textStarts_[size_t(r)] : 0;
-    const qint64 textEnd = size_t(r) + 1 < from.textStarts_.size() ? from.textStarts_[size_t(r) + 1] : from.texts_.size();
-    const qint64 moved = texts_.size() - textFrom;
-    starts_.push_back(int(cells_.size()));
-    textStarts_.push_back(texts_.size());
-    texts_.append(from.texts_.constData() + textFrom, textEnd - textFrom);
-    const size_t at = cells_.size();
-    cells_.insert(cells_.end(), from.cells_.begin() + qptrdiff(first), from.cells_.begin() + qptrdiff(end));
-    for (size_t i = at; i < cells_.size(); ++i)
-        if (cells_[i].type == SQLITE_TEXT || cells_[i].type == SQLITE_BLOB)
-            cells_[i].from += moved;
 }
 
 void StoredRows::read(data::Statement& st, int first, int n) {
     sqlite3_stmt* h = st.handle();
     starts_.push_back(int(cells_.size()));
-    textStarts_.push_back(texts_.size());
     for (int i = 0; i < n; ++i) {
         // one call into the statement for each column: the value's own calls take no lock
         sqlite3_value* v = sqlite3_column_value(h, first + i);
@@ -327,13 +296,11 @@ QVariant StoredRows::value(int r, int i) const {
 void StoredRows::clear() {
     cells_.clear();
     starts_.clear();
-    textStarts_.clear();
     texts_.resize(0);
 }
 
 void StoredRows::reserve(int rows, int n, int bytes) {
     starts_.reserve(size_t(rows));
-    textStarts_.reserve(size_t(rows));
     cells_.reserve(size_t(rows) * size_t(n));
     texts_.reserve(qsizetype(rows) * bytes);
 }
@@ -383,12 +350,12 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const CardFields fields(names);
     const int total = options.progress ? cards.count() : 0;
     int written = 0;
-    // the cards are read here and written out by a few steady threads, batch by batch; the
-    // batches come back to the file in order and are used again, so that the memory of a pass
-    // is the same however many cards it has
+    // the cards are read here, a part at a time, and written out by a few steady threads, a
+    // batch of a part's cards at a time; the batches go to the file in order, and the parts and
+    // batches are used again, so that the memory of a pass is the same however many cards it has
     struct Batch {
-        StoredRows rows;
-        std::vector<CardData> extras;
+        std::shared_ptr<ExportPart> part;
+        size_t from = 0, to = 0;  ///< of the part's order
         QByteArray text;
         bool done = false;
     };
@@ -399,16 +366,18 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
                                                             std::vector<QString>& texts) {
         QByteArray& text = batch.text;
         text.resize(0);
-        for (int r = 0; r < batch.rows.count(); ++r) {
-            CardData& extra = batch.extras[size_t(r)];
+        ExportPart& part = *batch.part;
+        for (size_t k = batch.from; k < batch.to; ++k) {
+            const int r = part.order[k];
+            CardData& extra = part.extras[size_t(r)];
             // most cards are written the quick way, from the stored texts; the rest as every card
             // once was
             if (vcard && extra.others.isEmpty()) {
-                fields.texts(batch.rows, r, texts);
+                fields.texts(part.rows, r, texts);
                 if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
                     continue;
             }
-            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch.rows.value(r, i));
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], part.rows.value(r, i));
             if (vcard) {
                 extra.values = fields.values(row);
                 text += vcardFromCard(extra, version);
@@ -417,9 +386,10 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
             }
         }
     };
-    const int batchCards = 256;
+    const size_t batchCards = 256;
     const int writers = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-    const size_t inFlight = size_t(3 * writers);  // batches being read, written or waiting
+    // the batches of two parts: while the writers are at one, the next is read
+    const size_t inFlight = 2 * size_t(ExportCards::kPart) / batchCards;
     std::mutex m;
     std::condition_variable work, finished;
     std::deque<Batch*> queue;  // read, waiting for a writer
@@ -451,8 +421,9 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
                 finished.notify_all();
             }
         });
-    std::vector<std::unique_ptr<Batch>> spare;
-    std::deque<std::unique_ptr<Batch>> order;  // handed to the writers, in the file's order
+    std::vector<std::unique_ptr<Batch>> spareBatches;
+    std::vector<std::shared_ptr<ExportPart>> parts;  // a part is free when only this list holds it
+    std::deque<std::unique_ptr<Batch>> order;        // handed to the writers, in the file's order
     auto writeFront = [&](bool wait) {
         {
             std::unique_lock<std::mutex> lock(m);
@@ -464,33 +435,19 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
         std::unique_ptr<Batch> b = std::move(order.front());
         order.pop_front();
         out.write(b->text);
-        b->rows.clear();
-        b->extras.clear();
+        written += int(b->to - b->from);
+        b->part.reset();
         b->done = false;
-        spare.push_back(std::move(b));
+        spareBatches.push_back(std::move(b));
         return true;
     };
-    auto newBatch = [&] {
-        if (!spare.empty()) {
-            std::unique_ptr<Batch> b = std::move(spare.back());
-            spare.pop_back();
-            return b;
-        }
-        auto b = std::make_unique<Batch>();
-        b->rows.reserve(batchCards, table.fields.size(), 512);
-        b->extras.reserve(size_t(batchCards));
-        b->text.reserve(qsizetype(batchCards) * 1024);
-        return b;
-    };
-    auto hand = [&](std::unique_ptr<Batch> b) {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            queue.push_back(b.get());
-        }
-        work.notify_one();
-        order.push_back(std::move(b));
-        while (!order.empty() && writeFront(order.size() >= inFlight)) {
-        }
+    auto freePart = [&] {
+        for (const std::shared_ptr<ExportPart>& p : parts)
+            if (p.use_count() == 1)
+                return p;
+        parts.push_back(std::make_shared<ExportPart>());
+        parts.back()->rows.reserve(ExportCards::kPart, table.fields.size(), 512);
+        return parts.back();
     };
     auto finish = [&] {
         {
@@ -501,20 +458,35 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
         for (std::thread& t : pool) t.join();
     };
     try {
-        std::unique_ptr<Batch> batch = newBatch();
-        while (cards.next(batch->rows)) {
-            batch->extras.push_back(std::move(cards.extra()));
-            if (batch->extras.size() < size_t(batchCards))
-                continue;
-            hand(std::move(batch));
-            batch = newBatch();
-            written += batchCards;
+        for (;;) {
+            std::shared_ptr<ExportPart> part = freePart();
+            if (!cards.next(*part))
+                break;
+            for (size_t from = 0; from < part->order.size(); from += batchCards) {
+                std::unique_ptr<Batch> b;
+                if (spareBatches.empty()) {
+                    b = std::make_unique<Batch>();
+                    b->text.reserve(qsizetype(batchCards) * 1024);
+                } else {
+                    b = std::move(spareBatches.back());
+                    spareBatches.pop_back();
+                }
+                b->part = part;
+                b->from = from;
+                b->to = std::min(from + batchCards, part->order.size());
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    queue.push_back(b.get());
+                }
+                work.notify_one();
+                order.push_back(std::move(b));
+            }
+            part.reset();
+            while (!order.empty() && writeFront(order.size() > inFlight)) {
+            }
             if (options.progress)
                 options.progress(written, total);
         }
-        written += int(batch->extras.size());
-        if (!batch->extras.empty())
-            hand(std::move(batch));
         while (!order.empty()) writeFront(true);
     } catch (...) {
         finish();

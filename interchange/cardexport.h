@@ -78,8 +78,6 @@ public:
     void reserve(int rows, int n, int bytes);
     /// Forgets the rows, keeping the room they took for the next ones.
     void clear();
-    /// Adds a copy of row r of other rows.
-    void append(const StoredRows& from, int r);
     /// Column i of row r, as data::Statement::value gives it.
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
@@ -96,8 +94,7 @@ private:
         };
     };
     std::vector<Cell> cells_;
-    std::vector<int> starts_;          ///< each row's first cell
-    std::vector<qint64> textStarts_;  ///< where each row's texts begin
+    std::vector<int> starts_;  ///< each row's first cell
     QByteArray texts_;
 };
 
@@ -116,27 +113,32 @@ struct ExportQuery {
 };
 ExportQuery exportQuery(data::Cursor& cards);
 
+/// Cards of an export read together: their stored rows, each with its identity and other values
+/// (values left empty), and the order they go out in.
+struct ExportPart {
+    StoredRows rows;
+    std::vector<CardData> extras;  ///< by the rows
+    std::vector<int> order;        ///< the rows in the view's order
+};
+
 /// The cards of an export in one ordered pass: the cards of a cursor's view (its filter and
 /// order; it need not be open), each with its identity and other values. The view's order is
 /// taken from its index a few thousand cards at a time, and the cards of each such part are
 /// read in the order they are stored in, so that a big book is not read a page of the table
-/// for each card; they are given out in the view's order.
+/// for each card; each part gives its cards in the view's order.
 class ExportCards {
 public:
     explicit ExportCards(data::Cursor& cards);
     ~ExportCards();
     /// How many cards the view has.
     int count();
-    /// Moves to the next card, its stored row added to rows; false after the last one.
-    bool next(StoredRows& rows);
-    /// Its other values, uid and rev (values left empty), for the caller to keep or take.
-    CardData& extra() { return extras_[size_t(row_)]; }
+    /// Reads the next part into part (what it held before is forgotten); false after the last.
+    bool next(ExportPart& part);
 
-private:
-    bool readPart();
-    static constexpr int kPart = 8192;  ///< cards taken in the view's order, read in the table's
+    static constexpr int kPart = 8192;  ///< cards of a part
     static constexpr int kGroup = 64;   ///< cards read by one run of card_
 
+private:
     data::Connection& c_;
     const data::TableDef& table_;
     QString where_;
@@ -144,12 +146,7 @@ private:
     std::unique_ptr<data::Statement> keys_;  ///< the row ids of the view, in its order
     std::unique_ptr<data::Statement> card_;  ///< cards by their row ids, joined as the export reads them
     bool keysLeft_ = true;
-    StoredRows part_;               ///< the cards of the part, in the order they are stored in
-    std::vector<CardData> extras_;  ///< by the rows of part_
-    std::vector<int> place_;        ///< the rows of part_ in the view's order
-    size_t at_ = 0;                 ///< the next of place_
-    int row_ = 0;                   ///< the current card's row in part_
-    int cacheWas_ = 0;              ///< the connection's cache before the pass (KiB), or 0
+    int cacheWas_ = 0;  ///< the connection's cache before the pass (KiB), or 0
 };
 
 struct ExportOptions {
