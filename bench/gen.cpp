@@ -2,13 +2,16 @@
 
 #include "data/fileformat.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "data/sqlite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <random>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace bench {
@@ -112,6 +115,65 @@ void prepareBook(const QString& folder, int n) {
     // on the disk before anything is measured: the first write's sync would wait for the copy
     if (f.open(QIODevice::ReadWrite))
         ::fsync(f.handle());
+}
+
+double plainInsert(const QString& from, const QString& emptyFolder, bool indexAtEnd) {
+    QVector<QVector<QVariant>> rows;
+    QStringList cols, marks;
+    {
+        data::Database db(from);
+        const data::TableDef& t = data::mustfirmadata();
+        for (const data::FieldDef& f : t.fields) {
+            cols << data::quoteIdent(f.name);
+            marks << QStringLiteral("?");
+        }
+        data::Statement st = db.connection().prepare(
+            QStringLiteral("SELECT %1 FROM Mustfirmadata WHERE Kod > 5 ORDER BY Kod").arg(cols.join(QLatin1Char(','))));
+        while (st.step()) {
+            QVector<QVariant> r;
+            for (int i = 0; i < cols.size(); ++i) r << st.value(i);
+            rows << r;
+        }
+    }
+    data::Database db(emptyFolder);
+    generateCards(db, 0);  // the tables, their indexes and the seed rows, as a new folder has
+    sqlite3* h = db.connection().handle();
+    const QByteArray sql = QStringLiteral("INSERT INTO Mustfirmadata (%1) VALUES (%2)")
+                               .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    std::vector<QByteArray> texts(cols.size());
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    data::DeferredCardIndex index(db.connection());
+    if (indexAtEnd)
+        index.begin();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    for (const QVector<QVariant>& r : rows) {
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant& v = r[i];
+            if (v.isNull())
+                sqlite3_bind_null(st, i + 1);
+            else if (v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+            else {
+                texts[i] = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_STATIC);
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "the plain insert failed: %s\n", sqlite3_errmsg(h));
+            std::exit(1);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    index.catchUp();
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace bench

@@ -15,4 +15,11 @@ void generateCards(data::Database& db, int n, unsigned seed = 1);
 /// where making it takes minutes.
 void prepareBook(const QString& folder, int n);
 
+/// The floor of storing cards: the user cards of a folder (Kod above the seed rows), as stored,
+/// inserted into the same table, its indexes and its search index in an empty folder, straight
+/// through the SQLite C API with one prepared statement in one transaction. Gives ms (the rows
+/// are read before the clock starts). With indexAtEnd the search index takes the rows in one
+/// statement before the commit (data::DeferredCardIndex) instead of a trigger's insert each.
+double plainInsert(const QString& from, const QString& emptyFolder, bool indexAtEnd = false);
+
 }  // namespace bench

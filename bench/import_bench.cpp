@@ -88,63 +88,6 @@ void writeCsv(const QString& folder, const QString& path, int n) {
     }
 }
 
-// The limit: the same rows into the same table and indexes of an empty folder, straight
-// through the SQLite C API with one prepared statement in one transaction. Gives ms.
-double limitInsert(const QString& from, const QString& emptyFolder) {
-    QVector<QVector<QVariant>> rows;
-    QStringList cols, marks;
-    {
-        data::Database db(from);
-        const data::TableDef& t = data::mustfirmadata();
-        for (const data::FieldDef& f : t.fields) {
-            cols << data::quoteIdent(f.name);
-            marks << QStringLiteral("?");
-        }
-        data::Statement st = db.connection().prepare(
-            QStringLiteral("SELECT %1 FROM Mustfirmadata WHERE Kod > 5 ORDER BY Kod").arg(cols.join(QLatin1Char(','))));
-        while (st.step()) {
-            QVector<QVariant> r;
-            for (int i = 0; i < cols.size(); ++i) r << st.value(i);
-            rows << r;
-        }
-    }
-    data::Database db(emptyFolder);
-    bench::generateCards(db, 0);  // the tables, their indexes and the seed rows, as a new folder has
-    sqlite3* h = db.connection().handle();
-    const QByteArray sql = QStringLiteral("INSERT INTO Mustfirmadata (%1) VALUES (%2)")
-                               .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                               .toUtf8();
-    std::vector<QByteArray> texts(cols.size());
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-    for (const QVector<QVariant>& r : rows) {
-        for (int i = 0; i < r.size(); ++i) {
-            const QVariant& v = r[i];
-            if (v.isNull())
-                sqlite3_bind_null(st, i + 1);
-            else if (v.typeId() == QMetaType::LongLong)
-                sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double)
-                sqlite3_bind_double(st, i + 1, v.toDouble());
-            else {
-                texts[i] = v.toString().toUtf8();
-                sqlite3_bind_text(st, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_STATIC);
-            }
-        }
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            std::fprintf(stderr, "limit insert failed: %s\n", sqlite3_errmsg(h));
-            std::exit(1);
-        }
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    return bench::ms(t);
-}
-
 // Microseconds a card to add n cards to the duplicate index and look each up again.
 double duplicateUsPerCard(int n) {
     QStringList names, phones;
@@ -350,7 +293,7 @@ int main(int argc, char** argv) {
                       c = dir.filePath(QStringLiteral("limit%1").arg(rep));
         csvMs.push_back(batch({QStringLiteral("--data"), a, QStringLiteral("import"), csv}));
         vcfMs.push_back(batch({QStringLiteral("--data"), b, QStringLiteral("import"), vcf}));
-        limitMs.push_back(limitInsert(source, c));
+        limitMs.push_back(bench::plainInsert(source, c));
         for (const QString& f : {a, b, c}) QDir(f).removeRecursively();
     }
     const double cards = 100000.0;

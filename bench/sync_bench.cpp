@@ -417,7 +417,8 @@ bool run(int thousands) {
     }
     // the sync of a data file, then its requests again in the plain loop, sent to the book as
     // the sync found it
-    auto measure = [&](const char* way, const QString& folder) {
+    Timing down10, downPlain;
+    auto measure = [&](const char* way, const QString& folder, Timing* oursOut, Timing* plainOut) {
         const Responder::Book before = server.book();
         server.record();
         const Timing ours = timedSync(folder, s);
@@ -437,10 +438,33 @@ bool run(int thousands) {
         bench::printLine(line + QStringLiteral("vs_plain"), ours.ms / plain.ms);
         bench::printLine(line + QStringLiteral("cpu_vs_plain"), ours.cpu / plain.cpu);
         bench::printLine(line + QStringLiteral("requests"), double(requests.size()));
+        if (oursOut)
+            *oursOut = ours;
+        if (plainOut)
+            *plainOut = plain;
         return true;
     };
-    if (!measure("up", up.path()) || !measure("down", down.path()))
+    if (!measure("up", up.path(), nullptr, nullptr) || !measure("down", down.path(), &down10, &downPlain))
         return false;
+    // The plain loop stores nothing. The floor of storing the cards that came down: the very
+    // rows the sync stored, put into an empty folder of the same tables, indexes, identity
+    // trigger and search index through the SQLite C API in one transaction (as the import's
+    // limit is), the median of three; and the same with the search index filled in one
+    // statement at the end, which costs less than its trigger's insert for each row (the sync
+    // itself keeps the index so). The sync is held to the plain requests and the lower floor.
+    std::vector<double> floors, atEnd;
+    for (int rep = 0; rep < 3; ++rep) {
+        QTemporaryDir empty, empty2;
+        floors.push_back(bench::plainInsert(down.path(), empty.path()));
+        atEnd.push_back(bench::plainInsert(down.path(), empty2.path(), true));
+    }
+    const double floorMs = bench::median(floors);
+    const QString downLine = QStringLiteral("sync_down_%1_").arg(size);
+    bench::printLine(downLine + QStringLiteral("cpu_ms"), down10.cpu);
+    bench::printLine(downLine + QStringLiteral("store_floor_ms"), floorMs);
+    bench::printLine(downLine + QStringLiteral("store_floor_index_at_end_ms"), bench::median(atEnd));
+    bench::printLine(downLine + QStringLiteral("vs_plain_plus_store"),
+                     down10.ms / (downPlain.ms + std::min(floorMs, bench::median(atEnd))));
 
     cardsync::SyncResult r;
     const Timing idle = timedSync(up.path(), s, &r);

@@ -1,5 +1,7 @@
 #include "data/cardextra.h"
 
+#include <algorithm>
+
 #include "data/collation.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -9,6 +11,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
 
 namespace data {
@@ -429,30 +432,26 @@ QString revNow() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
-QString normalRev(const QString& text) {
-    // the form it gives, as the identity table's times are read out: kept as it is when it is a
-    // real time of day on a real day
-    if (text.size() == 20) {
-        const QChar* c = text.constData();
-        auto number = [c](int from, int n) {
-            int v = 0;
-            for (int i = from; i < from + n; ++i) {
-                const char16_t u = c[i].unicode();
-                if (u < '0' || u > '9')
-                    return -1;
-                v = v * 10 + (u - '0');
-            }
-            return v;
-        };
-        if (c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-') && c[10] == QLatin1Char('T') &&
-            c[13] == QLatin1Char(':') && c[16] == QLatin1Char(':') && c[19] == QLatin1Char('Z')) {
-            const int h = number(11, 2), m = number(14, 2), sec = number(17, 2);
-            if (QDate::isValid(number(0, 4), number(5, 2), number(8, 2)) && h >= 0 && h < 24 && m >= 0 &&
-                m < 60 && sec >= 0 && sec < 60)
-                return text;
-        }
+int digitsAt(QStringView s, int from, int n) {
+    int v = 0;
+    for (int i = from; i < from + n; ++i) {
+        if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (s[i].unicode() - '0');
     }
+    return v;
+}
+
+QString normalRev(const QString& text) {
     const QString s = text.trimmed();
+    // the usual case, a time already in the form kept (every card read and written asks)
+    if (s.size() == 20 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') && s[10] == QLatin1Char('T') &&
+        s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':') && s[19] == QLatin1Char('Z')) {
+        const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2), h = digitsAt(s, 11, 2),
+                  mi = digitsAt(s, 14, 2), se = digitsAt(s, 17, 2);
+        if (std::min({y, mo, d, h, mi, se}) >= 0 && QDate(y, mo, d).isValid() && QTime(h, mi, se).isValid())
+            return s;
+    }
     QDateTime t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid()) {
         // the basic form: 20261212T101010Z

@@ -104,5 +104,8 @@ QString revNow();
 /// A REV text of any usual form (20261212T101010Z, 2026-12-12T10:10:10Z, with an offset) as
 /// yyyy-MM-ddTHH:mm:ssZ in UTC; empty when it is not a time.
 QString normalRev(const QString& text);
+/// The number the n characters of s from `from` on write in ASCII digits; -1 when one of them
+/// is not such a digit (the usual date and time forms are read with it, without a parse).
+int digitsAt(QStringView s, int from, int n);
 
 }  // namespace data

@@ -32,6 +32,38 @@ QVariant fromStore(const FieldDef& f, const QVariant& v) {
     return v;
 }
 
+QVariant fromStore(const FieldDef& f, const Statement& st, int col) {
+    using Stored = Statement::Stored;
+    const Stored kind = st.stored(col);
+    switch (kind) {
+        case Stored::Null:
+            return QVariant();
+        case Stored::Text:
+            if (f.type == FieldType::Text)
+                return QVariant(st.text(col));
+            break;
+        case Stored::Integer:
+            switch (f.type) {
+                case FieldType::SmallInt:
+                case FieldType::Integer:
+                case FieldType::AutoInc:
+                    return QVariant(int(st.int64(col)));
+                case FieldType::Boolean:
+                    return QVariant(st.int64(col) != 0);
+                default:
+                    break;
+            }
+            break;
+        case Stored::Real:
+            if (f.type == FieldType::Float || f.type == FieldType::Money)
+                return QVariant(st.real(col));
+            break;
+        case Stored::Blob:
+            break;
+    }
+    return fromStore(f, st.value(col));
+}
+
 Cursor::Cursor(Database& db, const QString& table, QObject* parent)
     : DataSet(parent), db_(db), def_(findTable(table)) {
     if (!def_)
@@ -233,7 +265,7 @@ std::vector<Cursor::Row> Cursor::seek(Dir dir, const Row* from, int n,
             if (values) {
                 QVector<QVariant> row(def_->fields.size());
                 for (int i = 0; i < row.size(); ++i)
-                    row[i] = fromStore(def_->fields[i], st.value(firstValue + i));
+                    row[i] = fromStore(def_->fields[i], st, firstValue + i);
                 values->push_back(std::move(row));
             }
         }
@@ -486,7 +518,7 @@ QVector<QVariant> Cursor::readRow(qint64 rowid) {
     if (readStmt_.step()) {
         row.resize(def_->fields.size());
         for (int i = 0; i < def_->fields.size(); ++i)
-            row[i] = fromStore(def_->fields[i], readStmt_.value(i));
+            row[i] = fromStore(def_->fields[i], readStmt_, i);
     }
     readStmt_.reset();
     return row;

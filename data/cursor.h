@@ -13,6 +13,9 @@ namespace data {
 /// A stored value as the field's type gives it to the program (a date as QDate, a truth value
 /// as bool, a whole number as int).
 QVariant fromStore(const FieldDef& f, const QVariant& v);
+/// The same for a column of a statement's row, read straight into the field's type where the
+/// column holds the type's usual kind (no value in between).
+QVariant fromStore(const FieldDef& f, const Statement& st, int col);
 
 class Database;
 

@@ -172,6 +172,20 @@ QString Statement::columnName(int col) const {
 bool Statement::isNull(int col) const {
     return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
 }
+Statement::Stored Statement::stored(int col) const {
+    switch (sqlite3_column_type(stmt_, col)) {
+        case SQLITE_INTEGER:
+            return Stored::Integer;
+        case SQLITE_FLOAT:
+            return Stored::Real;
+        case SQLITE_TEXT:
+            return Stored::Text;
+        case SQLITE_BLOB:
+            return Stored::Blob;
+        default:
+            return Stored::Null;
+    }
+}
 qint64 Statement::int64(int col) const {
     return sqlite3_column_int64(stmt_, col);
 }

@@ -37,6 +37,9 @@ public:
     int columnCount() const;
     QString columnName(int col) const;
     bool isNull(int col) const;
+    /// How a column of the row is stored.
+    enum class Stored { Null, Integer, Real, Text, Blob };
+    Stored stored(int col) const;
     qint64 int64(int col) const;
     double real(int col) const;
     QString text(int col) const;

@@ -97,17 +97,8 @@ QString readDate(const QString& text) {
         return QString();
     // the usual form, as our own files write it, without a format parse
     if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
-        auto number = [&](int from, int n) {
-            int v = 0;
-            for (int i = from; i < from + n; ++i) {
-                if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
-                    return -1;
-                v = v * 10 + (s[i].unicode() - '0');
-            }
-            return v;
-        };
-        const QDate d(number(0, 4), number(5, 2), number(8, 2));
-        if (d.isValid() && number(0, 4) > 1800)
+        const QDate d(data::digitsAt(s, 0, 4), data::digitsAt(s, 5, 2), data::digitsAt(s, 8, 2));
+        if (d.isValid() && data::digitsAt(s, 0, 4) > 1800)
             return s;
     }
     QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
@@ -163,13 +154,27 @@ QString webAddress(const QString& url) {
 }
 
 void setCategory(CardValues& c, const QString& list) {
-    static const QRegularExpression separators(QStringLiteral("[,;]|:::"));
-    for (const QString& w : list.split(separators, Qt::SkipEmptyParts)) {
-        const QString code = categoryCode(w.trimmed().remove(QLatin1Char('*')));
-        if (!code.isEmpty()) {
-            setFirst(c, QStringLiteral("MF"), code);
-            return;
+    // the words between the separators "," ";" and ":::" (every vCard read asks: no pattern)
+    const qsizetype n = list.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= n;) {
+        qsizetype sep = 1;
+        if (i < n && list[i] != QLatin1Char(',') && list[i] != QLatin1Char(';')) {
+            if (!QStringView(list).sliced(i).startsWith(QLatin1String(":::"))) {
+                ++i;
+                continue;
+            }
+            sep = 3;
         }
+        if (i > from) {
+            const QString code = categoryCode(list.mid(from, i - from).trimmed().remove(QLatin1Char('*')));
+            if (!code.isEmpty()) {
+                setFirst(c, QStringLiteral("MF"), code);
+                return;
+            }
+        }
+        i += sep;
+        from = i;
     }
 }
 

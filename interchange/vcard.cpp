@@ -2,6 +2,7 @@
 
 #include "interchange/charset.h"
 
+#include <cstring>
 #include <optional>
 
 namespace interchange {
@@ -74,6 +75,16 @@ QStringList splitComponents(const QString& v, bool structured) {
     return parts;
 }
 
+/// Whether a line's name and parameters say QUOTED-PRINTABLE, in any case.
+bool mentionsQuotedPrintable(QByteArrayView head) {
+    static const char word[] = "QUOTED-PRINTABLE";
+    const qsizetype n = sizeof word - 1;
+    for (qsizetype i = 0; i + n <= head.size(); ++i)
+        if ((head[i] == 'Q' || head[i] == 'q') && qstrnicmp(head.data() + i, word, size_t(n)) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 QString composed(const QString& s) {
@@ -126,7 +137,7 @@ void VCardReader::splitLines(bool atEnd) {
         }
         if (nl < 0)
             break;
-        QByteArray line = buffer_.mid(start, nl - start);
+        QByteArrayView line(buffer_.constData() + start, nl - start);
         if (line.endsWith('\r'))
             line.chop(1);
         physicalLine(line);
@@ -159,10 +170,10 @@ void VCardReader::finish() {
     }
 }
 
-void VCardReader::physicalLine(QByteArray line) {
+void VCardReader::physicalLine(QByteArrayView line) {
     ++lineNo_;
     if (lineNo_ == 1 && line.startsWith("\xEF\xBB\xBF"))
-        line.remove(0, 3);  // the byte-order mark some programs write before UTF-8
+        line = line.sliced(3);  // the byte-order mark some programs write before UTF-8
     // a quoted-printable value ending in "=" goes on on the next line (a soft line break);
     // a blank at the start of that line belongs to the text
     if (pendingQp_ && pending_.endsWith('=')) {
@@ -172,19 +183,21 @@ void VCardReader::physicalLine(QByteArray line) {
     }
     // a line that begins with a blank or a tab continues the one before (folding)
     if (!pending_.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-        pending_ += line.mid(1);
+        pending_ += line.sliced(1);
         return;
     }
     if (!pending_.isEmpty())
         logicalLine(pending_, pendingLine_);
-    pending_ = line;
+    // the line's room is kept for the next one
+    pending_.truncate(0);
+    pending_ += line;
     pendingLine_ = lineNo_;
     const qsizetype colon = line.indexOf(':');
-    pendingQp_ = colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+    pendingQp_ = colon > 0 && mentionsQuotedPrintable(line.first(colon));
 }
 
 void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
-    if (line.trimmed().isEmpty())
+    if (QByteArrayView(line).trimmed().isEmpty())
         return;
     const qsizetype colon = [&] {
         bool quoted = false;
@@ -196,9 +209,15 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         }
         return qsizetype(-1);
     }();
-    const QByteArray head = colon < 0 ? line : line.left(colon);
-    const QByteArray upperHead = head.trimmed().toUpper();
-    if (upperHead == "BEGIN" && line.mid(colon + 1).trimmed().toUpper() == "VCARD") {
+    // the name and parameters are looked at where they are, without copies of them
+    const QByteArrayView head = colon < 0 ? QByteArrayView(line) : QByteArrayView(line).first(colon);
+    // the name alone, compared in any case
+    const QByteArrayView name0 = head.trimmed();
+    auto is = [](QByteArrayView v, const char* word) {
+        const size_t n = std::strlen(word);
+        return size_t(v.size()) == n && qstrnicmp(v.data(), word, n) == 0;
+    };
+    if (is(name0, "BEGIN") && is(QByteArrayView(line).sliced(colon + 1).trimmed(), "VCARD")) {
         if (inCard_)
             problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor.")});
         inCard_ = true;
@@ -208,7 +227,7 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
     }
     if (!inCard_)
         return;  // text between cards is passed over
-    if (upperHead == "END") {
+    if (is(name0, "END")) {
         inCard_ = false;
         cards_ << card_;
         return;
@@ -223,20 +242,23 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         return;
     }
     VProperty p;
-    const QList<QByteArray> parts = head.split(';');
-    QByteArray name = parts[0].trimmed();
+    // the parts between the semicolons: the name, then the parameters
+    qsizetype semi = head.indexOf(';');
+    QByteArrayView name = (semi < 0 ? head : head.first(semi)).trimmed();
     const qsizetype dot = name.indexOf('.');
     if (dot >= 0) {
-        p.group = QString::fromLatin1(name.left(dot));
-        name = name.mid(dot + 1);
+        p.group = QString::fromLatin1(name.first(dot));
+        name = name.sliced(dot + 1);
     }
     p.name = QString::fromLatin1(name).toUpper();
     bool qp = false;
-    for (int i = 1; i < parts.size(); ++i) {
-        const QByteArray param = parts[i].trimmed();
+    while (semi >= 0) {
+        const qsizetype start = semi + 1;
+        semi = head.indexOf(';', start);
+        const QByteArrayView param = head.sliced(start, (semi < 0 ? head.size() : semi) - start).trimmed();
         const qsizetype eq = param.indexOf('=');
-        const QString key = QString::fromLatin1(eq < 0 ? param : param.left(eq)).toUpper();
-        QString val = QString::fromUtf8(eq < 0 ? QByteArray() : param.mid(eq + 1));
+        const QString key = QString::fromLatin1(eq < 0 ? param : param.first(eq)).toUpper();
+        QString val = QString::fromUtf8(eq < 0 ? QByteArrayView() : param.sliced(eq + 1));
         if (val.startsWith(QLatin1Char('"')) && val.endsWith(QLatin1Char('"')) && val.size() >= 2)
             val = val.mid(1, val.size() - 2);
         if (eq < 0) {
@@ -256,7 +278,8 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
             qp = qp || val.toUpper() == QLatin1String("QUOTED-PRINTABLE");
         }
     }
-    QByteArray raw = line.mid(colon + 1);
+    // the value where it is in the line, which outlives its decoding
+    QByteArray raw = QByteArray::fromRawData(line.constData() + colon + 1, line.size() - colon - 1);
     if (qp)
         raw = decodeQuotedPrintable(raw);
     bool ok = true;

@@ -55,7 +55,7 @@ public:
     QList<VCardProblem> takeProblems();
 
 private:
-    void physicalLine(QByteArray line);
+    void physicalLine(QByteArrayView line);
     void logicalLine(const QByteArray& line, int lineNo);
     void splitLines(bool atEnd);
     QByteArray buffer_;

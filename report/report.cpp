@@ -5,12 +5,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -109,22 +111,95 @@ struct LaidBand {
     QVector<TextRun> texts;
 };
 
+/// Characters measured one by one: Latin letters, digits, punctuation and symbols below
+/// U+0250, which is where nearly every text of an address book lies.
+constexpr char16_t kQuickChars = 0x250;
+
 struct FontMetrics {
     std::unique_ptr<QFontMetricsF> fm;
     double ascent = 0;
     double lineHeight = 0;
-    /// Advances of whole texts measured before: the same title, city or heading comes back
-    /// on many records, and each measure shapes the text anew.
+    /// The faces of the Liberation families shape a text below U+0250 letter by letter: their
+    /// substitutions act on Hebrew, tone letters and combining marks only, their positioning
+    /// on marks and kerning (which report fonts turn off). There the advance of a text is the
+    /// sum of its letters' advances, each a whole number of 64ths of a pixel, so the sum is
+    /// the shaped advance to the last bit, found without shaping.
+    bool quick = false;
+    /// A letter's advance by its code: NaN until met, -1 for one that is measured in its text
+    /// (a control or format character, or one the face lacks).
+    std::vector<double> letters;
+    /// Advances of whole texts measured before, for the texts the letters do not give: the
+    /// same title, city or heading comes back on many records, and each measure shapes the
+    /// text anew.
     QHash<QString, double> advances;
 
+    void setUp(const QFont& font, const QPaintDevice* device) {
+        fm = std::make_unique<QFontMetricsF>(font, device);
+        ascent = fm->ascent();
+        lineHeight = fm->height();
+        quick = QFontInfo(font).family().startsWith(QLatin1String("Liberation ")) &&
+                !font.kerning();
+        letters.assign(kQuickChars, std::numeric_limits<double>::quiet_NaN());
+    }
+
+    /// The advance of `s` from its letters; false when a letter is not one of them.
+    bool letterSum(const QString& s, double& w) {
+        if (!quick)
+            return false;
+        w = 0;
+        for (const QChar ch : s) {
+            const char16_t c = ch.unicode();
+            if (c >= kQuickChars)
+                return false;
+            double a = letters[c];
+            if (std::isnan(a))
+                a = letters[c] = measureLetter(ch);
+            if (a < 0)
+                return false;
+            w += a;
+        }
+        return true;
+    }
+
+    double measureLetter(QChar ch) const {
+        switch (ch.category()) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Other_Surrogate:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+            case QChar::Mark_NonSpacing:
+            case QChar::Mark_SpacingCombining:
+            case QChar::Mark_Enclosing:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                return -1;
+            default:
+                break;
+        }
+        if (!fm->inFont(ch))
+            return -1;
+        return fm->horizontalAdvance(QString(ch));
+    }
+
+    /// The advance of a text met once (a piece of a line being broken).
+    double measure(const QString& s) {
+        double w = 0;
+        return letterSum(s, w) ? w : fm->horizontalAdvance(s);
+    }
+
+    /// The advance of a text that may come back.
     double advance(const QString& s) {
+        double w = 0;
+        if (letterSum(s, w))
+            return w;
         if (const auto it = advances.constFind(s); it != advances.cend())
             return *it;
         // a bound on the memory, however many different texts a long run prints
         constexpr int kKeptAdvances = 8192;
         if (advances.size() >= kKeptAdvances)
             advances.clear();
-        const double w = fm->horizontalAdvance(s);
+        w = fm->horizontalAdvance(s);
         advances.insert(s, w);
         return w;
     }
@@ -197,11 +272,8 @@ FontMetrics& ReportEngine::metrics(int font) {
     if (font >= int(metrics_.size()))
         metrics_.resize(size_t(font) + 1);
     FontMetrics& m = metrics_[size_t(font)];
-    if (!m.fm) {
-        m.fm = std::make_unique<QFontMetricsF>(head_.fonts[font].font(), &device_);
-        m.ascent = m.fm->ascent();
-        m.lineHeight = m.fm->height();
-    }
+    if (!m.fm)
+        m.setUp(head_.fonts[font].font(), &device_);
     return m;
 }
 
@@ -265,7 +337,6 @@ void ReportEngine::prepareColumns(const Band& detail, BandCache& cache) {
 // stood where the line before it was broken (false for the paragraph's first line).
 static void wrapParagraph(const QString& para, double width, FontMetrics& m, QStringList& lines,
                           QVector<double>& widths, QVector<bool>& blanks) {
-    const QFontMetricsF& fm = *m.fm;
     const double whole = m.advance(para);
     if (whole <= width + kEps) {
         lines << para;
@@ -289,7 +360,7 @@ static void wrapParagraph(const QString& para, double width, FontMetrics& m, QSt
         while (j < n && para[j] != QLatin1Char(' ')) ++j;
         const QString piece = para.mid(i, j - i);
         const QString candidate = line + piece;
-        if (fm.horizontalAdvance(candidate) <= width + kEps) {
+        if (m.measure(candidate) <= width + kEps) {
             line = candidate;
             i = j;
             continue;
@@ -306,7 +377,7 @@ static void wrapParagraph(const QString& para, double width, FontMetrics& m, QSt
         QString word = piece.trimmed();
         i += piece.size() - piece.trimmed().size();
         int k = 1;
-        while (k < word.size() && fm.horizontalAdvance(word.left(k + 1)) <= width + kEps) ++k;
+        while (k < word.size() && m.measure(word.left(k + 1)) <= width + kEps) ++k;
         push(word.left(k));
         atBlank = false;
         i += k;

@@ -20,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -235,6 +236,11 @@ private:
     /// Writes a card (a new one for kod 0, or anew under kod when recreate) with its other
     /// values; with identity its UID and REV are the document's.
     int writeCard(int kod, const CardDoc& d, bool recreate = false, bool identity = true);
+    /// The Kod of a new card. The first of a transaction moves the file's counter on (from then
+    /// on the transaction holds the file, so no other program takes a number), the next ones
+    /// are counted here, and flush() moves the counter past them before the commit: one
+    /// statement of the counter a group instead of one a card.
+    int nextKod();
     void deleteCard(int kod);
     QString localUid(int kod);
     QDateTime localChangeTime(int kod);
@@ -265,7 +271,11 @@ private:
     Stop stop_ = Stop::None;
     std::unique_ptr<data::Cursor> cur_;
     int kodField_ = -1;
+    int mfField_ = -1;
+    std::vector<std::pair<QString, int>> fieldsByName_;  ///< the card's fields and their places
     std::optional<data::Transaction> tx_;
+    qint64 counter_ = 0;        ///< the last Kod given to a new card in this transaction
+    bool counterHeld_ = false;  ///< counter_ is ahead of the file's counter, see nextKod()
     data::DeferredCardIndex index_;
     QElapsedTimer sinceCommit_;
     struct Light {
@@ -363,11 +373,15 @@ void Syncer::beginCards() {
 
 void Syncer::rollBack() {
     tx_.reset();
+    counterHeld_ = false;
     index_.abandon();
 }
 
 void Syncer::flush(bool now) {
     if (tx_ && (now || sinceCommit_.elapsed() >= 1000)) {
+        if (counterHeld_)
+            db_.raiseCounter(QString::fromLatin1(kCards), counter_);
+        counterHeld_ = false;
         index_.catchUp();
         tx_->commit();
         tx_.reset();
@@ -700,15 +714,31 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
         cur_->edit();
     } else {
         cur_->append();
-        if (kod)
-            cur_->setValue(kodField_, kod);
+        cur_->setValue(kodField_, kod ? kod : nextKod());
+    }
+    // the values by their field's place: the values and the fields both in name order, one walk
+    // through them (a look-up of each of the fields by name costs more than the rest of this)
+    if (fieldsByName_.empty()) {
+        for (int i = 0; i < cur_->fieldCount(); ++i) fieldsByName_.emplace_back(cur_->fieldName(i), i);
+        std::sort(fieldsByName_.begin(), fieldsByName_.end());
+        mfField_ = cur_->fieldIndex(QStringLiteral("MF"));
+    }
+    std::vector<const QString*> byPlace(size_t(cur_->fieldCount()), nullptr);
+    auto at = fieldsByName_.cbegin();
+    for (auto it = v.cbegin(); it != v.cend() && at != fieldsByName_.cend();) {
+        if (at->first < it.key())
+            ++at;
+        else if (it.key() < at->first)
+            ++it;
+        else
+            byPlace[size_t((at++)->second)] = &(it++).value();
     }
     // a card from elsewhere never becomes one of the reserved rows
     for (int i = 0; i < cur_->fieldCount(); ++i) {
         if (i == kodField_)
             continue;
-        QString text = v.value(cur_->fieldName(i));
-        if (cur_->fieldName(i) == QLatin1String("MF") && data::isReservedCategory(text.trimmed().toUpper()))
+        QString text = byPlace[size_t(i)] ? *byPlace[size_t(i)] : QString();
+        if (i == mfField_ && data::isReservedCategory(text.trimmed().toUpper()))
             text.clear();
         const data::FieldDef* f = cur_->fieldDef(i);
         try {
@@ -720,8 +750,10 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
     }
     cur_->post();
     const int written = cur_->value(kodField_).toInt();
-    if (kod && !edit)
+    if (kod && !edit) {
         db_.raiseCounter(QString::fromLatin1(kCards), kod);
+        counter_ = std::max<qint64>(counter_, kod);
+    }
     if (kimlik_) {
         if (!d.others.isEmpty() || written == kod)  // a card just made has none to replace
             data::setOtherValues(c_, written, d.others);
@@ -735,6 +767,16 @@ int Syncer::writeCard(int kod, const CardDoc& d, bool recreate, bool identity) {
         }
     }
     return written;
+}
+
+int Syncer::nextKod() {
+    if (!counterHeld_) {
+        counter_ = db_.nextCounter(QString::fromLatin1(kCards));
+        counterHeld_ = true;
+    } else {
+        ++counter_;
+    }
+    return int(counter_);
 }
 
 void Syncer::deleteCard(int kod) {
@@ -796,7 +838,8 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     StateRow* row = rowByHref(href);
     if (!row)
         row = rowByUid(doc.uid);  // stored under another href, or sent before a break
-    if (!row && kimlik_ && !doc.uid.isEmpty()) {
+    // (into an empty book there is none)
+    if (!row && kimlik_ && !doc.uid.isEmpty() && !local.isEmpty()) {
         // a card here with the same UID that was never synced (both desks read the same vCard
         // file): it is this member, settled as a card changed on both sides
         if (!uidStmt_.valid())

@@ -154,9 +154,10 @@ void TestCardExtra::revTexts_data() {
     QTest::newRow("an offset") << "2026-12-12T13:10:10+03:00" << "2026-12-12T10:10:10Z";
     QTest::newRow("a day only") << "20261212" << "2026-12-12T00:00:00Z";
     QTest::newRow("not a time") << "dün" << "";
-    QTest::newRow("our form, not a real day") << "2026-02-30T10:10:10Z" << "";
+    QTest::newRow("no such day") << "2026-02-30T10:10:10Z" << "";
+    QTest::newRow("a sign for a digit") << "-026-12-12T10:10:10Z" << "";
+    QTest::newRow("the end of a day") << "2026-12-12T24:00:00Z" << "2026-12-13T00:00:00Z";
     QTest::newRow("our form, a blank before") << " 2026-12-12T10:10:10Z" << "2026-12-12T10:10:10Z";
-    QTest::newRow("our form, the end of a day") << "2026-12-12T24:00:00Z" << "2026-12-13T00:00:00Z";
 }
 
 void TestCardExtra::revTexts() {

@@ -34,6 +34,8 @@ private slots:
     void insertWithoutReadBackHoldsWhatIsStored();
     void textsBoundAsTheirUtf8_data();
     void textsBoundAsTheirUtf8();
+    void columnsReadAsTheirFieldsType_data();
+    void columnsReadAsTheirFieldsType();
     void handlersRemovedEvenWhileRunning();
     void keySetWalkFollowsTheOrder_data();
     void keySetWalkFollowsTheOrder();
@@ -416,6 +418,51 @@ void TestCursor::appendsReuseTheirInsert() {
     QCOMPARE(stored("Ece", "Firma"), QVariant("Ece Ltd."));
 }
 
+
+void TestCursor::columnsReadAsTheirFieldsType_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("stored");  // an SQL value as a row may hold it
+    QTest::addColumn<QVariant>("expected");
+    const int text = int(FieldType::Text), whole = int(FieldType::Integer),
+              small = int(FieldType::SmallInt), truth = int(FieldType::Boolean),
+              real = int(FieldType::Float), money = int(FieldType::Money), date = int(FieldType::Date);
+    QTest::newRow("text") << text << "'Şeyma'" << QVariant(QString::fromUtf8("Şeyma"));
+    QTest::newRow("empty text") << text << "''" << QVariant(QString(""));
+    QTest::newRow("null text") << text << "NULL" << QVariant();
+    QTest::newRow("number in a text field") << text << "6420" << QVariant(QString("6420"));
+    QTest::newRow("real in a text field") << text << "1.5" << QVariant(QString("1.5"));
+    QTest::newRow("whole number") << whole << "6420" << QVariant(6420);
+    QTest::newRow("small number") << small << "-3" << QVariant(-3);
+    QTest::newRow("digits as text in a number field") << whole << "'42'" << QVariant(42);
+    QTest::newRow("real in a number field") << whole << "2.0" << QVariant(2);
+    QTest::newRow("truth") << truth << "1" << QVariant(true);
+    QTest::newRow("untruth") << truth << "0" << QVariant(false);
+    QTest::newRow("real") << real << "2.25" << QVariant(2.25);
+    QTest::newRow("whole number in a real field") << money << "7" << QVariant(7.0);
+    QTest::newRow("date") << date << "'2024-02-29'" << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("date and time") << date << "'2024-02-29T10:11:12'" << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("no date") << date << "'yarın'" << QVariant();
+    QTest::newRow("blob in a text field") << text << "x'414243'" << QVariant(QString("ABC"));
+}
+
+// A row's column is read straight into its field's type as the value read first and then
+// turned into the type would be.
+void TestCursor::columnsReadAsTheirFieldsType() {
+    QFETCH(int, type);
+    QFETCH(QString, stored);
+    QFETCH(QVariant, expected);
+    FieldDef f;
+    f.name = "Alan";
+    f.type = FieldType(type);
+    Statement st = t_->db().connection().prepare("SELECT " + stored);
+    QVERIFY(st.step());
+    const QVariant direct = fromStore(f, st, 0);
+    const QVariant byValue = fromStore(f, st.value(0));
+    QCOMPARE(direct, expected);
+    QCOMPARE(direct.typeId(), expected.typeId());
+    QCOMPARE(direct, byValue);
+    QCOMPARE(direct.typeId(), byValue.typeId());
+}
 
 void TestCursor::handlersRemovedEvenWhileRunning() {
     QStringList ran;

@@ -823,6 +823,16 @@ void TestInterchange::categories() {
     QCOMPARE(categoryWord("K"), QString());  // reserved codes have no word
     for (const char* code : {"A", "B", "F", "G", "M", "P", "S", "I"})
         QCOMPARE(categoryCode(categoryWord(code)), QString(code));
+    // a card's list of categories: the first word that is one of ours, between "," ";" ":::"
+    const QList<QPair<QByteArray, QString>> lists = {
+        {"Kara liste,Müşteri", "M"}, {"* myContacts:::Bankalar", "B"}, {"Aile::Personel;Firma", "F"},
+        {",,; Gelir ,", "G"},        {"Aile", ""},                     {"Aile::::Akraba", ""}};
+    for (const auto& l : lists)
+        QCOMPARE(cardFromVCard(readVCards("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ali\r\nCATEGORIES:" + l.first +
+                                          "\r\nEND:VCARD\r\n")
+                                   .first())
+                     .value("MF"),
+                 l.second);
     const CsvHeaderMap none({"Renk", "Boy"}, {"Isim"});
     QVERIFY(!none.usable());
     QCOMPARE(none.ignored(), (QStringList{"Renk", "Boy"}));

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -97,6 +99,8 @@ private slots:
     void emptyReportPrintsHeader();
     void skippedRecordsAndDisabledControls();
     void wrappedTextStaysInItsBox();
+    void measuredWidthsAreShapedWidths_data();
+    void measuredWidthsAreShapedWidths();
     void progressRunsFromZeroToHundred();
     void runsOverCursorInItsFilterAndOrder();
     void pagesLaidOutAgainAreTheSame_data();
@@ -320,6 +324,91 @@ void TestReportEngine::wrappedTextStaysInItsBox() {
     }
     QVERIFY(page.texts[0].text.startsWith(QStringLiteral("Atatürk")));
     QVERIFY(!p.pageText(1).contains(QStringLiteral("yok")));
+}
+
+void TestReportEngine::measuredWidthsAreShapedWidths_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("sans") << QStringLiteral("Arial") << false << false;
+    QTest::newRow("sans bold italic") << QStringLiteral("Tahoma") << true << true;
+    QTest::newRow("serif bold") << QStringLiteral("Times New Roman") << true << false;
+    QTest::newRow("serif italic") << QStringLiteral("Times") << false << true;
+    QTest::newRow("mono") << QStringLiteral("Courier New") << false << false;
+    QTest::newRow("another family") << QStringLiteral("DejaVu Sans Mono") << false << false;
+}
+
+// A text's width on the page is the width Qt shapes for it, to the last bit, whichever way
+// the engine found it; and a wrapped text breaks where the shaped widths break it.
+void TestReportEngine::measuredWidthsAreShapedWidths() {
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QStringList texts = {
+        QStringLiteral("Pijamalı hasta yağız şoföre çabucak güvendi"),
+        QStringLiteral("PİJAMALI HASTA YAĞIZ ŞOFÖRE ÇABUCAK GÜVENDİ"),
+        QStringLiteral("office file fluffy affluent ffi ffl fj Th st"),
+        QStringLiteral("AVATAR To LT Ty Wa Yo P. F, r."),
+        QStringLiteral("0312 574 71 36 / +90 (532) 668-37-28"),
+        QStringLiteral("ad.soyad_1@firma-adı.com.tr %&()[]{}<>+=±×÷§©®°µ¶·¿¡«»"),
+        QString::fromUtf8("i\xcc\x87 I\xcc\x87 e\xcc\x81 combining"),    // marks
+        QString::fromUtf8("soft\xc2\xad" "hyphen non\xc2\xa0" "breaking"),  // format, no-break
+        QString::fromUtf8("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac "
+                          "\xd0\x9a\xd0\xb8\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb\xd0\xb8\xd1\x86"
+                          "\xd0\xb0 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"),  // Greek, Cyrillic, Hebrew
+        QString::fromUtf8("\xc7\x85\xc7\x84\xc7\x86 \xc9\x8f\xc9\x90 \xe2\x82\xba 5 \xe2\x80\x93 "
+                          "\xe2\x80\x9cz\xe2\x80\x9d"),  // the last quick letters and past them
+    };
+    // every letter below U+0250 in many neighbourhoods
+    QRandomGenerator rng(24);
+    for (int i = 0; i < 150; ++i) {
+        QString t;
+        const int n = 1 + int(rng.bounded(24));
+        for (int k = 0; k < n; ++k) t += QChar(char16_t(0x20 + rng.bounded(0x250 - 0x20)));
+        texts << t;
+    }
+    ListDataSet ds({QStringLiteral("Metin")});
+    for (const QString& t : texts) ds.addRecord({t});
+    Report r;
+    r.dataSet = &ds;
+    r.page = PageSetup::custom(2000, 8000);
+    r.detail.height = 80;
+    Control whole = Control::field(QStringLiteral("W"), QRect(0, 0, 7000, 20), QStringLiteral("Metin"));
+    Control wrapped =
+        Control::field(QStringLiteral("R"), QRect(0, 20, 90, 60), QStringLiteral("Metin"));
+    wrapped.wordWrap = true;
+    wrapped.autoStretch = true;
+    for (Control* c : {&whole, &wrapped}) {
+        c->fontFamily = family;
+        c->fontSize = 9;
+        c->bold = bold;
+        c->italic = italic;
+    }
+    r.detail.controls << whole << wrapped;
+    const PreparedReport p = r.prepare();
+
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(std::lround(kPixelsPerInch / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(kPixelsPerInch / 0.0254)));
+    const QFontMetricsF fm(reportFont(family, 9, bold, italic), &device);
+    int checked = 0;
+    QStringList wholeTexts;
+    for (const Page& page : p.pages)
+        for (const TextRun& t : page.texts) {
+            const double shaped = fm.horizontalAdvance(t.text);
+            if (t.width != shaped)
+                QFAIL(qPrintable(QStringLiteral("%1: %2, shaped %3")
+                                     .arg(t.text)
+                                     .arg(t.width, 0, 'g', 17)
+                                     .arg(shaped, 0, 'g', 17)));
+            if (t.box.width() > 1000)
+                wholeTexts << t.text;
+            else  // a wrapped line fits, or is a single letter
+                QVERIFY2(shaped <= 90.01 || t.text.size() == 1, qPrintable(t.text));
+            ++checked;
+        }
+    QCOMPARE(wholeTexts.size(), texts.size());
+    QVERIFY(checked > 2 * texts.size());
 }
 
 void TestReportEngine::progressRunsFromZeroToHundred() {

@@ -244,6 +244,10 @@ void TestSyncServer::cardsGoAcrossBothWays() {
     QCOMPARE(down.kind, cardsync::SyncResult::Synced);
     QCOMPARE(down.down, 2);
     QCOMPARE(b.cards(), a.cards());
+    // the cards that came down took one number each, and the file's counter is past them
+    const int first = b.find(QStringLiteral("Ahmet Yılmaz")), second = b.find(QStringLiteral("Şule İnce"));
+    QCOMPARE(std::abs(first - second), 1);
+    QCOMPARE(b.db().counter(QStringLiteral("Mustfirmadata")), qint64(std::max(first, second)));
 
     // a change on the other desk comes back
     const int onB = b.find(QStringLiteral("Ahmet Yılmaz"));
