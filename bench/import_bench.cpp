@@ -167,23 +167,51 @@ double plainDump(const QString& folder, const QString& out) {
     return bench::ms(t);
 }
 
+// Reads a file through once, so that what comes after finds it in the system's memory.
+void readThrough(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QByteArray block(4 << 20, Qt::Uninitialized);
+    while (f.read(block.data(), block.size()) > 0) {
+    }
+}
+
 // vCard export of a generated book of n cards against the plain dump of the same file.
-void exportAgainstDump(const QString& dir, int n) {
+// Both read a file that is larger than any cache of their own at 1M, in an order that comes back
+// to its pages again and again, so each must find the same part of it in the system's memory:
+// the file is read through once before anything is timed (the machine holds it whole), and the
+// two take turns going first. Each run is shown; the lines give the medians.
+void exportAgainstDump(const QString& dir, int n, bool alone) {
     const QString folder = QDir(dir).filePath(QStringLiteral("kitap-%1").arg(n));
     bench::prepareBook(folder, n);
+    readThrough(QDir(folder).filePath(data::Database::fileName()));
     const QString vcf = QDir(dir).filePath(QStringLiteral("disari.vcf"));
     const QString txt = QDir(dir).filePath(QStringLiteral("dokum.txt"));
     std::vector<double> exported, dumped;
-    for (int rep = 0; rep < 2; ++rep) {
-        dumped.push_back(plainDump(folder, txt));
-        exported.push_back(batch({QStringLiteral("--data"), folder, QStringLiteral("export"), vcf}));
-    }
     const QString size = bench::sizeName(n / 1000);
-    const double e = *std::min_element(exported.begin(), exported.end());
-    const double d = *std::min_element(dumped.begin(), dumped.end());
+    for (int rep = 0; rep < 3; ++rep) {
+        auto exportOnce = [&] { exported.push_back(batch({QStringLiteral("--data"), folder, QStringLiteral("export"), vcf})); };
+        auto dumpOnce = [&] { dumped.push_back(plainDump(folder, txt)); };
+        if (rep % 2) {
+            exportOnce();
+            dumpOnce();
+        } else {
+            dumpOnce();
+            exportOnce();
+        }
+        std::fprintf(stderr, "export_vcf_%s run %d (%s first): export %.0f ms, dump %.0f ms, %.3f\n", qPrintable(size),
+                     rep + 1, rep % 2 ? "export" : "dump", exported.back(), dumped.back(),
+                     exported.back() / dumped.back());
+    }
+    const double e = bench::median(exported);
+    const double d = bench::median(dumped);
     bench::printLine(QStringLiteral("export_vcf_%1_ms").arg(size), e);
     bench::printLine(QStringLiteral("export_vcf_%1_dump_ms").arg(size), d);
     bench::printLine(QStringLiteral("export_vcf_%1_vs_dump").arg(size), e / d);
+    // the exports are the only children of a run of these alone
+    if (alone)
+        bench::printLine(QStringLiteral("export_vcf_%1_rss_mb").arg(size), childPeakMb());
     for (const QString& f : {vcf, txt}) QFile::remove(f);
     QDir(folder).removeRecursively();
 }
@@ -202,15 +230,16 @@ int main(int argc, char** argv) {
     }
     // sizes in thousands given beside the words: the export against the dump at those sizes;
     // "export" runs only these
+    const bool exportsOnly = args.contains(QStringLiteral("export"));
     auto exportsAtSizes = [&] {
         for (const QString& a : args.mid(1)) {
             bool number = false;
             const int k = a.toInt(&number);
             if (number && k > 0)
-                exportAgainstDump(dir.path(), k * 1000);
+                exportAgainstDump(dir.path(), k * 1000, exportsOnly);
         }
     };
-    if (args.contains(QStringLiteral("export"))) {
+    if (exportsOnly) {
         exportsAtSizes();
         return 0;
     }

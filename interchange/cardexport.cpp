@@ -12,8 +12,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace interchange {
 
@@ -56,6 +59,9 @@ CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
         defs_ << (f >= 0 ? &cards.fields[f] : nullptr);
     }
     for (int i = 0; i < names_.size(); ++i) byName_.push_back(i);
+    for (int place = 0; place < cards.fields.size(); ++place)
+        if (!defs_.contains(&cards.fields[place]))
+            unnamed_.push_back(place);
     std::stable_sort(byName_.begin(), byName_.end(), [this](int a, int b) { return names_[a] < names_[b]; });
 }
 
@@ -88,7 +94,10 @@ void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPla
 
 void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const {
     const data::TableDef& cards = data::mustfirmadata();
-    byPlace.assign(size_t(cards.fields.size()), QString());
+    // the texts of the card before are written over, keeping their room
+    if (byPlace.size() != size_t(cards.fields.size()))
+        byPlace.assign(size_t(cards.fields.size()), QString());
+    for (const int place : unnamed_) byPlace[size_t(place)].clear();
     for (int i = 0; i < names_.size(); ++i) {
         const data::FieldDef* def = defs_[i];
         if (!def)
@@ -157,6 +166,7 @@ ExportQuery exportQuery(data::Cursor& cards) {
     q.sql = exportCardsSql(table, f.sql, ix ? ix->fields + ix->covering : table.primary);
     q.where = f.sql;
     q.binds = f.binds;
+    q.order = ix ? ix->fields + ix->covering : table.primary;
     return q;
 }
 
@@ -164,20 +174,31 @@ ExportCards::ExportCards(data::Cursor& cards) : c_(cards.database().connection()
     const ExportQuery q = exportQuery(cards);
     where_ = q.where;
     binds_ = q.binds;
-    // the cards are read in name order, which comes back to each page of the table many times
-    // over a big book: a cache the size of the work keeps them for the pass
+    // the cards of a part are read in the order of the table, which still comes back to each of
+    // its pages over a big book: a cache the size of the work keeps them for the pass
     try {
         cacheWas_ = c_.setCacheKib(bulkCacheKib(c_.fileBytes(), 0));
     } catch (const data::Error&) {
         // the pass reads with the cache it has
     }
-    st_ = std::make_unique<data::Statement>(c_.prepare(q.sql));
-    for (int i = 0; i < binds_.size(); ++i) st_->bind(i + 1, binds_[i]);
-    pending_ = st_->step();
+    // the view's order as the export's statement has it: the index's fields, then the row id
+    QStringList by;
+    for (const QString& n : q.order) by << data::quoteIdent(n);
+    by << QStringLiteral("rowid");
+    keys_ = std::make_unique<data::Statement>(
+        c_.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+                       .arg(data::quoteIdent(table_.name),
+                            where_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where_, by.join(QLatin1Char(',')))));
+    for (int i = 0; i < binds_.size(); ++i) keys_->bind(i + 1, binds_[i]);
+    QStringList marks;
+    for (int j = 0; j < kGroup; ++j) marks << QStringLiteral("?");
+    card_ = std::make_unique<data::Statement>(c_.prepare(
+        exportCardsSql(table_, QStringLiteral("rowid IN (%1)").arg(marks.join(QLatin1Char(','))), {})));
 }
 
 ExportCards::~ExportCards() {
-    st_.reset();
+    keys_.reset();
+    card_.reset();
     if (cacheWas_) {
         try {
             c_.setCacheKib(cacheWas_);
@@ -194,21 +215,57 @@ int ExportCards::count() {
     return st.step() ? int(st.int64(0)) : 0;
 }
 
-bool ExportCards::next(StoredRows& rows) {
-    if (!pending_)
+bool ExportCards::next(ExportPart& part) {
+    // the next cards of the view, by their row ids
+    std::vector<std::pair<qint64, int>> ids;
+    ids.reserve(size_t(kPart));
+    while (keysLeft_ && ids.size() < size_t(kPart)) {
+        if (!keys_->step()) {
+            keysLeft_ = false;
+            break;
+        }
+        ids.emplace_back(keys_->int64(0), int(ids.size()));
+    }
+    if (ids.empty())
         return false;
+    std::sort(ids.begin(), ids.end());
+    part.rows.clear();
+    part.extras.resize(ids.size());
+    std::vector<int> place(ids.size(), -1);
     const int n = table_.fields.size();
-    rowid_ = st_->int64(0);
-    rows.read(*st_, 1, n);
-    extra_.others.clear();
-    extra_.uid = st_->text(n + 1);
-    extra_.rev = st_->text(n + 2);
-    // the card's rows, one for each of its other values
-    do {
-        if (!st_->isNull(n + 3))
-            extra_.others.push_back({st_->text(n + 3), st_->text(n + 4), st_->text(n + 5)});
-        pending_ = st_->step();
-    } while (pending_ && st_->int64(0) == rowid_);
+    sqlite3_stmt* h = card_->handle();
+    // a group of cards a statement, the last group filled up with its last card
+    for (size_t k = 0; k < ids.size(); k += size_t(kGroup)) {
+        const size_t end = std::min(k + size_t(kGroup), ids.size());
+        card_->reset();
+        for (int j = 0; j < kGroup; ++j) sqlite3_bind_int64(h, j + 1, ids[std::min(k + size_t(j), end - 1)].first);
+        size_t at = k;
+        bool row = card_->step();
+        while (row) {
+            const qint64 rowid = card_->int64(0);
+            while (at < end && ids[at].first < rowid) ++at;  // gone: only a pass outside a read transaction sees that
+            const int r = part.rows.count();
+            part.rows.read(*card_, 1, n);
+            CardData& extra = part.extras[size_t(r)];
+            extra.others.clear();
+            extra.uid = card_->text(n + 1);
+            extra.rev = card_->text(n + 2);
+            // the card's rows, one for each of its other values
+            do {
+                if (!card_->isNull(n + 3))
+                    extra.others.push_back({card_->text(n + 3), card_->text(n + 4), card_->text(n + 5)});
+                row = card_->step();
+            } while (row && card_->int64(0) == rowid);
+            if (at < end && ids[at].first == rowid)
+                place[size_t(ids[at++].second)] = r;
+        }
+    }
+    card_->reset();
+    part.extras.resize(size_t(part.rows.count()));
+    part.order.clear();
+    for (const int r : place)
+        if (r >= 0)
+            part.order.push_back(r);
     return true;
 }
 
@@ -216,20 +273,22 @@ void StoredRows::read(data::Statement& st, int first, int n) {
     sqlite3_stmt* h = st.handle();
     starts_.push_back(int(cells_.size()));
     for (int i = 0; i < n; ++i) {
-        Cell c{sqlite3_column_type(h, first + i), 0, 0, 0, 0.0};
+        // one call into the statement for each column: the value's own calls take no lock
+        sqlite3_value* v = sqlite3_column_value(h, first + i);
+        Cell c{sqlite3_value_type(v), 0, {0}};
         switch (c.type) {
             case SQLITE_INTEGER:
-                c.integer = sqlite3_column_int64(h, first + i);
+                c.integer = sqlite3_value_int64(v);
                 break;
             case SQLITE_FLOAT:
-                c.real = sqlite3_column_double(h, first + i);
+                c.real = sqlite3_value_double(v);
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const void* p = c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(h, first + i))
-                                                      : sqlite3_column_blob(h, first + i);
-                c.from = int(texts_.size());
-                c.size = sqlite3_column_bytes(h, first + i);
+                const void* p = c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
+                                                      : sqlite3_value_blob(v);
+                c.from = texts_.size();
+                c.size = sqlite3_value_bytes(v);
                 texts_.append(static_cast<const char*>(p), c.size);
                 break;
             }
@@ -256,6 +315,12 @@ QVariant StoredRows::value(int r, int i) const {
     }
 }
 
+void StoredRows::clear() {
+    cells_.clear();
+    starts_.clear();
+    texts_.resize(0);
+}
+
 void StoredRows::reserve(int rows, int n, int bytes) {
     starts_.reserve(size_t(rows));
     cells_.reserve(size_t(rows) * size_t(n));
@@ -270,7 +335,18 @@ bool StoredRows::text(int r, int i, QString& into) const {
     }
     if (c.type != SQLITE_TEXT)
         return false;
-    into = QString::fromUtf8(texts_.constData() + c.from, c.size);
+    // a text of plain ASCII letters, most of them, goes into the room the text had before
+    const char* p = texts_.constData() + c.from;
+    into.resize(c.size);
+    char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    for (int k = 0; k < c.size; ++k) {
+        const unsigned char b = static_cast<unsigned char>(p[k]);
+        if (b >= 0x80) {
+            into = QString::fromUtf8(p, c.size);
+            return true;
+        }
+        d[k] = b;
+    }
     return true;
 }
 
@@ -296,29 +372,34 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
     const CardFields fields(names);
     const int total = options.progress ? cards.count() : 0;
     int written = 0;
-    // the cards are read here and written out on other threads, batch by batch, in order
+    // the cards are read here, a part at a time, and written out by a few steady threads, a
+    // batch of a part's cards at a time; the batches go to the file in order, and the parts and
+    // batches are used again, so that the memory of a pass is the same however many cards it has
     struct Batch {
-        StoredRows rows;
-        std::vector<CardData> extras;
+        std::shared_ptr<ExportPart> part;
+        size_t from = 0, to = 0;  ///< of the part's order
+        QByteArray text;
+        bool done = false;
     };
     const int version = options.version;
     const bool vcard = options.vcard;
     const data::TableDef& table = c.table();
-    auto format = [&fields, &table, version, vcard, others](std::shared_ptr<Batch> batch) {
-        QByteArray text;
-        text.reserve(qsizetype(batch->extras.size()) * 1024);
-        QVector<QVariant> row(table.fields.size());
-        std::vector<QString> texts;
-        for (int r = 0; r < batch->rows.count(); ++r) {
-            CardData& extra = batch->extras[size_t(r)];
+    auto format = [&fields, &table, version, vcard, others](Batch& batch, QVector<QVariant>& row,
+                                                            std::vector<QString>& texts) {
+        QByteArray& text = batch.text;
+        text.resize(0);
+        ExportPart& part = *batch.part;
+        for (size_t k = batch.from; k < batch.to; ++k) {
+            const int r = part.order[k];
+            CardData& extra = part.extras[size_t(r)];
             // most cards are written the quick way, from the stored texts; the rest as every card
             // once was
             if (vcard && extra.others.isEmpty()) {
-                fields.texts(batch->rows, r, texts);
+                fields.texts(part.rows, r, texts);
                 if (plainVcardFromCard(texts, extra.uid, extra.rev, version, text))
                     continue;
             }
-            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], batch->rows.value(r, i));
+            for (int i = 0; i < row.size(); ++i) row[i] = data::fromStore(table.fields[i], part.rows.value(r, i));
             if (vcard) {
                 extra.values = fields.values(row);
                 text += vcardFromCard(extra, version);
@@ -326,38 +407,116 @@ int exportFile(data::Cursor& c, const QString& path, const ExportOptions& option
                 text += csvLine(csvRow(row, extra, others));
             }
         }
-        return text;
     };
-    std::deque<std::future<QByteArray>> pending;
-    auto writeFirst = [&] {
-        out.write(pending.front().get());
-        pending.pop_front();
+    const size_t batchCards = 256;
+    const int writers = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    // the batches of two parts: while the writers are at one, the next is read
+    const size_t inFlight = 2 * size_t(ExportCards::kPart) / batchCards;
+    std::mutex m;
+    std::condition_variable work, finished;
+    std::deque<Batch*> queue;  // read, waiting for a writer
+    bool stop = false;
+    std::exception_ptr failed;
+    std::vector<std::thread> pool;
+    for (int w = 0; w < writers; ++w)
+        pool.emplace_back([&] {
+            QVector<QVariant> row(table.fields.size());
+            std::vector<QString> texts;
+            std::unique_lock<std::mutex> lock(m);
+            for (;;) {
+                work.wait(lock, [&] { return stop || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                Batch* b = queue.front();
+                queue.pop_front();
+                lock.unlock();
+                try {
+                    format(*b, row, texts);
+                } catch (...) {
+                    lock.lock();
+                    if (!failed)
+                        failed = std::current_exception();
+                    lock.unlock();
+                }
+                lock.lock();
+                b->done = true;
+                finished.notify_all();
+            }
+        });
+    std::vector<std::unique_ptr<Batch>> spareBatches;
+    std::vector<std::shared_ptr<ExportPart>> parts;  // a part is free when only this list holds it
+    std::deque<std::unique_ptr<Batch>> order;        // handed to the writers, in the file's order
+    auto writeFront = [&](bool wait) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (wait)
+                finished.wait(lock, [&] { return order.front()->done; });
+            else if (!order.front()->done)
+                return false;
+        }
+        std::unique_ptr<Batch> b = std::move(order.front());
+        order.pop_front();
+        out.write(b->text);
+        written += int(b->to - b->from);
+        b->part.reset();
+        b->done = false;
+        spareBatches.push_back(std::move(b));
+        return true;
     };
-    const int batchCards = 256;
-    const size_t inFlight = 4;
-    auto newBatch = [&] {
-        auto b = std::make_shared<Batch>();
-        b->rows.reserve(batchCards, table.fields.size(), 512);
-        b->extras.reserve(size_t(batchCards));
-        return b;
+    auto freePart = [&] {
+        for (const std::shared_ptr<ExportPart>& p : parts)
+            if (p.use_count() == 1)
+                return p;
+        parts.push_back(std::make_shared<ExportPart>());
+        parts.back()->rows.reserve(ExportCards::kPart, table.fields.size(), 512);
+        return parts.back();
     };
-    auto batch = newBatch();
-    while (cards.next(batch->rows)) {
-        batch->extras.push_back(cards.extra());
-        if (batch->extras.size() < size_t(batchCards))
-            continue;
-        pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-        batch = newBatch();
-        if (pending.size() >= inFlight)
-            writeFirst();
-        written += batchCards;
-        if (options.progress)
-            options.progress(written, total);
+    auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        work.notify_all();
+        for (std::thread& t : pool) t.join();
+    };
+    try {
+        for (;;) {
+            std::shared_ptr<ExportPart> part = freePart();
+            if (!cards.next(*part))
+                break;
+            for (size_t from = 0; from < part->order.size(); from += batchCards) {
+                std::unique_ptr<Batch> b;
+                if (spareBatches.empty()) {
+                    b = std::make_unique<Batch>();
+                    b->text.reserve(qsizetype(batchCards) * 1024);
+                } else {
+                    b = std::move(spareBatches.back());
+                    spareBatches.pop_back();
+                }
+                b->part = part;
+                b->from = from;
+                b->to = std::min(from + batchCards, part->order.size());
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    queue.push_back(b.get());
+                }
+                work.notify_one();
+                order.push_back(std::move(b));
+            }
+            part.reset();
+            while (!order.empty() && writeFront(order.size() > inFlight)) {
+            }
+            if (options.progress)
+                options.progress(written, total);
+        }
+        while (!order.empty()) writeFront(true);
+    } catch (...) {
+        finish();
+        throw;
     }
-    written += int(batch->extras.size());
-    if (!batch->extras.empty())
-        pending.push_back(std::async(std::launch::async, format, std::move(batch)));
-    while (!pending.empty()) writeFirst();
+    finish();
+    if (failed)
+        std::rethrow_exception(failed);
     if (options.progress)
         options.progress(written, std::max(total, written));
     if (!out.commit())

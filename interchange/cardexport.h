@@ -49,6 +49,7 @@ private:
     QStringList names_;
     QVector<const data::FieldDef*> defs_;
     std::vector<int> byName_;  ///< the places of the names, in the names' order
+    std::vector<int> unnamed_;  ///< the places of the table's fields that are not named
     QString text(int i, const QVariant& value) const;
 };
 
@@ -79,6 +80,8 @@ public:
     int count() const { return int(starts_.size()); }
     /// Makes room for rows of n columns, with about bytes of text each.
     void reserve(int rows, int n, int bytes);
+    /// Forgets the rows, keeping the room they took for the next ones.
+    void clear();
     /// Column i of row r, as data::Statement::value gives it.
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
@@ -86,10 +89,13 @@ public:
 
 private:
     struct Cell {
-        int type;        ///< SQLite's kind of the value
-        int from, size;  ///< of a text or blob in texts_
-        qint64 integer;
-        double real;
+        int type;  ///< SQLite's kind of the value
+        int size;  ///< of a text or blob
+        union {
+            qint64 integer;
+            double real;
+            qint64 from;  ///< where a text or blob begins in texts_
+        };
     };
     std::vector<Cell> cells_;
     std::vector<int> starts_;  ///< each row's first cell
@@ -107,32 +113,43 @@ struct ExportQuery {
     QString sql;
     QString where;  ///< the filter's condition alone
     QVariantList binds;
+    QStringList order;  ///< the fields of the view's order, before the row id
 };
 ExportQuery exportQuery(data::Cursor& cards);
 
+/// Cards of an export read together: their stored rows, each with its identity and other values
+/// (values left empty), and the order they go out in.
+struct ExportPart {
+    StoredRows rows;
+    std::vector<CardData> extras;  ///< by the rows
+    std::vector<int> order;        ///< the rows in the view's order
+};
+
 /// The cards of an export in one ordered pass: the cards of a cursor's view (its filter and
-/// order; it need not be open), each with its identity and other values, read by one statement
-/// that joins them in, as the cards go by.
+/// order; it need not be open), each with its identity and other values. The view's order is
+/// taken from its index a few thousand cards at a time, and the cards of each such part are
+/// read in the order they are stored in, so that a big book is not read a page of the table
+/// for each card; each part gives its cards in the view's order.
 class ExportCards {
 public:
     explicit ExportCards(data::Cursor& cards);
     ~ExportCards();
     /// How many cards the view has.
     int count();
-    /// Moves to the next card, its stored row added to rows; false after the last one.
-    bool next(StoredRows& rows);
-    /// Its other values, uid and rev (values left empty).
-    const CardData& extra() const { return extra_; }
+    /// Reads the next part into part (what it held before is forgotten); false after the last.
+    bool next(ExportPart& part);
+
+    static constexpr int kPart = 8192;  ///< cards of a part
+    static constexpr int kGroup = 64;   ///< cards read by one run of card_
 
 private:
     data::Connection& c_;
     const data::TableDef& table_;
     QString where_;
     QVariantList binds_;
-    std::unique_ptr<data::Statement> st_;
-    bool pending_ = false;  ///< the statement stands on the next card's first row
-    qint64 rowid_ = 0;
-    CardData extra_;
+    std::unique_ptr<data::Statement> keys_;  ///< the row ids of the view, in its order
+    std::unique_ptr<data::Statement> card_;  ///< cards by their row ids, joined as the export reads them
+    bool keysLeft_ = true;
     int cacheWas_ = 0;  ///< the connection's cache before the pass (KiB), or 0
 };
 

@@ -220,9 +220,33 @@ bool fits(const QString& field, const QString& text) {
     return size <= 0 || text.size() <= size;
 }
 
+// The same for a field already looked up
+bool fitsField(const data::FieldDef& field, const QString& text) {
+    return field.size <= 0 || text.size() <= field.size;
+}
+
+}  // namespace
+
+namespace {
+
+// A number already written the Turkish way, "0ddd ddd dd dd" with no leading 0 or 1 after the
+// first 0: the form turkishNumber gives
+bool writtenTurkish(const QString& s) {
+    if (s.size() != 14 || s[0] != QLatin1Char('0') || s[1] < QLatin1Char('2') || s[1] > QLatin1Char('9'))
+        return false;
+    for (int i = 2; i < 14; ++i) {
+        const char16_t u = s[i].unicode();
+        if (i == 4 || i == 8 || i == 11 ? u != ' ' : (u < '0' || u > '9'))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString turkishNumber(const QString& text) {
+    if (writtenTurkish(text))
+        return text;
     const QString t = text.trimmed();
     for (QChar c : t)
         if (!c.isDigit() && c != QLatin1Char(' ') && c != QLatin1Char('+') && c != QLatin1Char('(') &&
@@ -583,6 +607,8 @@ namespace {
 
 // A Turkish mobile number: 05xx after the trunk or country prefix
 bool mobileNumber(const QString& number) {
+    if (writtenTurkish(number))
+        return number[1] == QLatin1Char('5');
     QString d = digits(number);
     if (d.startsWith(QLatin1String("0090")))
         d = d.mid(4);
@@ -1010,19 +1036,6 @@ bool plainText(const QString& s) {
     return true;
 }
 
-// A number the standard properties carry back as it is, as written the Turkish way
-// "0ddd ddd dd dd", its area code not starting with 0 or 1: turkishNumber's own form
-bool writtenTurkish(const QString& s) {
-    if (s.size() != 14 || s[0] != QLatin1Char('0') || s[1] == QLatin1Char('0') || s[1] == QLatin1Char('1'))
-        return false;
-    for (int i = 1; i < 14; ++i) {
-        const bool blank = i == 4 || i == 8 || i == 11;
-        if (blank ? s[i] != QLatin1Char(' ') : !(s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9')))
-            return false;
-    }
-    return true;
-}
-
 bool plainNumber(const QString& s) {
     // most numbers are already written so (every card that goes out asks)
     return writtenTurkish(s) ||
@@ -1121,7 +1134,7 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         for (const QString& n : phones[home])
             if (n.isEmpty() || !plainNumber(n))
                 return false;
-        if (!fits(compared[size_t(home ? sf.evTelefon : sf.telefon)].def->name, all))
+        if (!fitsField(*compared[size_t(home ? sf.evTelefon : sf.telefon)].def, all))
             return false;
     }
     // the addresses, each as the card has it when it comes back whole
@@ -1135,7 +1148,7 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
                 return false;
         if (!ilce.isEmpty() && il.isEmpty())
             return false;
-        if (code == QLatin1String("0") || code.size() > 5 || !fits(compared[size_t(sf.adres[home])].def->name, street))
+        if (code == QLatin1String("0") || code.size() > 5 || !fitsField(*compared[size_t(sf.adres[home])].def, street))
             return false;
         for (QChar c : code)
             if (!c.isDigit())

@@ -158,6 +158,7 @@ void TestCardExtra::revTexts_data() {
     QTest::newRow("no such hour") << "2026-12-12T25:10:10Z" << "";
     QTest::newRow("a sign for a digit") << "-026-12-12T10:10:10Z" << "";
     QTest::newRow("the end of a day") << "2026-12-12T24:00:00Z" << "2026-12-13T00:00:00Z";
+    QTest::newRow("our form, a blank before") << " 2026-12-12T10:10:10Z" << "2026-12-12T10:10:10Z";
 }
 
 void TestCardExtra::revTexts() {

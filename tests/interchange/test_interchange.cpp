@@ -5,6 +5,8 @@
 #include "interchange/import.h"
 #include "interchange/similar.h"
 #include "interchange/vcard.h"
+#include "data/cursor.h"
+#include "data/schema.h"
 #include "data/sqlite.h"
 #include "tests/support/tempdb.h"
 
@@ -58,6 +60,8 @@ private slots:
     void oddValuesComeBack();
     void foldedAtOctets();
     void quickWriterSameBytes();
+    void exportReadInPartsSameFile_data();
+    void exportReadInPartsSameFile();
     void charsets_data();
     void charsets();
     void duplicates_data();
@@ -399,6 +403,101 @@ void TestInterchange::quickWriterSameBytes() {
     plain[size_t(table.fieldIndex("Ili"))] = "ANKARA";
     QByteArray out;
     QVERIFY(plainVcardFromCard(plain, QString(), QString(), 3, out));
+}
+
+void TestInterchange::exportReadInPartsSameFile_data() {
+    QTest::addColumn<bool>("vcard");
+    QTest::addColumn<int>("version");
+    QTest::newRow("vCard 3.0") << true << 3;
+    QTest::newRow("vCard 4.0") << true << 4;
+    QTest::newRow("CSV") << false << 0;
+}
+
+// The export reads its cards a part at a time, each part in the order the table keeps them;
+// the file is the one a single read of the view in its order gives, written card by card the
+// full way: over several parts, names that sort the Turkish way and tie, cards the filter leaves
+// out, cards with other values and cards the quick writer does not take.
+void TestInterchange::exportReadInPartsSameFile() {
+    QFETCH(bool, vcard);
+    QFETCH(int, version);
+    testsupport::TempDb t;
+    data::Connection& db = t.db().connection();
+    const QStringList names = {"Ayşe Kaya", "AYŞE KAYA", "Ilgaz Öz", "İlker Işık", "ılgın Şen", "Çağla Uç",
+                               "Cem Us", "Zeynep Ak", "Ömer Çelik", "Ali Can"};
+    std::mt19937 rng(11);
+    const int cards = 2 * 8192 + 300;
+    {
+        data::Transaction tr(db);
+        data::Statement add = db.prepare(
+            "INSERT INTO Mustfirmadata (Isim, MF, Telefon, Ili, Istihbarat, KisiKurum, Firma) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < cards; ++i) {
+            add.reset();
+            add.bind(1, QString("%1 %2").arg(names[int(rng() % unsigned(names.size()))]).arg(rng() % 50));
+            add.bind(2, QString(QChar("MFPX"[rng() % 4])));
+            add.bind(3, rng() % 2 ? QVariant("0312 111 22 33\r\n0532 444 55 66") : QVariant());
+            add.bind(4, "ANKARA");
+            add.bind(5, rng() % 8 ? QVariant() : QVariant("bir\r\niki"));
+            add.bind(6, rng() % 16 ? QVariant() : QVariant("1"));
+            add.bind(7, rng() % 3 ? QVariant() : QVariant("Orvu Ltd."));
+            add.step();
+        }
+        data::Statement other = db.prepare("INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, ?, ?, ?, ?)");
+        for (int kod = 10; kod < cards; kod += 97)
+            for (int sira = 1; sira <= 2; ++sira) {
+                other.reset();
+                other.bind(1, kod);
+                other.bind(2, sira);
+                other.bind(3, data::kinds::email);
+                other.bind(4, sira == 1 ? QVariant("iş") : QVariant());
+                other.bind(5, QString("k%1-%2@ornek.com").arg(kod).arg(sira));
+                other.step();
+            }
+        tr.commit();
+    }
+    data::Cursor c(t.db(), "Mustfirmadata");
+    c.setIndexName("IndIsim");
+    c.setFilter("MF<>'X'");
+    c.open();
+    QStringList fields;
+    for (int i = 0; i < c.fieldCount(); ++i) fields << c.fieldName(i);
+
+    // the view read in one pass, as the export once read it
+    const int others = vcard ? 0 : mostOtherValues(db);
+    QByteArray want = vcard ? QByteArray() : "\xEF\xBB\xBF" + csvLine(csvHeader(fields, others));
+    const data::TableDef& table = c.table();
+    const CardFields byName(fields);
+    const ExportQuery q = exportQuery(c);
+    data::Statement st = db.prepare(q.sql);
+    for (int i = 0; i < q.binds.size(); ++i) st.bind(i + 1, q.binds[i]);
+    const int n = table.fields.size();
+    int read = 0;
+    for (bool more = st.step(); more; ++read) {
+        const qint64 rid = st.int64(0);
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) row[i] = data::fromStore(table.fields[i], st.value(1 + i));
+        CardData d;
+        d.uid = st.text(n + 1);
+        d.rev = st.text(n + 2);
+        do {
+            if (!st.isNull(n + 3))
+                d.others.push_back({st.text(n + 3), st.text(n + 4), st.text(n + 5)});
+            more = st.step();
+        } while (more && st.int64(0) == rid);
+        d.values = byName.values(row);
+        want += vcard ? vcardFromCard(d, version) : csvLine(csvRow(row, d, others));
+    }
+    QVERIFY(read > 8192 + 4000);
+
+    const QString path = t.folder() + (vcard ? "/disari.vcf" : "/disari.csv");
+    ExportOptions options;
+    options.vcard = vcard;
+    options.version = version;
+    QCOMPARE(exportFile(c, path, options), read);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray got = f.readAll();
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
 }
 
 void TestInterchange::foldedAtOctets() {
@@ -763,6 +862,9 @@ void TestInterchange::turkishNumbers_data() {
     QTest::newRow("foreign 00 as written") << "0049 30 1234567" << "0049 30 1234567";
     QTest::newRow("an extension as written") << "0312 111 22 33 / 145" << "0312 111 22 33 / 145";
     QTest::newRow("a short number as written") << "444 0 333" << "444 0 333";
+    QTest::newRow("already written so") << "0532 111 22 33" << "0532 111 22 33";
+    QTest::newRow("written so, a 1 after the 0") << "0132 111 22 33" << "0132 111 22 33";
+    QTest::newRow("written so, a blank after") << "0532 111 22 33 " << "0532 111 22 33";
 }
 
 void TestInterchange::turkishNumbers() {
