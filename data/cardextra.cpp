@@ -154,8 +154,13 @@ bool revText(qint64 t, char* out) {
     qint64 y;
     unsigned m, d;
     civilFromDays(days, y, m, d);
-    std::snprintf(out, 32, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(y), m, d, int(rest / 3600),
-                  int(rest / 60 % 60), int(rest % 60));
+    if (y < 0 || y > 9999) {
+        std::snprintf(out, 32, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(y), m, d, int(rest / 3600),
+                      int(rest / 60 % 60), int(rest % 60));
+        return true;
+    }
+    // written digit by digit: every card read with its change time goes through here
+    writeRevDigits(out, int(y), int(m), int(d), int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
     return true;
 }
 
@@ -430,6 +435,27 @@ QString newUid() {
 
 QString revNow() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+void writeRevDigits(char* out, int year, int month, int day, int hour, int minute, int second) {
+    auto two = [](char* at, int v) {
+        at[0] = char('0' + v / 10);
+        at[1] = char('0' + v % 10);
+    };
+    two(out, year / 100);
+    two(out + 2, year % 100);
+    out[4] = '-';
+    two(out + 5, month);
+    out[7] = '-';
+    two(out + 8, day);
+    out[10] = 'T';
+    two(out + 11, hour);
+    out[13] = ':';
+    two(out + 14, minute);
+    out[16] = ':';
+    two(out + 17, second);
+    out[19] = 'Z';
+    out[20] = 0;
 }
 
 int digitsAt(QStringView s, int from, int n) {

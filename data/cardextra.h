@@ -107,5 +107,8 @@ QString normalRev(const QString& text);
 /// The number the n characters of s from `from` on write in ASCII digits; -1 when one of them
 /// is not such a digit (the usual date and time forms are read with it, without a parse).
 int digitsAt(QStringView s, int from, int n);
+/// Writes yyyy-MM-ddTHH:mm:ssZ (20 characters and a closing zero) into out, for a year of
+/// 0 to 9999 and the other parts in their ranges.
+void writeRevDigits(char* out, int year, int month, int day, int hour, int minute, int second);
 
 }  // namespace data

@@ -63,8 +63,7 @@ QString formatRev(const QDateTime& utc) {
     if (!d.isValid() || d.year() < 0 || d.year() > 9999)
         return u.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
     char out[21];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(),
-                  t.hour(), t.minute(), t.second());
+    data::writeRevDigits(out, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
     return QString::fromLatin1(out, 20);
 }
 
