@@ -968,7 +968,8 @@ bool Syncer::cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, 
                           .arg(QLatin1String(kCards))
                     : QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
     data::Statement& st = sendStmt_;
-    st.reset();
+    if (sqlite3_stmt_busy(st.handle()))  // every way out resets it, but for a throw
+        st.reset();
     st.bind(1, kod);
     if (!st.step()) {
         st.reset();

@@ -137,13 +137,11 @@ bool plainToVCard(std::vector<QString>& byPlace, const QString& uid, const QDate
     }();
     if (kod < byPlace.size())
         byPlace[kod].clear();
-    interchange::VCardWritten written;
     out.clear();
-    if (!interchange::plainVcardFromCard(byPlace, uid, rev.isValid() ? formatRev(rev) : QString(), 3, out,
-                                         &written))
-        return false;
-    addChecks(out, written);
-    return true;
+    // No check lines: the quick writer sends each field one way only, by its standard
+    // property or by its own X-TIZGEN line, never both (see addChecks)
+    return interchange::plainVcardFromCard(byPlace, uid, rev.isValid() ? formatRev(rev) : QString(), 3, out,
+                                           nullptr);
 }
 
 QByteArray toVCard(const CardDoc& card) {
