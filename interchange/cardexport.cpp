@@ -52,6 +52,25 @@ QByteArray csvLine(const QStringList& values) {
     return out.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
+namespace {
+
+/// A stored text into a QString: one of plain ASCII letters, most of them, goes into the room
+/// the text had before.
+void utf8Into(const char* p, int size, QString& into) {
+    into.resize(size);
+    char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    for (int k = 0; k < size; ++k) {
+        const unsigned char b = static_cast<unsigned char>(p[k]);
+        if (b >= 0x80) {
+            into = QString::fromUtf8(p, size);
+            return;
+        }
+        d[k] = b;
+    }
+}
+
+}  // namespace
+
 CardFields::CardFields(const QStringList& fieldNames) : names_(fieldNames) {
     const data::TableDef& cards = data::mustfirmadata();
     for (const QString& n : fieldNames) {
@@ -110,8 +129,10 @@ void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPl
 
 void CardFields::texts(const data::Statement& st, int first, std::vector<QString>& byPlace) const {
     const data::TableDef& cards = data::mustfirmadata();
-    byPlace.resize(size_t(cards.fields.size()));
-    for (QString& t : byPlace) t.clear();
+    // the texts of the card before are written over, keeping their room
+    if (byPlace.size() != size_t(cards.fields.size()))
+        byPlace.assign(size_t(cards.fields.size()), QString());
+    for (const int place : unnamed_) byPlace[size_t(place)].clear();
     sqlite3_stmt* h = st.handle();
     for (int i = 0; i < names_.size(); ++i) {
         const data::FieldDef* def = defs_[i];
@@ -119,11 +140,11 @@ void CardFields::texts(const data::Statement& st, int first, std::vector<QString
             continue;
         QString& into = byPlace[size_t(def - cards.fields.constData())];
         const int type = sqlite3_column_type(h, first + i);
-        if (def->type == data::FieldType::Text && type == SQLITE_NULL)
-            continue;
-        if (def->type == data::FieldType::Text && type == SQLITE_TEXT) {
+        if (def->type == data::FieldType::Text && type == SQLITE_NULL) {
+            into.clear();
+        } else if (def->type == data::FieldType::Text && type == SQLITE_TEXT) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(h, first + i));
-            into = QString::fromUtf8(p, sqlite3_column_bytes(h, first + i));
+            utf8Into(p, sqlite3_column_bytes(h, first + i), into);
         } else {
             into = text(i, data::fromStore(*def, st, first + i));
         }
@@ -335,18 +356,7 @@ bool StoredRows::text(int r, int i, QString& into) const {
     }
     if (c.type != SQLITE_TEXT)
         return false;
-    // a text of plain ASCII letters, most of them, goes into the room the text had before
-    const char* p = texts_.constData() + c.from;
-    into.resize(c.size);
-    char16_t* d = reinterpret_cast<char16_t*>(into.data());
-    for (int k = 0; k < c.size; ++k) {
-        const unsigned char b = static_cast<unsigned char>(p[k]);
-        if (b >= 0x80) {
-            into = QString::fromUtf8(p, c.size);
-            return true;
-        }
-        d[k] = b;
-    }
+    utf8Into(texts_.constData() + c.from, c.size, into);
     return true;
 }
 
