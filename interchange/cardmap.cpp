@@ -1036,19 +1036,6 @@ bool plainText(const QString& s) {
     return true;
 }
 
-// A number the standard properties carry back as it is, as written the Turkish way
-// "0ddd ddd dd dd", its area code not starting with 0 or 1: turkishNumber's own form
-bool writtenTurkish(const QString& s) {
-    if (s.size() != 14 || s[0] != QLatin1Char('0') || s[1] == QLatin1Char('0') || s[1] == QLatin1Char('1'))
-        return false;
-    for (int i = 1; i < 14; ++i) {
-        const bool blank = i == 4 || i == 8 || i == 11;
-        if (blank ? s[i] != QLatin1Char(' ') : !(s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9')))
-            return false;
-    }
-    return true;
-}
-
 bool plainNumber(const QString& s) {
     // most numbers are already written so (every card that goes out asks)
     return writtenTurkish(s) ||
