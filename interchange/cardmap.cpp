@@ -836,7 +836,7 @@ CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
 struct ComparedField {
     const data::FieldDef* def;
     QVariant defaultStored;  ///< invalid for none
-    QString property;        ///< its X-TIZGEN property
+    QByteArray start;        ///< its X-TIZGEN property's line up to the value: "X-TIZGEN-KOD:"
 };
 
 const std::vector<ComparedField>& comparedFields() {
@@ -850,7 +850,7 @@ const std::vector<ComparedField>& comparedFields() {
                 } catch (const data::Error&) {
                 }
             }
-            out.push_back({&f, d, xPropertyOf(f.name)});
+            out.push_back({&f, d, (xPropertyOf(f.name) + QLatin1Char(':')).toUtf8()});
         }
         return out;
     }();
@@ -892,7 +892,10 @@ bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, 
     // a value the empty field would get anyway need not be written
     if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
         return false;
-    appendFolded(out, cf.property + QLatin1Char(':') + escapeValue(mine));
+    const qsizetype from = out.size();
+    out += cf.start;
+    appendEscaped(out, mine);
+    endLine(out, from);
     return true;
 }
 
@@ -1155,51 +1158,37 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
                 return false;
     }
 
-    // every check is done: nothing is written before here
+    // every check is done: nothing is written before here. Each line goes straight into out as
+    // UTF-8 and is folded there
     const bool v4 = version == 4;
     QByteArray& out = into;
     out += v4 ? kBegin4 : kBegin3;
-    // each line is put together in one text, kept for the next
-    QString line;
-    line.reserve(160);
-    auto start = [&](QLatin1String name) {
-        line.resize(0);
-        line += name;
+    qsizetype from = 0;
+    auto start = [&](const char* name) {
+        from = out.size();
+        out += name;
     };
-    auto esc = [&](const QString& t) {
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const QChar c = t[i];
-            if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
-                line += QLatin1Char('\\');
-            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-                // a line break as escapeValue writes it
-                if (c == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
-                    ++i;
-                line += QLatin1String("\\n");
-                continue;
-            }
-            line += c;
-        }
-    };
+    auto esc = [&](const QString& t) { appendEscaped(out, t); };
+    auto end = [&] { endLine(out, from); };
     const auto nm = splitName(isim);
-    start(QLatin1String("N:"));
+    start("N:");
     esc(nm.second);
-    line += QLatin1Char(';');
+    out += ';';
     esc(nm.first);
-    line += QLatin1String(";;");
+    out += ";;";
     esc(v[size_t(sf.hitap)]);
-    line += QLatin1Char(';');
-    appendFolded(out, line);
-    start(QLatin1String("FN:"));
+    out += ';';
+    end();
+    start("FN:");
     esc(isim);
-    appendFolded(out, line);
+    end();
     auto put = [&](const char* name, int field) {
         const QString& t = v[size_t(field)];
         if (t.isEmpty())
             return;
-        start(QLatin1String(name));
+        start(name);
         esc(t);
-        appendFolded(out, line);
+        end();
     };
     put("ORG:", sf.firma);
     put("TITLE:", sf.kariyer);
@@ -1213,41 +1202,39 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         if (street.isEmpty() && semt.isEmpty() && ilce.isEmpty() && il.isEmpty() && code.isEmpty())
             continue;
         // with no county the province is the city, as the import reads it back
-        start(QLatin1String(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;")
-                                 : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;")));
+        start(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;") : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;"));
         for (const QString* part : {&semt, &street, ilce.isEmpty() ? &il : &ilce, ilce.isEmpty() ? &ilce : &il, &code}) {
             esc(*part);
-            line += QLatin1Char(';');
+            out += ';';
         }
-        appendFolded(out, line);
+        end();
     }
     for (int home = 0; home < 2; ++home)
         for (const QString& n : phones[home]) {
-            start(QLatin1String(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,")
-                                     : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,")));
-            line += QLatin1String(mobileNumber(n) ? (v4 ? "cell:" : "CELL:") : (v4 ? "voice:" : "VOICE:"));
+            start(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,") : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,"));
+            out += mobileNumber(n) ? (v4 ? "cell:" : "CELL:") : (v4 ? "voice:" : "VOICE:");
             esc(n);
-            appendFolded(out, line);
+            end();
         }
     put(v4 ? "TEL;TYPE=work,fax:" : "TEL;TYPE=WORK,FAX:", sf.fax);
     put(v4 ? "EMAIL;PREF=1:" : "EMAIL;TYPE=INTERNET,PREF:", sf.email);
     if (!web.isEmpty()) {
-        start(QLatin1String("URL:"));
+        start("URL:");
         if (!web.contains(QLatin1String("://")))
-            line += QLatin1String("http://");
+            out += "http://";
         esc(web);
-        appendFolded(out, line);
+        end();
     }
     if (!bday.isEmpty()) {
-        start(QLatin1String("BDAY:"));
-        line += bday;
-        appendFolded(out, line);
+        start("BDAY:");
+        out += bday.toUtf8();
+        end();
     }
     put("NOTE:", sf.istihbarat);
     if (!word.isEmpty()) {
-        start(QLatin1String("CATEGORIES:"));
+        start("CATEGORIES:");
         esc(word);
-        appendFolded(out, line);
+        end();
     }
     // every field the standard properties carry comes back as it is; the rest are our own
     if (written) {

@@ -337,6 +337,27 @@ QString escapeValue(const QString& s) {
     return out;
 }
 
+namespace {
+
+// The line's UTF-8 added to out folded at 75 octets, never inside a letter, with CRLF
+void foldInto(QByteArray& out, const char* p, qsizetype size) {
+    qsizetype pos = 0;
+    int limit = 75;
+    while (size - pos > limit) {
+        qsizetype cut = pos + limit;
+        // never split a UTF-8 sequence: step back over continuation bytes
+        while (cut > pos && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
+        out.append(p + pos, cut - pos);
+        out.append("\r\n ", 3);
+        pos = cut;
+        limit = 74;  // the leading blank counts
+    }
+    out.append(p + pos, size - pos);
+    out.append("\r\n", 2);
+}
+
+}  // namespace
+
 void appendFolded(QByteArray& out, const QString& line) {
     // the usual line, short and with no surrogates, is encoded straight into the output
     const qsizetype start = out.size();
@@ -369,20 +390,57 @@ void appendFolded(QByteArray& out, const QString& line) {
         }
     }
     const QByteArray u = line.toUtf8();
-    const char* p = u.constData();
-    qsizetype pos = 0;
-    int limit = 75;
-    while (u.size() - pos > limit) {
-        qsizetype cut = pos + limit;
-        // never split a UTF-8 sequence: step back over continuation bytes
-        while (cut > pos && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
-        out.append(p + pos, cut - pos);
-        out.append("\r\n ", 3);
-        pos = cut;
-        limit = 74;  // the leading blank counts
+    foldInto(out, u.constData(), u.size());
+}
+
+void appendEscaped(QByteArray& out, QStringView text) {
+    const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
+    // at most three octets for a letter, two for an escaped one
+    const qsizetype at = out.size();
+    out.resize(at + 3 * n);
+    char* d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (c == '\\' || c == ',' || c == ';') {
+                *d++ = '\\';
+                *d++ = char(c);
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+                    ++i;
+                *d++ = '\\';
+                *d++ = 'n';
+            } else {
+                *d++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // a letter outside the basic plane (or half of one): the rest as QString encodes it
+            out.resize(d - out.constData());
+            out += escapeValue(text.sliced(i).toString()).toUtf8();
+            return;
+        } else {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
     }
-    out.append(p + pos, u.size() - pos);
-    out.append("\r\n", 2);
+    out.resize(d - out.constData());
+}
+
+void endLine(QByteArray& out, qsizetype from) {
+    const qsizetype n = out.size() - from;
+    if (n <= 75) {
+        out.append("\r\n", 2);
+        return;
+    }
+    // a long line, seldom: folded from a copy of it
+    const QByteArray line(out.constData() + from, n);
+    out.resize(from);
+    foldInto(out, line.constData(), n);
 }
 
 QByteArray foldLine(const QString& line) {
