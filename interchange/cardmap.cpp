@@ -181,9 +181,15 @@ void setCategory(CardValues& c, const QString& list) {
 }  // namespace
 
 QString categoryWord(const QString& code) {
-    for (const Category& k : kCategories)
-        if (code == QString::fromUtf8(k.code))
-            return QString::fromUtf8(k.word);
+    // the codes and words as texts once: every card that goes out asks
+    static const std::vector<std::pair<QString, QString>> words = [] {
+        std::vector<std::pair<QString, QString>> w;
+        for (const Category& k : kCategories) w.emplace_back(QString::fromUtf8(k.code), QString::fromUtf8(k.word));
+        return w;
+    }();
+    for (const auto& [c, word] : words)
+        if (code == c)
+            return word;
     return QString();
 }
 
@@ -832,11 +838,23 @@ CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
     return b;
 }
 
+// The value as its field stores it, for telling whether a field comes back as it went out
+QVariant stored(const data::FieldDef& f, const QString& text) {
+    if (text.isEmpty())
+        return QVariant();
+    try {
+        return data::coerce(f, text);
+    } catch (const data::Error&) {
+        return QVariant(text);
+    }
+}
+
 // The fields of the card as their values are compared: each with its default as stored
 struct ComparedField {
     const data::FieldDef* def;
     QVariant defaultStored;  ///< invalid for none
     QByteArray start;        ///< its X-TIZGEN property's line up to the value: "X-TIZGEN-KOD:"
+    QString defaultText;     ///< a text that is stored as the default ("0"), empty for none
 };
 
 const std::vector<ComparedField>& comparedFields() {
@@ -850,7 +868,17 @@ const std::vector<ComparedField>& comparedFields() {
                 } catch (const data::Error&) {
                 }
             }
-            out.push_back({&f, d, (xPropertyOf(f.name) + QLatin1Char(':')).toUtf8()});
+            out.push_back({&f, d, (xPropertyOf(f.name) + QLatin1Char(':')).toUtf8(), QString()});
+        }
+        // the texts the defaults are usually exported as, for telling them without a conversion
+        for (ComparedField& cf : out) {
+            if (!cf.defaultStored.isValid())
+                continue;
+            for (const QString& t : {cf.defaultStored.toString(), QStringLiteral("0"), QStringLiteral("1")})
+                if (!t.isEmpty() && stored(*cf.def, t) == cf.defaultStored) {
+                    cf.defaultText = t;
+                    break;
+                }
         }
         return out;
     }();
@@ -870,21 +898,13 @@ const std::vector<int>& comparedByName() {
     return order;
 }
 
-// The value as its field stores it, for telling whether a field comes back as it went out
-QVariant stored(const data::FieldDef& f, const QString& text) {
-    if (text.isEmpty())
-        return QVariant();
-    try {
-        return data::coerce(f, text);
-    } catch (const data::Error&) {
-        return QVariant(text);
-    }
-}
-
 // Writes a field as our own property unless the standard properties give it back (back is
 // what they give); tells whether it did
 bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, const QString& back) {
     if (mine == back)
+        return false;
+    // a value the empty field would get anyway need not be written
+    if (back.isEmpty() && mine == cf.defaultText)
         return false;
     const QVariant a = stored(*cf.def, mine);
     if (a == stored(*cf.def, back))
@@ -1168,13 +1188,15 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         from = out.size();
         out += name;
     };
-    auto esc = [&](const QString& t) { appendEscaped(out, t); };
+    auto esc = [&](QStringView t) { appendEscaped(out, t); };
     auto end = [&] { endLine(out, from); };
-    const auto nm = splitName(isim);
+    // a plain name's words are split by single blanks: its last word is the surname
+    const qsizetype lastBlank = isim.lastIndexOf(QLatin1Char(' '));
     start("N:");
-    esc(nm.second);
+    if (lastBlank >= 0)
+        esc(QStringView(isim).sliced(lastBlank + 1));
     out += ';';
-    esc(nm.first);
+    esc(lastBlank >= 0 ? QStringView(isim).first(lastBlank) : QStringView(isim));
     out += ";;";
     esc(v[size_t(sf.hitap)]);
     out += ';';
