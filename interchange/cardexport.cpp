@@ -92,6 +92,42 @@ void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPla
             byPlace[size_t(defs_[i] - cards.fields.constData())] = text(i, row[i]);
 }
 
+namespace {
+
+bool wholeNumber(const data::FieldDef& f) {
+    return f.type == data::FieldType::SmallInt || f.type == data::FieldType::Integer ||
+           f.type == data::FieldType::AutoInc || f.type == data::FieldType::Boolean;
+}
+
+// What text() gives for a whole number stored in a field of wholeNumber(), written into the room
+// of the text before: the field's value (an int, or a yes or no) as exportText writes it, with a
+// post code's digits
+void numberText(const data::FieldDef& f, qint64 stored, QString& into) {
+    if (f.type == data::FieldType::Boolean) {
+        into.resize(1);
+        into[0] = QLatin1Char(stored != 0 ? '1' : '0');
+        return;
+    }
+    const qint64 v = int(stored);
+    char16_t digits[24];
+    int n = 0;
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        digits[n++] = char16_t('0' + u % 10);
+        u /= 10;
+    } while (u);
+    const int width = f.digits > 0 && v > 0 ? std::max(n, f.digits) : n + (v < 0);
+    into.resize(width);
+    char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    int k = 0;
+    if (v < 0)
+        d[k++] = u'-';
+    for (; k < width - n; ++k) d[k] = u'0';
+    while (n) d[k++] = digits[--n];
+}
+
+}  // namespace
+
 void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const {
     const data::TableDef& cards = data::mustfirmadata();
     // the texts of the card before are written over, keeping their room
@@ -103,8 +139,15 @@ void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPl
         if (!def)
             continue;
         QString& into = byPlace[size_t(def - cards.fields.constData())];
-        if (def->type != data::FieldType::Text || !rows.text(r, i, into))
-            into = text(i, data::fromStore(*def, rows.value(r, i)));
+        if (def->type == data::FieldType::Text) {
+            if (rows.text(r, i, into))
+                continue;
+        } else if (qint64 n = 0; wholeNumber(*def) && rows.integer(r, i, n)) {
+            // a number stored as one, most of the others: its text as text() gives it
+            numberText(*def, n, into);
+            continue;
+        }
+        into = text(i, data::fromStore(*def, rows.value(r, i)));
     }
 }
 
@@ -325,6 +368,14 @@ bool StoredRows::text(int r, int i, QString& into) const {
         }
         d[k] = b;
     }
+    return true;
+}
+
+bool StoredRows::integer(int r, int i, qint64& into) const {
+    const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
+    if (c.type != SQLITE_INTEGER)
+        return false;
+    into = c.integer;
     return true;
 }
 

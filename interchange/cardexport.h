@@ -82,6 +82,8 @@ public:
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
     bool text(int r, int i, QString& into) const;
+    /// Column i of row r when it is a whole number; false for the others.
+    bool integer(int r, int i, qint64& into) const;
 
 private:
     struct Cell {

@@ -429,7 +429,13 @@ void TestInterchange::exportReadInPartsSameFile() {
     {
         data::Transaction tr(db);
         data::Statement add = db.prepare(
-            "INSERT INTO Mustfirmadata (Isim, MF, Telefon, Ili, Istihbarat, KisiKurum, Firma) VALUES (?, ?, ?, ?, ?, ?, ?)");
+            "INSERT INTO Mustfirmadata (Isim, MF, Telefon, Ili, Istihbarat, KisiKurum, Firma, PostaKodu, Iskonto, Gizli) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // whole numbers as they are stored, odd ones among them: a post code's digits, a sign,
+        // one too big for the field, a yes or no
+        const QVariantList codes = {6420, 34100, 0, QVariant(), -7, QString("06420")};
+        const QVariantList amounts = {QVariant(), 12, -350, 0, qint64(5000000000), QString("x")};
+        const QVariantList flags = {QVariant(), 0, 1, 2};
         for (int i = 0; i < cards; ++i) {
             add.reset();
             add.bind(1, QString("%1 %2").arg(names[int(rng() % unsigned(names.size()))]).arg(rng() % 50));
@@ -439,6 +445,9 @@ void TestInterchange::exportReadInPartsSameFile() {
             add.bind(5, rng() % 8 ? QVariant() : QVariant("bir\r\niki"));
             add.bind(6, rng() % 16 ? QVariant() : QVariant("1"));
             add.bind(7, rng() % 3 ? QVariant() : QVariant("Orvu Ltd."));
+            add.bind(8, codes[int(rng() % unsigned(codes.size()))]);
+            add.bind(9, amounts[int(rng() % unsigned(amounts.size()))]);
+            add.bind(10, flags[int(rng() % unsigned(flags.size()))]);
             add.step();
         }
         data::Statement other = db.prepare("INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, ?, ?, ?, ?)");
