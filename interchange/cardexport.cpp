@@ -142,6 +142,9 @@ void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPl
         if (def->type == data::FieldType::Text) {
             if (rows.text(r, i, into))
                 continue;
+        } else if (rows.isNull(r, i)) {
+            into.resize(0);
+            continue;
         } else if (qint64 n = 0; wholeNumber(*def) && rows.integer(r, i, n)) {
             // a number stored as one, most of the others: its text as text() gives it
             numberText(*def, n, into);
@@ -351,24 +354,34 @@ void StoredRows::reserve(int rows, int n, int bytes) {
 bool StoredRows::text(int r, int i, QString& into) const {
     const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
     if (c.type == SQLITE_NULL) {
-        into.clear();
+        into.resize(0);
         return true;
     }
     if (c.type != SQLITE_TEXT)
         return false;
-    // a text of plain ASCII letters, most of them, goes into the room the text had before
-    const char* p = texts_.constData() + c.from;
+    // a text of letters of one or two octets, the Turkish ones among them, goes into the room
+    // the text had before; any other is decoded the usual way
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(texts_.constData() + c.from);
     into.resize(c.size);
     char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    int n = 0;
     for (int k = 0; k < c.size; ++k) {
-        const unsigned char b = static_cast<unsigned char>(p[k]);
-        if (b >= 0x80) {
-            into = QString::fromUtf8(p, c.size);
+        const unsigned char b = p[k];
+        if (b < 0x80) {
+            d[n++] = b;
+        } else if (b >= 0xC2 && b <= 0xDF && k + 1 < c.size && (p[k + 1] & 0xC0) == 0x80) {
+            d[n++] = char16_t(((b & 0x1F) << 6) | (p[++k] & 0x3F));
+        } else {
+            into = QString::fromUtf8(reinterpret_cast<const char*>(p), c.size);
             return true;
         }
-        d[k] = b;
     }
+    into.resize(n);
     return true;
+}
+
+bool StoredRows::isNull(int r, int i) const {
+    return cells_[size_t(starts_[size_t(r)] + i)].type == SQLITE_NULL;
 }
 
 bool StoredRows::integer(int r, int i, qint64& into) const {

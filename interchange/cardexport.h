@@ -84,6 +84,8 @@ public:
     bool text(int r, int i, QString& into) const;
     /// Column i of row r when it is a whole number; false for the others.
     bool integer(int r, int i, qint64& into) const;
+    /// Whether column i of row r holds no value.
+    bool isNull(int r, int i) const;
 
 private:
     struct Cell {

@@ -423,7 +423,7 @@ void TestInterchange::exportReadInPartsSameFile() {
     testsupport::TempDb t;
     data::Connection& db = t.db().connection();
     const QStringList names = {"Ayşe Kaya", "AYŞE KAYA", "Ilgaz Öz", "İlker Işık", "ılgın Şen", "Çağla Uç",
-                               "Cem Us", "Zeynep Ak", "Ömer Çelik", "Ali Can"};
+                               "Cem Us", "Zeynep Ak", "Ömer Çelik", "Ali Can", "€ Şen", "Ay😀 Ak", "ĞŞ Üࠀ"};
     std::mt19937 rng(11);
     const int cards = 2 * 8192 + 300;
     {
