@@ -237,7 +237,7 @@ namespace {
 
 // A number already written the Turkish way, "0ddd ddd dd dd" with no leading 0 or 1 after the
 // first 0: the form turkishNumber gives
-bool writtenTurkish(const QString& s) {
+bool writtenTurkish(QStringView s) {
     if (s.size() != 14 || s[0] != QLatin1Char('0') || s[1] < QLatin1Char('2') || s[1] > QLatin1Char('9'))
         return false;
     for (int i = 2; i < 14; ++i) {
@@ -612,10 +612,10 @@ CardValues cardFromVCard(const VCard& v) {
 namespace {
 
 // A Turkish mobile number: 05xx after the trunk or country prefix
-bool mobileNumber(const QString& number) {
+bool mobileNumber(QStringView number) {
     if (writtenTurkish(number))
         return number[1] == QLatin1Char('5');
-    QString d = digits(number);
+    QString d = digits(number.toString());
     if (d.startsWith(QLatin1String("0090")))
         d = d.mid(4);
     else if (d.startsWith(QLatin1String("90")) && d.size() == 12)
@@ -920,13 +920,22 @@ bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, 
 }
 
 void identityLines(QByteArray& out, const QString& uid, const QString& revText, bool v4) {
-    if (!uid.isEmpty())
-        appendFolded(out, QStringLiteral("UID:") + uid);
+    if (!uid.isEmpty()) {
+        const qsizetype from = out.size();
+        out += "UID:";
+        appendUtf8(out, uid);
+        endLine(out, from);
+    }
     if (!revText.isEmpty()) {
         const QString rev = data::normalRev(revText);
+        const qsizetype from = out.size();
+        out += "REV:";
         // 4.0 writes a time stamp in the basic form
-        appendFolded(out, QStringLiteral("REV:") +
-                              (v4 ? QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')) : rev));
+        if (v4)
+            appendUtf8(out, QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')));
+        else
+            appendUtf8(out, rev);
+        endLine(out, from);
     }
 }
 
@@ -1042,7 +1051,7 @@ namespace {
 
 // A text the standard properties carry back as it is: no control characters, no blanks at its
 // ends or two together, no letter that composing could change
-bool plainText(const QString& s) {
+bool plainText(QStringView s) {
     const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -1059,10 +1068,10 @@ bool plainText(const QString& s) {
     return true;
 }
 
-bool plainNumber(const QString& s) {
+bool plainNumber(QStringView s) {
     // most numbers are already written so (every card that goes out asks)
-    return writtenTurkish(s) ||
-           (plainText(s) && !s.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) && turkishNumber(s) == s);
+    return writtenTurkish(s) || (plainText(s) && !s.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) &&
+                                 turkishNumber(s.toString()) == s);
 }
 
 // The places in the contact table of the fields the standard properties carry
@@ -1148,13 +1157,13 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     if (!fax.isEmpty() && !plainNumber(fax))
         return false;
     // the numbers of the phone fields, one a line
-    QStringList phones[2];
+    QList<QStringView> phones[2];
     for (int home = 0; home < 2; ++home) {
         const QString& all = v[size_t(home ? sf.evTelefon : sf.telefon)];
         if (all.isEmpty())
             continue;
-        phones[home] = all.split(crlf);
-        for (const QString& n : phones[home])
+        phones[home] = QStringView(all).split(crlf);
+        for (const QStringView n : phones[home])
             if (n.isEmpty() || !plainNumber(n))
                 return false;
         if (!fitsField(*compared[size_t(home ? sf.evTelefon : sf.telefon)].def, all))
@@ -1232,7 +1241,7 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         end();
     }
     for (int home = 0; home < 2; ++home)
-        for (const QString& n : phones[home]) {
+        for (const QStringView n : phones[home]) {
             start(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,") : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,"));
             out += mobileNumber(n) ? (v4 ? "cell:" : "CELL:") : (v4 ? "voice:" : "VOICE:");
             esc(n);

@@ -393,7 +393,11 @@ void appendFolded(QByteArray& out, const QString& line) {
     foldInto(out, u.constData(), u.size());
 }
 
-void appendEscaped(QByteArray& out, QStringView text) {
+namespace {
+
+// text as UTF-8 at the end of out, escaped as escapeValue escapes it where escape is set
+template <bool escape>
+void appendText(QByteArray& out, QStringView text) {
     const qsizetype n = text.size();
     const char16_t* p = text.utf16();
     // at most three octets for a letter, two for an escaped one
@@ -403,10 +407,10 @@ void appendEscaped(QByteArray& out, QStringView text) {
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c < 0x80) {
-            if (c == '\\' || c == ',' || c == ';') {
+            if (escape && (c == '\\' || c == ',' || c == ';')) {
                 *d++ = '\\';
                 *d++ = char(c);
-            } else if (c == '\r' || c == '\n') {
+            } else if (escape && (c == '\r' || c == '\n')) {
                 if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
                     ++i;
                 *d++ = '\\';
@@ -420,7 +424,8 @@ void appendEscaped(QByteArray& out, QStringView text) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             // a letter outside the basic plane (or half of one): the rest as QString encodes it
             out.resize(d - out.constData());
-            out += escapeValue(text.sliced(i).toString()).toUtf8();
+            const QString rest = text.sliced(i).toString();
+            out += (escape ? escapeValue(rest) : rest).toUtf8();
             return;
         } else {
             *d++ = char(0xE0 | (c >> 12));
@@ -429,6 +434,16 @@ void appendEscaped(QByteArray& out, QStringView text) {
         }
     }
     out.resize(d - out.constData());
+}
+
+}  // namespace
+
+void appendEscaped(QByteArray& out, QStringView text) {
+    appendText<true>(out, text);
+}
+
+void appendUtf8(QByteArray& out, QStringView text) {
+    appendText<false>(out, text);
 }
 
 void endLine(QByteArray& out, qsizetype from) {
