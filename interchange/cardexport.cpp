@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -143,7 +144,8 @@ void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPl
             if (rows.text(r, i, into))
                 continue;
         } else if (rows.isNull(r, i)) {
-            into.resize(0);
+            if (!into.isEmpty())
+                into.resize(0);
             continue;
         } else if (qint64 n = 0; wholeNumber(*def) && rows.integer(r, i, n)) {
             // a number stored as one, most of the others: its text as text() gives it
@@ -313,7 +315,10 @@ void StoredRows::read(data::Statement& st, int first, int n) {
                                                       : sqlite3_value_blob(v);
                 c.from = texts_.size();
                 c.size = sqlite3_value_bytes(v);
-                texts_.append(static_cast<const char*>(p), c.size);
+                // copied by hand: QByteArray's append costs more than the copy
+                texts_.resize(c.from + c.size);
+                if (c.size)
+                    std::memcpy(texts_.data() + c.from, p, size_t(c.size));
                 break;
             }
             default:
@@ -354,7 +359,9 @@ void StoredRows::reserve(int rows, int n, int bytes) {
 bool StoredRows::text(int r, int i, QString& into) const {
     const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
     if (c.type == SQLITE_NULL) {
-        into.resize(0);
+        // most fields are empty card after card
+        if (!into.isEmpty())
+            into.resize(0);
         return true;
     }
     if (c.type != SQLITE_TEXT)

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace interchange {
@@ -1193,9 +1194,15 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     QByteArray& out = into;
     out += v4 ? kBegin4 : kBegin3;
     qsizetype from = 0;
+    // the names and marks are copied in by hand: QByteArray's append costs more than the copy
+    auto raw = [&](const char* text, size_t n) {
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(n));
+        std::memcpy(out.data() + at, text, n);
+    };
     auto start = [&](const char* name) {
         from = out.size();
-        out += name;
+        raw(name, std::strlen(name));
     };
     auto esc = [&](QStringView t) { appendEscaped(out, t); };
     auto end = [&] { endLine(out, from); };
