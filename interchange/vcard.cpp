@@ -359,38 +359,9 @@ void foldInto(QByteArray& out, const char* p, qsizetype size) {
 }  // namespace
 
 void appendFolded(QByteArray& out, const QString& line) {
-    // the usual line, short and with no surrogates, is encoded straight into the output
-    const qsizetype start = out.size();
-    const qsizetype n = line.size();
-    if (n <= 75) {
-        out.resize(start + 3 * n);
-        char* d = out.data() + start;
-        const char16_t* p = reinterpret_cast<const char16_t*>(line.constData());
-        bool plain = true;
-        for (qsizetype i = 0; i < n && plain; ++i) {
-            const char16_t c = p[i];
-            if (c < 0x80) {
-                *d++ = char(c);
-            } else if (c < 0x800) {
-                *d++ = char(0xC0 | (c >> 6));
-                *d++ = char(0x80 | (c & 0x3F));
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                plain = false;
-            } else {
-                *d++ = char(0xE0 | (c >> 12));
-                *d++ = char(0x80 | ((c >> 6) & 0x3F));
-                *d++ = char(0x80 | (c & 0x3F));
-            }
-        }
-        const qsizetype written = d - (out.constData() + start);
-        out.resize(plain && written <= 75 ? start + written : start);
-        if (plain && written <= 75) {
-            out.append("\r\n", 2);
-            return;
-        }
-    }
-    const QByteArray u = line.toUtf8();
-    foldInto(out, u.constData(), u.size());
+    const qsizetype from = out.size();
+    appendUtf8(out, line);
+    endLine(out, from);
 }
 
 namespace {
