@@ -1051,12 +1051,17 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
 namespace {
 
 // A text the standard properties carry back as it is: no control characters, no blanks at its
-// ends or two together, no letter that composing could change
-bool plainText(QStringView s) {
+// ends or two together, no letter that composing could change; with lines, CR LF between them
+// (a note comes back with its line breaks so)
+bool plainText(QStringView s, bool lines = false) {
     const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
+        if (lines && u == '\r' && i > 0 && i + 2 < n && p[i + 1].unicode() == '\n') {
+            ++i;
+            continue;
+        }
         if (u < 0x20 || u >= 0x300)
             return false;
         if (u == ' ') {
@@ -1140,9 +1145,11 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     if (isim.isEmpty())
         return false;
     for (const int i : {sf.isim, sf.hitap, sf.firma, sf.kariyer, sf.meslek, sf.email, sf.genel, sf.dogumT,
-                        sf.istihbarat, sf.mf})
+                        sf.mf})
         if (!plainText(v[size_t(i)]))
             return false;
+    if (!plainText(v[size_t(sf.istihbarat)], true))
+        return false;
     const QString& web = v[size_t(sf.genel)];
     if (web.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
         return false;

@@ -403,6 +403,24 @@ void TestInterchange::quickWriterSameBytes() {
     plain[size_t(table.fieldIndex("Ili"))] = "ANKARA";
     QByteArray out;
     QVERIFY(plainVcardFromCard(plain, QString(), QString(), 3, out));
+    // so is one whose note has lines, its line breaks CR LF between them; a note the full
+    // writer must also write as it is is left to it
+    const int note = table.fieldIndex("Istihbarat");
+    for (const auto& [text, taken] : {std::pair<QString, bool>{"bir\r\niki", true}, {"bir \r\n\r\n iki", true},
+                                      {"bir\niki", false}, {"bir\r\n", false}, {"\r\nbir", false},
+                                      {"bir\riki", false}, {"bir\r\n\niki", false}}) {
+        plain[size_t(note)] = text;
+        CardData d;
+        for (int f = 0; f < table.fields.size(); ++f)
+            if (!plain[size_t(f)].isEmpty())
+                d.values[table.fields[f].name] = plain[size_t(f)];
+        for (int version : {3, 4}) {
+            out.clear();
+            QCOMPARE(plainVcardFromCard(plain, QString(), QString(), version, out), taken);
+            if (taken)
+                QCOMPARE(out, vcardFromCard(d, version));
+        }
+    }
 }
 
 void TestInterchange::exportReadInPartsSameFile_data() {
