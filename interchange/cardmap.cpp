@@ -1199,7 +1199,6 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     // UTF-8 and is folded there
     const bool v4 = version == 4;
     QByteArray& out = into;
-    out += v4 ? kBegin4 : kBegin3;
     qsizetype from = 0;
     // the names and marks are copied in by hand: QByteArray's append costs more than the copy
     auto raw = [&](const char* text, size_t n) {
@@ -1207,6 +1206,11 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         out.resize(at + qsizetype(n));
         std::memcpy(out.data() + at, text, n);
     };
+    auto mark = [&](char c) {
+        out.resize(out.size() + 1);
+        out.data()[out.size() - 1] = c;
+    };
+    raw(v4 ? kBegin4 : kBegin3, std::strlen(kBegin3));
     auto start = [&](const char* name) {
         from = out.size();
         raw(name, std::strlen(name));
@@ -1218,11 +1222,11 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     start("N:");
     if (lastBlank >= 0)
         esc(QStringView(isim).sliced(lastBlank + 1));
-    out += ';';
+    mark(';');
     esc(lastBlank >= 0 ? QStringView(isim).first(lastBlank) : QStringView(isim));
-    out += ";;";
+    raw(";;", 2);
     esc(v[size_t(sf.hitap)]);
-    out += ';';
+    mark(';');
     end();
     start("FN:");
     esc(isim);
@@ -1250,14 +1254,17 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         start(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;") : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;"));
         for (const QString* part : {&semt, &street, ilce.isEmpty() ? &il : &ilce, ilce.isEmpty() ? &ilce : &il, &code}) {
             esc(*part);
-            out += ';';
+            mark(';');
         }
         end();
     }
     for (int home = 0; home < 2; ++home)
         for (const QStringView n : phones[home]) {
             start(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,") : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,"));
-            out += mobileNumber(n) ? (v4 ? "cell:" : "CELL:") : (v4 ? "voice:" : "VOICE:");
+            if (mobileNumber(n))
+                raw(v4 ? "cell:" : "CELL:", 5);
+            else
+                raw(v4 ? "voice:" : "VOICE:", 6);
             esc(n);
             end();
         }
@@ -1266,7 +1273,7 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     if (!web.isEmpty()) {
         start("URL:");
         if (!web.contains(QLatin1String("://")))
-            out += "http://";
+            raw("http://", 7);
         esc(web);
         end();
     }

@@ -420,7 +420,11 @@ void appendUtf8(QByteArray& out, QStringView text) {
 void endLine(QByteArray& out, qsizetype from) {
     const qsizetype n = out.size() - from;
     if (n <= 75) {
-        out.append("\r\n", 2);
+        // by hand: QByteArray's append costs more than the two octets
+        out.resize(from + n + 2);
+        char* d = out.data() + from + n;
+        d[0] = '\r';
+        d[1] = '\n';
         return;
     }
     // a long line, seldom: folded from a copy of it
