@@ -875,7 +875,8 @@ const std::vector<ComparedField>& comparedFields() {
         for (ComparedField& cf : out) {
             if (!cf.defaultStored.isValid())
                 continue;
-            for (const QString& t : {cf.defaultStored.toString(), QStringLiteral("0"), QStringLiteral("1")})
+            // a yes or no goes out as 1 or 0
+            for (const QString& t : {QStringLiteral("0"), QStringLiteral("1"), cf.defaultStored.toString()})
                 if (!t.isEmpty() && stored(*cf.def, t) == cf.defaultStored) {
                     cf.defaultText = t;
                     break;
