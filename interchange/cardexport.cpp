@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -54,19 +55,25 @@ QByteArray csvLine(const QStringList& values) {
 
 namespace {
 
-/// A stored text into a QString: one of plain ASCII letters, most of them, goes into the room
-/// the text had before.
-void utf8Into(const char* p, int size, QString& into) {
+/// A stored text into a QString: one of letters of one or two octets, the Turkish ones among
+/// them, goes into the room the text had before; any other is decoded the usual way.
+void utf8Into(const char* text, int size, QString& into) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     into.resize(size);
     char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    int n = 0;
     for (int k = 0; k < size; ++k) {
-        const unsigned char b = static_cast<unsigned char>(p[k]);
-        if (b >= 0x80) {
-            into = QString::fromUtf8(p, size);
+        const unsigned char b = p[k];
+        if (b < 0x80) {
+            d[n++] = b;
+        } else if (b >= 0xC2 && b <= 0xDF && k + 1 < size && (p[k + 1] & 0xC0) == 0x80) {
+            d[n++] = char16_t(((b & 0x1F) << 6) | (p[++k] & 0x3F));
+        } else {
+            into = QString::fromUtf8(text, size);
             return;
         }
-        d[k] = b;
     }
+    into.resize(n);
 }
 
 }  // namespace
@@ -111,6 +118,42 @@ void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPla
             byPlace[size_t(defs_[i] - cards.fields.constData())] = text(i, row[i]);
 }
 
+namespace {
+
+bool wholeNumber(const data::FieldDef& f) {
+    return f.type == data::FieldType::SmallInt || f.type == data::FieldType::Integer ||
+           f.type == data::FieldType::AutoInc || f.type == data::FieldType::Boolean;
+}
+
+// What text() gives for a whole number stored in a field of wholeNumber(), written into the room
+// of the text before: the field's value (an int, or a yes or no) as exportText writes it, with a
+// post code's digits
+void numberText(const data::FieldDef& f, qint64 stored, QString& into) {
+    if (f.type == data::FieldType::Boolean) {
+        into.resize(1);
+        into[0] = QLatin1Char(stored != 0 ? '1' : '0');
+        return;
+    }
+    const qint64 v = int(stored);
+    char16_t digits[24];
+    int n = 0;
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        digits[n++] = char16_t('0' + u % 10);
+        u /= 10;
+    } while (u);
+    const int width = f.digits > 0 && v > 0 ? std::max(n, f.digits) : n + (v < 0);
+    into.resize(width);
+    char16_t* d = reinterpret_cast<char16_t*>(into.data());
+    int k = 0;
+    if (v < 0)
+        d[k++] = u'-';
+    for (; k < width - n; ++k) d[k] = u'0';
+    while (n) d[k++] = digits[--n];
+}
+
+}  // namespace
+
 void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPlace) const {
     const data::TableDef& cards = data::mustfirmadata();
     // the texts of the card before are written over, keeping their room
@@ -122,8 +165,19 @@ void CardFields::texts(const StoredRows& rows, int r, std::vector<QString>& byPl
         if (!def)
             continue;
         QString& into = byPlace[size_t(def - cards.fields.constData())];
-        if (def->type != data::FieldType::Text || !rows.text(r, i, into))
-            into = text(i, data::fromStore(*def, rows.value(r, i)));
+        if (def->type == data::FieldType::Text) {
+            if (rows.text(r, i, into))
+                continue;
+        } else if (rows.isNull(r, i)) {
+            if (!into.isEmpty())
+                into.resize(0);
+            continue;
+        } else if (qint64 n = 0; wholeNumber(*def) && rows.integer(r, i, n)) {
+            // a number stored as one, most of the others: its text as text() gives it
+            numberText(*def, n, into);
+            continue;
+        }
+        into = text(i, data::fromStore(*def, rows.value(r, i)));
     }
 }
 
@@ -310,7 +364,10 @@ void StoredRows::read(data::Statement& st, int first, int n) {
                                                       : sqlite3_value_blob(v);
                 c.from = texts_.size();
                 c.size = sqlite3_value_bytes(v);
-                texts_.append(static_cast<const char*>(p), c.size);
+                // copied by hand: QByteArray's append costs more than the copy
+                texts_.resize(c.from + c.size);
+                if (c.size)
+                    std::memcpy(texts_.data() + c.from, p, size_t(c.size));
                 break;
             }
             default:
@@ -351,12 +408,26 @@ void StoredRows::reserve(int rows, int n, int bytes) {
 bool StoredRows::text(int r, int i, QString& into) const {
     const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
     if (c.type == SQLITE_NULL) {
-        into.clear();
+        // most fields are empty card after card
+        if (!into.isEmpty())
+            into.resize(0);
         return true;
     }
     if (c.type != SQLITE_TEXT)
         return false;
     utf8Into(texts_.constData() + c.from, c.size, into);
+    return true;
+}
+
+bool StoredRows::isNull(int r, int i) const {
+    return cells_[size_t(starts_[size_t(r)] + i)].type == SQLITE_NULL;
+}
+
+bool StoredRows::integer(int r, int i, qint64& into) const {
+    const Cell& c = cells_[size_t(starts_[size_t(r)] + i)];
+    if (c.type != SQLITE_INTEGER)
+        return false;
+    into = c.integer;
     return true;
 }
 

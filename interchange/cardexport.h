@@ -86,6 +86,10 @@ public:
     QVariant value(int r, int i) const;
     /// Column i of row r when it is a text (or no value, an empty text); false for the others.
     bool text(int r, int i, QString& into) const;
+    /// Column i of row r when it is a whole number; false for the others.
+    bool integer(int r, int i, qint64& into) const;
+    /// Whether column i of row r holds no value.
+    bool isNull(int r, int i) const;
 
 private:
     struct Cell {

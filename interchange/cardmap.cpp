@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace interchange {
@@ -181,9 +182,15 @@ void setCategory(CardValues& c, const QString& list) {
 }  // namespace
 
 QString categoryWord(const QString& code) {
-    for (const Category& k : kCategories)
-        if (code == QString::fromUtf8(k.code))
-            return QString::fromUtf8(k.word);
+    // the codes and words as texts once: every card that goes out asks
+    static const std::vector<std::pair<QString, QString>> words = [] {
+        std::vector<std::pair<QString, QString>> w;
+        for (const Category& k : kCategories) w.emplace_back(QString::fromUtf8(k.code), QString::fromUtf8(k.word));
+        return w;
+    }();
+    for (const auto& [c, word] : words)
+        if (code == c)
+            return word;
     return QString();
 }
 
@@ -231,7 +238,7 @@ namespace {
 
 // A number already written the Turkish way, "0ddd ddd dd dd" with no leading 0 or 1 after the
 // first 0: the form turkishNumber gives
-bool writtenTurkish(const QString& s) {
+bool writtenTurkish(QStringView s) {
     if (s.size() != 14 || s[0] != QLatin1Char('0') || s[1] < QLatin1Char('2') || s[1] > QLatin1Char('9'))
         return false;
     for (int i = 2; i < 14; ++i) {
@@ -606,10 +613,10 @@ CardValues cardFromVCard(const VCard& v) {
 namespace {
 
 // A Turkish mobile number: 05xx after the trunk or country prefix
-bool mobileNumber(const QString& number) {
+bool mobileNumber(QStringView number) {
     if (writtenTurkish(number))
         return number[1] == QLatin1Char('5');
-    QString d = digits(number);
+    QString d = digits(number.toString());
     if (d.startsWith(QLatin1String("0090")))
         d = d.mid(4);
     else if (d.startsWith(QLatin1String("90")) && d.size() == 12)
@@ -832,11 +839,23 @@ CardValues standardBack(const CardValues& card, CardValues* ours = nullptr) {
     return b;
 }
 
+// The value as its field stores it, for telling whether a field comes back as it went out
+QVariant stored(const data::FieldDef& f, const QString& text) {
+    if (text.isEmpty())
+        return QVariant();
+    try {
+        return data::coerce(f, text);
+    } catch (const data::Error&) {
+        return QVariant(text);
+    }
+}
+
 // The fields of the card as their values are compared: each with its default as stored
 struct ComparedField {
     const data::FieldDef* def;
     QVariant defaultStored;  ///< invalid for none
-    QString property;        ///< its X-TIZGEN property
+    QByteArray start;        ///< its X-TIZGEN property's line up to the value: "X-TIZGEN-KOD:"
+    QString defaultText;     ///< a text that is stored as the default ("0"), empty for none
 };
 
 const std::vector<ComparedField>& comparedFields() {
@@ -850,7 +869,18 @@ const std::vector<ComparedField>& comparedFields() {
                 } catch (const data::Error&) {
                 }
             }
-            out.push_back({&f, d, xPropertyOf(f.name)});
+            out.push_back({&f, d, (xPropertyOf(f.name) + QLatin1Char(':')).toUtf8(), QString()});
+        }
+        // the texts the defaults are usually exported as, for telling them without a conversion
+        for (ComparedField& cf : out) {
+            if (!cf.defaultStored.isValid())
+                continue;
+            // a yes or no goes out as 1 or 0
+            for (const QString& t : {QStringLiteral("0"), QStringLiteral("1"), cf.defaultStored.toString()})
+                if (!t.isEmpty() && stored(*cf.def, t) == cf.defaultStored) {
+                    cf.defaultText = t;
+                    break;
+                }
         }
         return out;
     }();
@@ -870,21 +900,13 @@ const std::vector<int>& comparedByName() {
     return order;
 }
 
-// The value as its field stores it, for telling whether a field comes back as it went out
-QVariant stored(const data::FieldDef& f, const QString& text) {
-    if (text.isEmpty())
-        return QVariant();
-    try {
-        return data::coerce(f, text);
-    } catch (const data::Error&) {
-        return QVariant(text);
-    }
-}
-
 // Writes a field as our own property unless the standard properties give it back (back is
 // what they give); tells whether it did
 bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, const QString& back) {
     if (mine == back)
+        return false;
+    // a value the empty field would get anyway need not be written
+    if (back.isEmpty() && mine == cf.defaultText)
         return false;
     const QVariant a = stored(*cf.def, mine);
     if (a == stored(*cf.def, back))
@@ -892,18 +914,30 @@ bool ownProperty(QByteArray& out, const ComparedField& cf, const QString& mine, 
     // a value the empty field would get anyway need not be written
     if (back.isEmpty() && cf.defaultStored.isValid() && a == cf.defaultStored)
         return false;
-    appendFolded(out, cf.property + QLatin1Char(':') + escapeValue(mine));
+    const qsizetype from = out.size();
+    out += cf.start;
+    appendEscaped(out, mine);
+    endLine(out, from);
     return true;
 }
 
 void identityLines(QByteArray& out, const QString& uid, const QString& revText, bool v4) {
-    if (!uid.isEmpty())
-        appendFolded(out, QStringLiteral("UID:") + uid);
+    if (!uid.isEmpty()) {
+        const qsizetype from = out.size();
+        out += "UID:";
+        appendUtf8(out, uid);
+        endLine(out, from);
+    }
     if (!revText.isEmpty()) {
         const QString rev = data::normalRev(revText);
+        const qsizetype from = out.size();
+        out += "REV:";
         // 4.0 writes a time stamp in the basic form
-        appendFolded(out, QStringLiteral("REV:") +
-                              (v4 ? QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')) : rev));
+        if (v4)
+            appendUtf8(out, QString(rev).remove(QLatin1Char('-')).remove(QLatin1Char(':')));
+        else
+            appendUtf8(out, rev);
+        endLine(out, from);
     }
 }
 
@@ -1018,12 +1052,17 @@ QByteArray vcardFromCard(const CardValues& card, int version) {
 namespace {
 
 // A text the standard properties carry back as it is: no control characters, no blanks at its
-// ends or two together, no letter that composing could change
-bool plainText(const QString& s) {
+// ends or two together, no letter that composing could change; with lines, CR LF between them
+// (a note comes back with its line breaks so)
+bool plainText(QStringView s, bool lines = false) {
     const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
+        if (lines && u == '\r' && i > 0 && i + 2 < n && p[i + 1].unicode() == '\n') {
+            ++i;
+            continue;
+        }
         if (u < 0x20 || u >= 0x300)
             return false;
         if (u == ' ') {
@@ -1036,10 +1075,10 @@ bool plainText(const QString& s) {
     return true;
 }
 
-bool plainNumber(const QString& s) {
+bool plainNumber(QStringView s) {
     // most numbers are already written so (every card that goes out asks)
-    return writtenTurkish(s) ||
-           (plainText(s) && !s.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) && turkishNumber(s) == s);
+    return writtenTurkish(s) || (plainText(s) && !s.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) &&
+                                 turkishNumber(s.toString()) == s);
 }
 
 // The places in the contact table of the fields the standard properties carry
@@ -1107,9 +1146,11 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     if (isim.isEmpty())
         return false;
     for (const int i : {sf.isim, sf.hitap, sf.firma, sf.kariyer, sf.meslek, sf.email, sf.genel, sf.dogumT,
-                        sf.istihbarat, sf.mf})
+                        sf.mf})
         if (!plainText(v[size_t(i)]))
             return false;
+    if (!plainText(v[size_t(sf.istihbarat)], true))
+        return false;
     const QString& web = v[size_t(sf.genel)];
     if (web.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
         return false;
@@ -1125,13 +1166,13 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
     if (!fax.isEmpty() && !plainNumber(fax))
         return false;
     // the numbers of the phone fields, one a line
-    QStringList phones[2];
+    QList<QStringView> phones[2];
     for (int home = 0; home < 2; ++home) {
         const QString& all = v[size_t(home ? sf.evTelefon : sf.telefon)];
         if (all.isEmpty())
             continue;
-        phones[home] = all.split(crlf);
-        for (const QString& n : phones[home])
+        phones[home] = QStringView(all).split(crlf);
+        for (const QStringView n : phones[home])
             if (n.isEmpty() || !plainNumber(n))
                 return false;
         if (!fitsField(*compared[size_t(home ? sf.evTelefon : sf.telefon)].def, all))
@@ -1155,58 +1196,49 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
                 return false;
     }
 
-    // every check is done: nothing is written before here
+    // every check is done: nothing is written before here. Each line goes straight into out as
+    // UTF-8 and is folded there
     const bool v4 = version == 4;
     QByteArray& out = into;
-    out += v4 ? kBegin4 : kBegin3;
-    // each line is put together in one text, kept for the next
-    QString line;
-    line.reserve(160);
-    auto start = [&](QLatin1String name) {
-        line.resize(0);
-        line += name;
+    qsizetype from = 0;
+    // the names and marks are copied in by hand: QByteArray's append costs more than the copy
+    auto raw = [&](const char* text, size_t n) {
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(n));
+        std::memcpy(out.data() + at, text, n);
     };
-    // the runs between characters to escape go in whole: a card's texts have few such
-    auto esc = [&](const QString& t) {
-        const QChar* p = t.constData();
-        const qsizetype n = t.size();
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i].unicode();
-            if (c == u'\\' || c == u',' || c == u';') {
-                line.append(p + from, i - from);
-                line += QLatin1Char('\\');
-                from = i;  // the character itself goes with the next run
-            } else if (c == u'\r' || c == u'\n') {
-                // a line break as escapeValue writes it
-                line.append(p + from, i - from);
-                if (c == u'\r' && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
-                    ++i;
-                line += QLatin1String("\\n");
-                from = i + 1;
-            }
-        }
-        line.append(p + from, n - from);
+    auto mark = [&](char c) {
+        out.resize(out.size() + 1);
+        out.data()[out.size() - 1] = c;
     };
-    const auto nm = splitName(isim);
-    start(QLatin1String("N:"));
-    esc(nm.second);
-    line += QLatin1Char(';');
-    esc(nm.first);
-    line += QLatin1String(";;");
+    raw(v4 ? kBegin4 : kBegin3, std::strlen(kBegin3));
+    auto start = [&](const char* name) {
+        from = out.size();
+        raw(name, std::strlen(name));
+    };
+    auto esc = [&](QStringView t) { appendEscaped(out, t); };
+    auto end = [&] { endLine(out, from); };
+    // a plain name's words are split by single blanks: its last word is the surname
+    const qsizetype lastBlank = isim.lastIndexOf(QLatin1Char(' '));
+    start("N:");
+    if (lastBlank >= 0)
+        esc(QStringView(isim).sliced(lastBlank + 1));
+    mark(';');
+    esc(lastBlank >= 0 ? QStringView(isim).first(lastBlank) : QStringView(isim));
+    raw(";;", 2);
     esc(v[size_t(sf.hitap)]);
-    line += QLatin1Char(';');
-    appendFolded(out, line);
-    start(QLatin1String("FN:"));
+    mark(';');
+    end();
+    start("FN:");
     esc(isim);
-    appendFolded(out, line);
+    end();
     auto put = [&](const char* name, int field) {
         const QString& t = v[size_t(field)];
         if (t.isEmpty())
             return;
-        start(QLatin1String(name));
+        start(name);
         esc(t);
-        appendFolded(out, line);
+        end();
     };
     put("ORG:", sf.firma);
     put("TITLE:", sf.kariyer);
@@ -1220,41 +1252,42 @@ bool plainVcardFromCard(const std::vector<QString>& v, const QString& uid, const
         if (street.isEmpty() && semt.isEmpty() && ilce.isEmpty() && il.isEmpty() && code.isEmpty())
             continue;
         // with no county the province is the city, as the import reads it back
-        start(QLatin1String(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;")
-                                 : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;")));
+        start(home ? (v4 ? "ADR;TYPE=home:;" : "ADR;TYPE=HOME:;") : (v4 ? "ADR;TYPE=work:;" : "ADR;TYPE=WORK:;"));
         for (const QString* part : {&semt, &street, ilce.isEmpty() ? &il : &ilce, ilce.isEmpty() ? &ilce : &il, &code}) {
             esc(*part);
-            line += QLatin1Char(';');
+            mark(';');
         }
-        appendFolded(out, line);
+        end();
     }
     for (int home = 0; home < 2; ++home)
-        for (const QString& n : phones[home]) {
-            start(QLatin1String(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,")
-                                     : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,")));
-            line += QLatin1String(mobileNumber(n) ? (v4 ? "cell:" : "CELL:") : (v4 ? "voice:" : "VOICE:"));
+        for (const QStringView n : phones[home]) {
+            start(home ? (v4 ? "TEL;TYPE=home," : "TEL;TYPE=HOME,") : (v4 ? "TEL;TYPE=work," : "TEL;TYPE=WORK,"));
+            if (mobileNumber(n))
+                raw(v4 ? "cell:" : "CELL:", 5);
+            else
+                raw(v4 ? "voice:" : "VOICE:", 6);
             esc(n);
-            appendFolded(out, line);
+            end();
         }
     put(v4 ? "TEL;TYPE=work,fax:" : "TEL;TYPE=WORK,FAX:", sf.fax);
     put(v4 ? "EMAIL;PREF=1:" : "EMAIL;TYPE=INTERNET,PREF:", sf.email);
     if (!web.isEmpty()) {
-        start(QLatin1String("URL:"));
+        start("URL:");
         if (!web.contains(QLatin1String("://")))
-            line += QLatin1String("http://");
+            raw("http://", 7);
         esc(web);
-        appendFolded(out, line);
+        end();
     }
     if (!bday.isEmpty()) {
-        start(QLatin1String("BDAY:"));
-        line += bday;
-        appendFolded(out, line);
+        start("BDAY:");
+        out += bday.toUtf8();
+        end();
     }
     put("NOTE:", sf.istihbarat);
     if (!word.isEmpty()) {
-        start(QLatin1String("CATEGORIES:"));
+        start("CATEGORIES:");
         esc(word);
-        appendFolded(out, line);
+        end();
     }
     // every field the standard properties carry comes back as it is; the rest are our own
     if (written) {

@@ -337,42 +337,13 @@ QString escapeValue(const QString& s) {
     return out;
 }
 
-void appendFolded(QByteArray& out, const QString& line) {
-    // the usual line, short and with no surrogates, is encoded straight into the output
-    const qsizetype start = out.size();
-    const qsizetype n = line.size();
-    if (n <= 75) {
-        out.resize(start + 3 * n);
-        char* d = out.data() + start;
-        const char16_t* p = reinterpret_cast<const char16_t*>(line.constData());
-        bool plain = true;
-        for (qsizetype i = 0; i < n && plain; ++i) {
-            const char16_t c = p[i];
-            if (c < 0x80) {
-                *d++ = char(c);
-            } else if (c < 0x800) {
-                *d++ = char(0xC0 | (c >> 6));
-                *d++ = char(0x80 | (c & 0x3F));
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                plain = false;
-            } else {
-                *d++ = char(0xE0 | (c >> 12));
-                *d++ = char(0x80 | ((c >> 6) & 0x3F));
-                *d++ = char(0x80 | (c & 0x3F));
-            }
-        }
-        const qsizetype written = d - (out.constData() + start);
-        out.resize(plain && written <= 75 ? start + written : start);
-        if (plain && written <= 75) {
-            out.append("\r\n", 2);
-            return;
-        }
-    }
-    const QByteArray u = line.toUtf8();
-    const char* p = u.constData();
+namespace {
+
+// The line's UTF-8 added to out folded at 75 octets, never inside a letter, with CRLF
+void foldInto(QByteArray& out, const char* p, qsizetype size) {
     qsizetype pos = 0;
     int limit = 75;
-    while (u.size() - pos > limit) {
+    while (size - pos > limit) {
         qsizetype cut = pos + limit;
         // never split a UTF-8 sequence: step back over continuation bytes
         while (cut > pos && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
@@ -381,8 +352,85 @@ void appendFolded(QByteArray& out, const QString& line) {
         pos = cut;
         limit = 74;  // the leading blank counts
     }
-    out.append(p + pos, u.size() - pos);
+    out.append(p + pos, size - pos);
     out.append("\r\n", 2);
+}
+
+}  // namespace
+
+void appendFolded(QByteArray& out, const QString& line) {
+    const qsizetype from = out.size();
+    appendUtf8(out, line);
+    endLine(out, from);
+}
+
+namespace {
+
+// text as UTF-8 at the end of out, escaped as escapeValue escapes it where escape is set
+template <bool escape>
+void appendText(QByteArray& out, QStringView text) {
+    const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
+    // at most three octets for a letter, two for an escaped one
+    const qsizetype at = out.size();
+    out.resize(at + 3 * n);
+    char* d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (escape && (c == '\\' || c == ',' || c == ';')) {
+                *d++ = '\\';
+                *d++ = char(c);
+            } else if (escape && (c == '\r' || c == '\n')) {
+                if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+                    ++i;
+                *d++ = '\\';
+                *d++ = 'n';
+            } else {
+                *d++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // a letter outside the basic plane (or half of one): the rest as QString encodes it
+            out.resize(d - out.constData());
+            const QString rest = text.sliced(i).toString();
+            out += (escape ? escapeValue(rest) : rest).toUtf8();
+            return;
+        } else {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(d - out.constData());
+}
+
+}  // namespace
+
+void appendEscaped(QByteArray& out, QStringView text) {
+    appendText<true>(out, text);
+}
+
+void appendUtf8(QByteArray& out, QStringView text) {
+    appendText<false>(out, text);
+}
+
+void endLine(QByteArray& out, qsizetype from) {
+    const qsizetype n = out.size() - from;
+    if (n <= 75) {
+        // by hand: QByteArray's append costs more than the two octets
+        out.resize(from + n + 2);
+        char* d = out.data() + from + n;
+        d[0] = '\r';
+        d[1] = '\n';
+        return;
+    }
+    // a long line, seldom: folded from a copy of it
+    const QByteArray line(out.constData() + from, n);
+    out.resize(from);
+    foldInto(out, line.constData(), n);
 }
 
 QByteArray foldLine(const QString& line) {

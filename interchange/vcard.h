@@ -85,5 +85,12 @@ QString escapeValue(const QString& s);
 QByteArray foldLine(const QString& line);
 /// foldLine's lines added to out.
 void appendFolded(QByteArray& out, const QString& line);
+/// escapeValue(text) added to out as UTF-8, for a line begun in out and ended by endLine.
+void appendEscaped(QByteArray& out, QStringView text);
+/// text added to out as UTF-8, as it is.
+void appendUtf8(QByteArray& out, QStringView text);
+/// Ends the line that begins at from in out, written there unfolded as UTF-8: folds it at 75
+/// octets in place and adds CRLF, the bytes appendFolded gives for the same line.
+void endLine(QByteArray& out, qsizetype from);
 
 }  // namespace interchange

@@ -403,6 +403,24 @@ void TestInterchange::quickWriterSameBytes() {
     plain[size_t(table.fieldIndex("Ili"))] = "ANKARA";
     QByteArray out;
     QVERIFY(plainVcardFromCard(plain, QString(), QString(), 3, out));
+    // so is one whose note has lines, its line breaks CR LF between them; a note the full
+    // writer must also write as it is is left to it
+    const int note = table.fieldIndex("Istihbarat");
+    for (const auto& [text, taken] : {std::pair<QString, bool>{"bir\r\niki", true}, {"bir \r\n\r\n iki", true},
+                                      {"bir\niki", false}, {"bir\r\n", false}, {"\r\nbir", false},
+                                      {"bir\riki", false}, {"bir\r\n\niki", false}}) {
+        plain[size_t(note)] = text;
+        CardData d;
+        for (int f = 0; f < table.fields.size(); ++f)
+            if (!plain[size_t(f)].isEmpty())
+                d.values[table.fields[f].name] = plain[size_t(f)];
+        for (int version : {3, 4}) {
+            out.clear();
+            QCOMPARE(plainVcardFromCard(plain, QString(), QString(), version, out), taken);
+            if (taken)
+                QCOMPARE(out, vcardFromCard(d, version));
+        }
+    }
 }
 
 void TestInterchange::exportReadInPartsSameFile_data() {
@@ -423,13 +441,19 @@ void TestInterchange::exportReadInPartsSameFile() {
     testsupport::TempDb t;
     data::Connection& db = t.db().connection();
     const QStringList names = {"Ayşe Kaya", "AYŞE KAYA", "Ilgaz Öz", "İlker Işık", "ılgın Şen", "Çağla Uç",
-                               "Cem Us", "Zeynep Ak", "Ömer Çelik", "Ali Can"};
+                               "Cem Us", "Zeynep Ak", "Ömer Çelik", "Ali Can", "€ Şen", "Ay😀 Ak", "ĞŞ Üࠀ"};
     std::mt19937 rng(11);
     const int cards = 2 * 8192 + 300;
     {
         data::Transaction tr(db);
         data::Statement add = db.prepare(
-            "INSERT INTO Mustfirmadata (Isim, MF, Telefon, Ili, Istihbarat, KisiKurum, Firma) VALUES (?, ?, ?, ?, ?, ?, ?)");
+            "INSERT INTO Mustfirmadata (Isim, MF, Telefon, Ili, Istihbarat, KisiKurum, Firma, PostaKodu, Iskonto, Gizli) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // whole numbers as they are stored, odd ones among them: a post code's digits, a sign,
+        // one too big for the field, a yes or no
+        const QVariantList codes = {6420, 34100, 0, QVariant(), -7, QString("06420")};
+        const QVariantList amounts = {QVariant(), 12, -350, 0, qint64(5000000000), QString("x")};
+        const QVariantList flags = {QVariant(), 0, 1, 2};
         for (int i = 0; i < cards; ++i) {
             add.reset();
             add.bind(1, QString("%1 %2").arg(names[int(rng() % unsigned(names.size()))]).arg(rng() % 50));
@@ -439,6 +463,9 @@ void TestInterchange::exportReadInPartsSameFile() {
             add.bind(5, rng() % 8 ? QVariant() : QVariant("bir\r\niki"));
             add.bind(6, rng() % 16 ? QVariant() : QVariant("1"));
             add.bind(7, rng() % 3 ? QVariant() : QVariant("Orvu Ltd."));
+            add.bind(8, codes[int(rng() % unsigned(codes.size()))]);
+            add.bind(9, amounts[int(rng() % unsigned(amounts.size()))]);
+            add.bind(10, flags[int(rng() % unsigned(flags.size()))]);
             add.step();
         }
         data::Statement other = db.prepare("INSERT INTO KartDiger (Kod, Sira, Tur, Etiket, Deger) VALUES (?, ?, ?, ?, ?)");
