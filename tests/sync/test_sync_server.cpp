@@ -146,6 +146,7 @@ private slots:
     void notAnAddressBook();
     void serverTraps_data();
     void serverTraps();
+    void oneHandleManyRequests();
 
 private:
     cardsync::SyncResult syncDesk(Desk& d, const cardsync::SyncOptions& o = {}) {
@@ -672,6 +673,44 @@ void TestSyncServer::serverTraps() {
         QVERIFY(members[0].toObject()[QStringLiteral("data")].toString().contains(QStringLiteral("0312 222 22 22")));
         QCOMPARE(a.valuesOf(kod).value(QStringLiteral("Telefon")), QStringLiteral("0312 222 22 22"));
     }
+}
+
+// One client makes every request of a sync on one handle set up once: each request must go
+// with its own method, body and headers, never with those of the request before.
+void TestSyncServer::oneHandleManyRequests() {
+    synctest::Responder server;
+    QVERIFY(server.start(QStringLiteral("plain")));
+    cardsync::DavClient dav(server.settings());
+    const QString href = QStringLiteral("/book/bir.vcf");
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bir\r\nFN:Ahmet\r\nN:;Ahmet;;;\r\nEND:VCARD\r\n";
+    const cardsync::Response created = dav.put(href, card, QByteArray());
+    QCOMPARE(created.status, 201L);
+    QVERIFY(!created.etag.isEmpty());
+    // the same headers again (If-None-Match: *): the member is there now
+    QCOMPARE(dav.put(href, card, QByteArray()).status, 412L);
+    // other headers (If-Match): a changed card over the member
+    const QByteArray changed = QByteArray(card).replace("Ahmet", "Ahmet Can");
+    const cardsync::Response replaced = dav.put(href, changed, created.etag);
+    QVERIFY(replaced.ok());
+    QVERIFY(replaced.etag != created.etag);
+    QCOMPARE(dav.remove(href, created.etag).status, 412L);
+    // a request without a body after one with a body, then the state as JSON
+    QJsonArray members = QJsonDocument::fromJson(dav.request("GET", QStringLiteral("/_state")).body).array();
+    QCOMPARE(members.size(), 1);
+    QCOMPARE(members[0].toObject()[QStringLiteral("data")].toString().toUtf8(), changed);
+    QCOMPARE(dav.remove(href, replaced.etag).status, 204L);
+    const cardsync::Response listed = dav.listEtags();
+    QCOMPARE(listed.status, 207L);
+    QVERIFY(cardsync::parseMultistatus(listed.body).valid);
+    members = QJsonDocument::fromJson(dav.request("GET", QStringLiteral("/_state")).body).array();
+    QCOMPARE(members.size(), 0);
+    QCOMPARE(dav.requests(), 8);
+    // a wrong password is refused on every request, the first and the next
+    cardsync::Settings wrong = server.settings();
+    wrong.pass = QStringLiteral("yanlis");
+    cardsync::DavClient refused(wrong);
+    QCOMPARE(refused.put(href, card, QByteArray()).status, 401L);
+    QCOMPARE(refused.listEtags().status, 401L);
 }
 
 void TestSyncServer::restoredCardGoesUpAgain_data() {
