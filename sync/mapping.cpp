@@ -128,15 +128,9 @@ void addChecks(QByteArray& out, const interchange::VCardWritten& written) {
 
 bool plainToVCard(std::vector<QString>& byPlace, const QString& uid, const QDateTime& rev, QByteArray& out) {
     // Kod, the desk's own number, stays home
-    static const size_t kod = [] {
-        const data::TableDef& table = data::mustfirmadata();
-        for (int i = 0; i < table.fields.size(); ++i)
-            if (table.fields[i].name == QLatin1String("Kod"))
-                return size_t(i);
-        return size_t(table.fields.size());
-    }();
-    if (kod < byPlace.size())
-        byPlace[kod].clear();
+    static const int kod = data::mustfirmadata().fieldIndex(QStringLiteral("Kod"));
+    if (kod >= 0 && size_t(kod) < byPlace.size())
+        byPlace[size_t(kod)].clear();
     out.clear();
     // No check lines: the quick writer sends each field one way only, by its standard
     // property or by its own X-TIZGEN line, never both (see addChecks)
