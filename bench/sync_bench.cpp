@@ -476,7 +476,46 @@ bool run(int thousands) {
             *plainOut = plain;
         return true;
     };
-    if (!measure("up", up.path(), nullptr, nullptr) || !measure("down", down.path(), &down10, &downPlain))
+    // Going up, a run takes a few hundred milliseconds at 10k and single runs swing by a third
+    // on this machine: the sync and the plain loop take turns, each from the same book and the
+    // same data file, and the medians of five are held against each other.
+    {
+        const Responder::Book before = server.book();
+        std::vector<double> ours, plain, oursCpu, plainCpu;
+        size_t requestCount = 0;
+        for (int rep = 0; rep < 5; ++rep) {
+            QTemporaryDir copy;
+            for (const QString& f : QDir(up.path()).entryList(QDir::Files))
+                QFile::copy(up.path() + QLatin1Char('/') + f, copy.path() + QLatin1Char('/') + f);
+            server.restore(before);
+            server.record();
+            // the last run's data file is the one the later steps go on with
+            const Timing t = timedSync(rep == 4 ? up.path() : copy.path(), s);
+            const std::vector<Responder::Request> requests = server.stopRecording();
+            const Responder::Book after = server.book();
+            server.restore(before);
+            bool same = false;
+            const Timing p = replay(server, requests, &same);
+            server.restore(after);
+            if (!same) {
+                std::fprintf(stderr, "the plain loop was answered otherwise than the sync going up\n");
+                return false;
+            }
+            ours.push_back(t.ms);
+            plain.push_back(p.ms);
+            oursCpu.push_back(t.cpu);
+            plainCpu.push_back(p.cpu);
+            requestCount = requests.size();
+            std::fprintf(stderr, "up run %d: %.1f ms against %.1f ms\n", rep + 1, t.ms, p.ms);
+        }
+        const QString line = QStringLiteral("sync_up_%1_").arg(size);
+        bench::printLine(line + QStringLiteral("ms"), bench::median(ours));
+        bench::printLine(line + QStringLiteral("plain_ms"), bench::median(plain));
+        bench::printLine(line + QStringLiteral("vs_plain"), bench::median(ours) / bench::median(plain));
+        bench::printLine(line + QStringLiteral("cpu_vs_plain"), bench::median(oursCpu) / bench::median(plainCpu));
+        bench::printLine(line + QStringLiteral("requests"), double(requestCount));
+    }
+    if (!measure("down", down.path(), &down10, &downPlain))
         return false;
     // The plain loop stores nothing. The floor of storing the cards that came down: the very
     // rows the sync stored, put into an empty folder of the same tables, indexes, identity

@@ -29,8 +29,7 @@ void addSyncState(Database& db) {
     Connection& c = db.connection();
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeKart (Kod INTEGER PRIMARY KEY, "
                           "UID TEXT NOT NULL, Href TEXT, ETag TEXT, Ozet INTEGER, Rev TEXT)"));
-    c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS EsitlemeKartUID ON EsitlemeKart (UID)"));
-    c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS EsitlemeKartHref ON EsitlemeKart (Href)"));
+    // (no index on UID or Href: the sync reads the whole state and looks its rows up in memory)
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EsitlemeBilgi (Ad TEXT PRIMARY KEY, Deger TEXT)"));
 }
 

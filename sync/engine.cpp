@@ -259,6 +259,14 @@ private:
     /// A card as it goes up, read in one statement with its identity: its vCard in body and
     /// the check of the row it was made from. False when the card is no longer here.
     bool cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, qint64& check);
+    /// The same of the card on the row the statement stands on (it is left there).
+    void rowToSend(data::Statement& st, int kod, StateRow& row, CardDoc& doc, QByteArray& body,
+                   qint64& check);
+    /// The cards of order[from...] that go up next, read ahead in one pass (see Outgoing).
+    void readAhead(const std::vector<int>& order, size_t from, const QHash<int, qint64>& local);
+    /// The state rows are looked up in memory (ensureState): indexes of theirs, which files of
+    /// earlier versions have, would only make each card's save cost more.
+    void dropStateIndexes();
     QDateTime now() const { return opt_.now.isValid() ? opt_.now.toUTC() : QDateTime::currentDateTimeUtc(); }
     void progress() {
         ++done_;
@@ -299,7 +307,20 @@ private:
     data::Statement saveStmt_, dropStmt_, readStmt_, checkStmt_, identityStmt_, scanStmt_, uidStmt_;
     /// A card as it goes up: the columns of checkStmt_, then its UID and whether it has other
     /// values (with the data file's identities).
-    data::Statement sendStmt_;
+    data::Statement sendStmt_, sendRangeStmt_;
+    /// A card read ahead to go up: the UID of its state row it was read with, its vCard, its
+    /// change time and the check of its row. The cards going up are read a group at a time,
+    /// in the order of Kod, in one statement (a statement for each card costs about as much as
+    /// the rest of its reading); nothing writes a card of the group here before it goes up
+    /// but its own conflict, and the check keeps what went.
+    struct Outgoing {
+        QString rowUid;
+        QString uid;
+        QDateTime rev;
+        QByteArray body;
+        qint64 check = 0;
+    };
+    QHash<int, Outgoing> ahead_;
     std::vector<QString> sendTexts_;  ///< the texts of the card going up, by their field's place
     data::Statement scanIdentity_, scanState_;
     std::unique_ptr<interchange::CardExtraReader> extra_;
@@ -975,6 +996,13 @@ bool Syncer::cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, 
         st.reset();
         return false;
     }
+    rowToSend(st, kod, row, doc, body, check);
+    st.reset();
+    return true;
+}
+
+void Syncer::rowToSend(data::Statement& st, int kod, StateRow& row, CardDoc& doc, QByteArray& body,
+                       qint64& check) {
     // one row holds the card, its change time, its UID and whether it has other values; the
     // check is of the columns checkOf reads: what the state keeps is what went
     const int columns = sqlite3_column_count(st.handle());
@@ -1007,20 +1035,72 @@ bool Syncer::cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, 
     // holds them
     if (doc.others.isEmpty()) {
         fields_->texts(st, from, sendTexts_);
-        if (plainToVCard(sendTexts_, doc.uid, doc.rev, body)) {
-            st.reset();
-            return true;
-        }
+        if (plainToVCard(sendTexts_, doc.uid, doc.rev, body))
+            return;
     }
     const data::TableDef& t = cur_->table();
     QVector<QVariant> values(t.fields.size());
     for (int i = 0; i < t.fields.size(); ++i)
         if (i != kodField_)
             values[i] = data::fromStore(t.fields[i], st, from + i);
-    st.reset();
     doc.values = fields_->values(values);
     body = toVCard(doc);
-    return true;
+}
+
+void Syncer::readAhead(const std::vector<int>& order, size_t from, const QHash<int, qint64>& local) {
+    ahead_.clear();
+    if (!kimlik_)
+        return;
+    // the next cards that go up, at most a group's worth and within a span of Kods a pass
+    // reads quickly
+    constexpr int kGroup = 64;
+    QSet<int> wanted;
+    int last = order[from];
+    for (size_t i = from; i < order.size() && wanted.size() < kGroup; ++i) {
+        const int kod = order[i];
+        if (kod - order[from] > 8 * kGroup)
+            break;
+        if (!goesUp(kod, light_.contains(kod) ? checkHere(local, kod) : 0))
+            continue;
+        wanted.insert(kod);
+        last = kod;
+    }
+    if (wanted.size() < 2)
+        return;  // one card goes the way of one
+    if (!sendRangeStmt_.valid())
+        sendRangeStmt_ = c_.prepare(
+            QStringLiteral("SELECT REV_METNI(k.REV), m.*, UID_METNI(k.UID), "
+                           "EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod=m.Kod) FROM %1 m "
+                           "LEFT JOIN KartKimlik k ON k.Kod=m.Kod WHERE m.Kod BETWEEN ?1 AND ?2 "
+                           "ORDER BY m.Kod")
+                .arg(QLatin1String(kCards)));
+    data::Statement& st = sendRangeStmt_;
+    if (sqlite3_stmt_busy(st.handle()))
+        st.reset();
+    st.bind(1, order[from]).bind(2, last);
+    while (st.step()) {
+        const int kod = int(st.int64(1 + kodField_));
+        if (!wanted.contains(kod))
+            continue;
+        StateRow row = rows_.value(kod);
+        Outgoing& o = ahead_[kod];
+        o.rowUid = row.uid;
+        CardDoc doc;
+        rowToSend(st, kod, row, doc, o.body, o.check);
+        o.uid = row.uid;
+        o.rev = doc.rev;
+    }
+    st.reset();
+}
+
+void Syncer::dropStateIndexes() {
+    data::Statement st = c_.prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='EsitlemeKart' AND sql IS NOT NULL"));
+    QStringList names;
+    while (st.step()) names << st.text(0);
+    st.reset();
+    for (const QString& name : names)
+        c_.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(data::quoteIdent(name)));
 }
 
 // One card up; false when the sync has to stop.
@@ -1030,8 +1110,17 @@ bool Syncer::upload(int kod) {
     CardDoc doc;
     QByteArray body;
     qint64 check = 0;
-    if (!cardToSend(kod, row, doc, body, check))
+    const auto ahead = ahead_.find(kod);
+    if (ahead != ahead_.end() && ahead->rowUid == row.uid) {
+        row.uid = ahead->uid;
+        doc.uid = ahead->uid;
+        doc.rev = ahead->rev;
+        body = std::move(ahead->body);
+        check = ahead->check;
+        ahead_.erase(ahead);
+    } else if (!cardToSend(kod, row, doc, body, check)) {
         return true;  // deleted here meanwhile: the next sync sends the delete
+    }
     const bool fresh = row.href.isEmpty();
     QString href = fresh ? dav_.hrefOfName(row.uid + QStringLiteral(".vcf")) : row.href;
     Response r = dav_.put(href, body, fresh ? QByteArray() : row.etag);
@@ -1117,6 +1206,7 @@ SyncResult Syncer::run() {
         return res_;
     }
     widenMemory();
+    dropStateIndexes();
     kimlik_ = c_.tableExists(QStringLiteral("KartKimlik"));
     cur_ = std::make_unique<data::Cursor>(db_, QString::fromLatin1(kCards));
     cur_->open();
@@ -1307,13 +1397,23 @@ SyncResult Syncer::run() {
                 flush(true);
             }
             bool sent = false;
-            for (auto it = local.cbegin(); it != local.cend() && stop_ == Stop::None; ++it) {
+            // in the order of Kod: the cards are read, and their state rows written, where the
+            // one before left off
+            std::vector<int> order;
+            order.reserve(size_t(local.size()));
+            for (auto it = local.cbegin(); it != local.cend(); ++it) order.push_back(it.key());
+            std::sort(order.begin(), order.end());
+            ahead_.clear();
+            for (size_t i = 0; i < order.size() && stop_ == Stop::None; ++i) {
+                const int kod = order[i];
                 // (a card that had no state row at the scan may have one now, adopted from a
                 // member of the same UID: its check is read then)
-                if (!goesUp(it.key(), light_.contains(it.key()) ? checkHere(local, it.key()) : 0))
+                if (!goesUp(kod, light_.contains(kod) ? checkHere(local, kod) : 0))
                     continue;
                 sent = true;
-                if (!upload(it.key()))
+                if (!ahead_.contains(kod))
+                    readAhead(order, i, local);
+                if (!upload(kod))
                     break;
                 progress();
                 flush();

@@ -137,6 +137,7 @@ private slots:
     void conflictLaterChangeWins_data();
     void conflictLaterChangeWins();
     void everyFieldArrivesUnchanged();
+    void manyCardsArriveEachAsItWas();
     void failedSyncLeavesBooksAsTheyWere_data();
     void failedSyncLeavesBooksAsTheyWere();
     void killedSyncEndsEqualOnNextRun();
@@ -511,6 +512,40 @@ void TestSyncServer::everyFieldArrivesUnchanged() {
     QCOMPARE(syncDesk(b).down, 1);
     QCOMPARE(b.cards(), a.cards());
     QCOMPARE(t.fields.size(), 63);
+}
+
+// The cards going up are read a group at a time: across groups, gaps in the numbers and cards
+// with other values among plain ones, each member has to be the card of its UID.
+void TestSyncServer::manyCardsArriveEachAsItWas() {
+    Desk a, b;
+    QVector<int> kods;
+    {
+        data::Transaction tx(a.db().connection());
+        for (int i = 0; i < 150; ++i) {
+            const int kod = a.add(person(QStringLiteral("Kişi %1").arg(i, 3, 10, QLatin1Char('0')),
+                                         QStringLiteral("0312 000 %1").arg(i)));
+            if (i % 5 == 0)
+                data::setOtherValues(a.db().connection(), kod,
+                                     {{QString::fromLatin1(data::kinds::email), QStringLiteral("iş"),
+                                       QStringLiteral("kisi%1@orvu.com.tr").arg(i)},
+                                      {QString::fromLatin1(data::kinds::custom), QStringLiteral("Oda"),
+                                       QString::number(100 + i)}});
+            kods << kod;
+        }
+        tx.commit();
+    }
+    for (int i = 3; i < kods.size(); i += 7) a.remove(kods[i]);
+    kods.removeIf([&](int kod) { return a.valuesOf(kod).isEmpty(); });
+    QCOMPARE(syncDesk(a).up, kods.size());
+    QCOMPARE(syncDesk(b).down, kods.size());
+    QCOMPARE(b.cards(), a.cards());
+    for (int kod : kods) {
+        const QString uid = data::cardIdentity(a.db().connection(), kod).uid;
+        const qint64 there = data::kodOfUid(b.db().connection(), uid);
+        QVERIFY2(there, qPrintable(uid));
+        QCOMPARE(b.valuesOf(int(there)), a.valuesOf(kod));
+        QCOMPARE(data::otherValues(b.db().connection(), there), data::otherValues(a.db().connection(), kod));
+    }
 }
 
 void TestSyncServer::failedSyncLeavesBooksAsTheyWere_data() {
