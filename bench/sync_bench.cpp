@@ -478,19 +478,20 @@ bool run(int thousands) {
     };
     // Going up, a run takes a few hundred milliseconds at 10k and single runs swing by a third
     // on this machine: the sync and the plain loop take turns, each from the same book and the
-    // same data file, and the medians of five are held against each other.
+    // same data file, and the medians of seven are held against each other.
     {
         const Responder::Book before = server.book();
         std::vector<double> ours, plain, oursCpu, plainCpu;
         size_t requestCount = 0;
-        for (int rep = 0; rep < 5; ++rep) {
+        constexpr int kTurns = 7;
+        for (int rep = 0; rep < kTurns; ++rep) {
             QTemporaryDir copy;
             for (const QString& f : QDir(up.path()).entryList(QDir::Files))
                 QFile::copy(up.path() + QLatin1Char('/') + f, copy.path() + QLatin1Char('/') + f);
             server.restore(before);
             server.record();
             // the last run's data file is the one the later steps go on with
-            const Timing t = timedSync(rep == 4 ? up.path() : copy.path(), s);
+            const Timing t = timedSync(rep == kTurns - 1 ? up.path() : copy.path(), s);
             const std::vector<Responder::Request> requests = server.stopRecording();
             const Responder::Book after = server.book();
             server.restore(before);

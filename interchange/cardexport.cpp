@@ -194,11 +194,16 @@ void CardFields::texts(const data::Statement& st, int first, std::vector<QString
             continue;
         QString& into = byPlace[size_t(def - cards.fields.constData())];
         const int type = sqlite3_column_type(h, first + i);
-        if (def->type == data::FieldType::Text && type == SQLITE_NULL) {
-            into.clear();
+        if (type == SQLITE_NULL) {
+            // nothing stored is an empty text, whatever the field's type (as text() gives it)
+            if (!into.isEmpty())
+                into.resize(0);
         } else if (def->type == data::FieldType::Text && type == SQLITE_TEXT) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(h, first + i));
             utf8Into(p, sqlite3_column_bytes(h, first + i), into);
+        } else if (type == SQLITE_INTEGER && wholeNumber(*def)) {
+            // a number stored as one, most of the others: its text as text() gives it
+            numberText(*def, sqlite3_column_int64(h, first + i), into);
         } else {
             into = text(i, data::fromStore(*def, st, first + i));
         }

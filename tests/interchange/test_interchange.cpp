@@ -60,6 +60,8 @@ private slots:
     void oddValuesComeBack();
     void foldedAtOctets();
     void quickWriterSameBytes();
+    void storedTextsAreTheValuesTexts_data();
+    void storedTextsAreTheValuesTexts();
     void exportReadInPartsSameFile_data();
     void exportReadInPartsSameFile();
     void charsets_data();
@@ -310,6 +312,61 @@ void TestInterchange::oddValuesComeBack() {
         for (auto it = card.cbegin(); it != card.cend(); ++it)
             QCOMPARE(got.value(it.key()), read.value(it.key(), it.value()));
     }
+}
+
+void TestInterchange::storedTextsAreTheValuesTexts_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");  // an SQL value as a row may hold it
+    QTest::newRow("text") << "Isim" << "'Ayşe Kaya'";
+    QTest::newRow("null text") << "Isim" << "NULL";
+    QTest::newRow("number in a text field") << "Isim" << "42";
+    QTest::newRow("post code of a province below 10") << "PostaKodu" << "6420";
+    QTest::newRow("post code of five digits") << "EvPostaKodu" << "34100";
+    QTest::newRow("post code zero") << "PostaKodu" << "0";
+    QTest::newRow("negative post code") << "PostaKodu" << "-5";
+    QTest::newRow("post code as text") << "PostaKodu" << "'6420'";
+    QTest::newRow("null post code") << "PostaKodu" << "NULL";
+    QTest::newRow("truth") << "KisiKurum" << "1";
+    QTest::newRow("truth of another number") << "KisiKurum" << "7";
+    QTest::newRow("untruth") << "KisiKurum" << "0";
+    QTest::newRow("null truth") << "KisiKurum" << "NULL";
+    QTest::newRow("date") << "DogumT" << "'1980-05-03'";
+    QTest::newRow("no date") << "DogumT" << "'yarın'";
+    QTest::newRow("null date") << "DogumT" << "NULL";
+}
+
+// A card going up reads its texts where SQLite keeps them; each has to be the text its value
+// gives (a post code with its five digits, a truth as 1 or 0, nothing for nothing stored).
+void TestInterchange::storedTextsAreTheValuesTexts() {
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    testsupport::TempDb t;
+    data::Connection& db = t.db().connection();
+    const data::TableDef& table = data::mustfirmadata();
+    QVERIFY(table.fieldIndex(field) >= 0);
+    // every whole-number field of the table beside the one asked, so a number's path is taken
+    // among others
+    QStringList sets = {QStringLiteral("%1=%2").arg(data::quoteIdent(field), stored)};
+    for (const data::FieldDef& f : table.fields)
+        if (f.name != field && f.type == data::FieldType::SmallInt)
+            sets << QStringLiteral("%1=3").arg(data::quoteIdent(f.name));
+    db.exec(QStringLiteral("INSERT INTO Mustfirmadata (Kod, Isim) VALUES (900, 'x')"));
+    db.exec(QStringLiteral("UPDATE Mustfirmadata SET %1 WHERE Kod=900").arg(sets.join(',')));
+    data::Statement st = db.prepare(QStringLiteral("SELECT * FROM Mustfirmadata WHERE Kod=900"));
+    QVERIFY(st.step());
+    QStringList fields;
+    QVector<QVariant> row;
+    for (int i = 0; i < table.fields.size(); ++i) {
+        fields << table.fields[i].name;
+        row << data::fromStore(table.fields[i], st.value(i));
+    }
+    const CardFields byName(fields);
+    std::vector<QString> fromValues, fromStatement(size_t(table.fields.size()), QStringLiteral("önceki"));
+    byName.texts(row, fromValues);
+    byName.texts(st, 0, fromStatement);  // over the texts of a card before
+    for (int i = 0; i < table.fields.size(); ++i)
+        QVERIFY2(fromStatement[size_t(i)] == fromValues[size_t(i)],
+                 qPrintable(table.fields[i].name + ": " + fromStatement[size_t(i)] + " / " + fromValues[size_t(i)]));
 }
 
 void TestInterchange::quickWriterSameBytes() {
