@@ -53,8 +53,18 @@ QByteArray xmlText(const QString& s) {
 }  // namespace
 
 int statusOfLine(const QString& line) {
-    const QStringList w = line.simplified().split(QLatin1Char(' '));
-    return w.size() >= 2 ? w[1].toInt() : 0;
+    // the second word of the line, "HTTP/1.1 200 OK" (a status comes with every member)
+    const QStringView v(line);
+    qsizetype i = 0;
+    const qsizetype n = v.size();
+    for (int word = 0; word < 2; ++word) {
+        while (i < n && v[i].isSpace()) ++i;
+        const qsizetype from = i;
+        while (i < n && !v[i].isSpace()) ++i;
+        if (word == 1)
+            return from < i ? v.mid(from, i - from).toInt() : 0;
+    }
+    return 0;
 }
 
 QString hrefKey(const QString& href) {
@@ -147,6 +157,9 @@ public:
     /// fails, as QXmlStreamReader's readElementText does.
     QByteArray bytes() {
         QByteArray out;
+        // room for the text of a vCard at once
+        const qsizetype left = e_ - p_;
+        out.reserve(std::min<qsizetype>(left, 4096));
         if (fail_)
             return out;
         if (pendingEnd_) {
@@ -299,8 +312,25 @@ private:
                 fail_ = true;
                 return false;
             }
-            const char32_t ch = char32_t(u);
-            out += QString::fromUcs4(&ch, 1).toUtf8();
+            // its UTF-8 bytes (a line end of a vCard, &#13;, comes once for each of its lines)
+            char utf8[4];
+            int n = 0;
+            if (u < 0x80) {
+                utf8[n++] = char(u);
+            } else if (u < 0x800) {
+                utf8[n++] = char(0xC0 | (u >> 6));
+                utf8[n++] = char(0x80 | (u & 0x3F));
+            } else if (u < 0x10000) {
+                utf8[n++] = char(0xE0 | (u >> 12));
+                utf8[n++] = char(0x80 | ((u >> 6) & 0x3F));
+                utf8[n++] = char(0x80 | (u & 0x3F));
+            } else {
+                utf8[n++] = char(0xF0 | (u >> 18));
+                utf8[n++] = char(0x80 | ((u >> 12) & 0x3F));
+                utf8[n++] = char(0x80 | ((u >> 6) & 0x3F));
+                utf8[n++] = char(0x80 | (u & 0x3F));
+            }
+            out.append(utf8, n);
         } else {
             fail_ = true;
             return false;

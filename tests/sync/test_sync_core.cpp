@@ -340,7 +340,7 @@ void TestSyncCore::multistatusReadAlike_data() {
         "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype><d:sync-token>tok-3</d:sync-token>"
         "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response><d:response><d:href>"
         "/book/a%20b.vcf</d:href><d:propstat><d:prop><d:getetag>&quot;1&quot;</d:getetag><c:address-data>"
-        "BEGIN:VCARD&#13;\nFN:A &amp; B &lt;x&gt; &apos;&#x131;&#305;&#x1F600;&#13;\nEND:VCARD&#13;\n"
+        "BEGIN:VCARD&#13;\nFN:A &amp; B &lt;x&gt; &apos;&#x131;&#305;&#x20AC;&#x1F600;&#13;\nEND:VCARD&#13;\n"
         "</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
         "<d:sync-token>tok-4</d:sync-token></d:multistatus>") << true;
     QTest::newRow("default namespace, CR LF, CDATA, comments") << QByteArray(
