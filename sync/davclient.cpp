@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <mutex>
@@ -68,6 +69,9 @@ int statusOfLine(const QString& line) {
 }
 
 QString hrefKey(const QString& href) {
+    // the usual case, read for every card of a large book: a path without escapes
+    if (href.startsWith(QLatin1Char('/')) && !href.back().isSpace() && !href.contains(QLatin1Char('%')))
+        return href;
     QString path = href.trimmed();
     if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
         path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
@@ -686,6 +690,14 @@ QByteArray DavClient::urlOf(const QString& href) const {
 }
 
 QString DavClient::hrefOfName(const QString& fileName) const {
+    // a UID's name is letters, digits and dashes as a rule: nothing to escape
+    const bool plain = std::all_of(fileName.cbegin(), fileName.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+               u == '.' || u == '_' || u == '~';
+    });
+    if (plain)
+        return basePath_ + fileName;
     return basePath_ + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }
 

@@ -1403,6 +1403,11 @@ SyncResult Syncer::run() {
             order.reserve(size_t(local.size()));
             for (auto it = local.cbegin(); it != local.cend(); ++it) order.push_back(it.key());
             std::sort(order.begin(), order.end());
+            // room for a state row of each: the tables grow once, not card by card
+            rows_.reserve(rows_.size() + qsizetype(order.size()));
+            light_.reserve(light_.size() + qsizetype(order.size()));
+            byHref_.reserve(byHref_.size() + qsizetype(order.size()));
+            byUid_.reserve(byUid_.size() + qsizetype(order.size()));
             ahead_.clear();
             for (size_t i = 0; i < order.size() && stop_ == Stop::None; ++i) {
                 const int kod = order[i];

@@ -38,6 +38,8 @@ private slots:
     void multistatus();
     void multistatusReadAlike_data();
     void multistatusReadAlike();
+    void hrefForms_data();
+    void hrefForms();
     void deleteGuard_data();
     void deleteGuard();
 };
@@ -403,6 +405,36 @@ void TestSyncCore::multistatusReadAlike() {
     }
     if (valid)
         QVERIFY(!slow.entries.isEmpty());
+}
+
+void TestSyncCore::hrefForms_data() {
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("key");  // what the state keeps it under
+    QTest::newRow("plain path") << "/ayse/rehber/a-1.vcf" << "/ayse/rehber/a-1.vcf";
+    QTest::newRow("blank after") << "/ayse/rehber/a.vcf \n" << "/ayse/rehber/a.vcf";
+    QTest::newRow("blank before") << " /ayse/rehber/a.vcf" << "/ayse/rehber/a.vcf";
+    QTest::newRow("escaped") << "/ayse/rehber/urn%3Auuid%3A1.vcf" << "/ayse/rehber/urn:uuid:1.vcf";
+    QTest::newRow("escaped letter") << "/ayse/rehber/%C3%B6.vcf" << "/ayse/rehber/ö.vcf";
+    QTest::newRow("whole address") << "HTTPS://x.org/ayse/rehber/a.vcf" << "/ayse/rehber/a.vcf";
+    QTest::newRow("whole address escaped") << "http://x.org/ayse/rehber/a%40b.vcf" << "/ayse/rehber/a@b.vcf";
+}
+
+// The same member is one whatever form the server gives its href in, and a card's new href is
+// its UID, escaped where it has to be.
+void TestSyncCore::hrefForms() {
+    QFETCH(QString, href);
+    QFETCH(QString, key);
+    QCOMPARE(cardsync::hrefKey(href), key);
+    cardsync::Settings s;
+    s.url = QStringLiteral("http://127.0.0.1:5232/ayse/rehber/");
+    s.user = QStringLiteral("ayse");
+    s.pass = QStringLiteral("x");
+    const cardsync::DavClient dav(s);
+    for (const auto& [name, want] : {std::pair<QString, QString>{"6f1c2a3e-0b7d-4a51.vcf", "6f1c2a3e-0b7d-4a51.vcf"},
+                                     {"urn:uuid:1.vcf", "urn%3Auuid%3A1.vcf"},
+                                     {"a b/ç.vcf", "a%20b%2F%C3%A7.vcf"},
+                                     {"A_z~0.vcf", "A_z~0.vcf"}})
+        QCOMPARE(dav.hrefOfName(name), QStringLiteral("/ayse/rehber/") + want);
 }
 
 void TestSyncCore::deleteGuard_data() {
