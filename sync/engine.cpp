@@ -1099,6 +1099,9 @@ void Syncer::dropStateIndexes() {
     QStringList names;
     while (st.step()) names << st.text(0);
     st.reset();
+    // in the sync's own transaction: a sync that fails leaves the file as it was
+    if (!names.isEmpty())
+        begin();
     for (const QString& name : names)
         c_.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(data::quoteIdent(name)));
 }
@@ -1238,7 +1241,7 @@ SyncResult Syncer::run() {
         setSetting("URL", settings_.url);
         setSetting("Token", QString());
         setSetting("Denetim", QString());
-        flush(true);
+        // committed with the first cards: a sync that fails before them leaves the file as it was
     }
 
     // what changed on the server

@@ -10,6 +10,7 @@ Radicale never does. It offers no sync-collection, so clients list ETags by PROP
   rewrite           stores the card with a property of its own added, answers without ETag
   conflict-once     the first PUT with If-Match is answered 412, after the card was changed
                     "by a phone" (its TEL replaced, REV in 2099)
+  broken-listing    answers as an address book, but its listing of the members with 500
 
 GET /_state answers the members as JSON [{href, etag, data}]. Login ayse / parola (Basic).
 """
@@ -94,6 +95,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self.authorised():
             return self.reply(401)
         depth = self.headers.get("Depth", "1")
+        if depth != "0" and args.mode == "broken-listing":
+            return self.reply(500)
         own = ('<d:response><d:href>%s</d:href><d:propstat><d:prop><d:resourcetype>'
                '<d:collection/><c:addressbook/></d:resourcetype><d:supported-report-set>'
                '<d:supported-report><d:report><c:addressbook-multiget/></d:report>'

@@ -138,6 +138,7 @@ private slots:
     void conflictLaterChangeWins();
     void everyFieldArrivesUnchanged();
     void manyCardsArriveEachAsItWas();
+    void earlierFileSyncs();
     void failedSyncLeavesBooksAsTheyWere_data();
     void failedSyncLeavesBooksAsTheyWere();
     void killedSyncEndsEqualOnNextRun();
@@ -546,6 +547,42 @@ void TestSyncServer::manyCardsArriveEachAsItWas() {
         QCOMPARE(b.valuesOf(int(there)), a.valuesOf(kod));
         QCOMPARE(data::otherValues(b.db().connection(), there), data::otherValues(a.db().connection(), kod));
     }
+}
+
+// A data file of an earlier version keeps indexes on its sync state that the sync no longer
+// reads: they go with its first sync, and a sync that fails leaves them.
+void TestSyncServer::earlierFileSyncs() {
+    Desk a, b;
+    a.add(person(QStringLiteral("Ahmet Yılmaz"), QStringLiteral("0312 418 27 65")));
+    auto indexes = [](Desk& d) {
+        data::Statement st = d.db().connection().prepare(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='EsitlemeKart' AND sql IS NOT NULL"));
+        return st.step() ? int(st.int64(0)) : -1;
+    };
+    data::Connection& c = a.db().connection();
+    c.exec(QStringLiteral("CREATE INDEX EsitlemeKartUID ON EsitlemeKart (UID)"));
+    c.exec(QStringLiteral("CREATE INDEX EsitlemeKartHref ON EsitlemeKart (Href)"));
+    QCOMPARE(indexes(a), 2);
+    const QStringList cardsBefore = a.cards();
+    a.close();
+    // a server that fails after it has answered as an address book: the sync's work here is
+    // rolled back with its transaction
+    synctest::Responder broken;
+    QVERIFY(broken.start(QStringLiteral("broken-listing")));
+    writeSettingsFile(broken.settings());
+    QString out;
+    QCOMPARE(runBatch(a, {}, &out), 2);
+    QVERIFY2(out.contains(QStringLiteral("HTTP 500")), qPrintable(out));
+    a.open();
+    QCOMPARE(indexes(a), 2);
+    QCOMPARE(a.cards(), cardsBefore);
+    a.close();
+    writeSettingsFile(settings_);
+    a.open();
+    QCOMPARE(syncDesk(a).up, 1);
+    QCOMPARE(indexes(a), 0);
+    QCOMPARE(syncDesk(b).down, 1);
+    QCOMPARE(b.cards(), a.cards());
 }
 
 void TestSyncServer::failedSyncLeavesBooksAsTheyWere_data() {
