@@ -131,7 +131,9 @@ bool plainToVCard(std::vector<QString>& byPlace, const QString& uid, const QDate
     static const int kod = data::mustfirmadata().fieldIndex(QStringLiteral("Kod"));
     if (kod >= 0 && size_t(kod) < byPlace.size())
         byPlace[size_t(kod)].clear();
-    out.clear();
+    // room for a card's lines at once (it is written piece by piece)
+    out.resize(0);
+    out.reserve(2048);
     // No check lines: the quick writer sends each field one way only, by its standard
     // property or by its own X-TIZGEN line, never both (see addChecks)
     return interchange::plainVcardFromCard(byPlace, uid, rev.isValid() ? formatRev(rev) : QString(), 3, out,
