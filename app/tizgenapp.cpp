@@ -1,6 +1,7 @@
 #include "app/tizgenapp.h"
 
 #include "app/bekle.h"
+#include "app/conversionwindow.h"
 #include "app/singleinstance.h"
 #include "calc/calculator.h"
 #include "controls/outsidewatch.h"
@@ -65,6 +66,8 @@ bool putRestoreRight(const QString& folder) {
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
     if (!putRestoreRight(folder))
         return nullptr;
+    // a file of an older format is converted as it opens: the window shows how far
+    ConversionShown shown;
     for (;;) {
         try {
             return new TDMKuvPro(folder, owner);
