@@ -145,6 +145,13 @@ bool offerOldBook(const QString& programFolder, const QString& dataFolder) {
     return true;
 }
 
+void openHandedFiles(const QStringList& files) {
+    if (FirmaTan)
+        FirmaTan->openFiles(files);
+    else if (Bekle)
+        Bekle->openOnStart(files);
+}
+
 int runTizgen(TizgenApplication& app) {
     static dialogs::QtService qtDialogs;
     dialogs::install(&qtDialogs);
@@ -198,10 +205,7 @@ int runTizgen(TizgenApplication& app) {
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &raiseFrontWindow);
-    QObject::connect(&instance, &SingleInstance::filesReceived, [](const QStringList& handed) {
-        if (FirmaTan)
-            FirmaTan->openFiles(handed);
-    });
+    QObject::connect(&instance, &SingleInstance::filesReceived, &openHandedFiles);
 
     // a book left beside the program by an earlier version is not abandoned
     if (choice.source == data::DataFolderChoice::Source::Default)

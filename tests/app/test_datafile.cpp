@@ -1,6 +1,7 @@
 // The program and its data file: the one data folder of both programs wherever they start, one
 // program per data folder, a book left beside the program offered to be moved, and a damaged
 // file restored from the newest good backup on "Evet", left alone on "Hayır".
+#include "app/bekle.h"
 #include "app/singleinstance.h"
 #include "app/tizgenapp.h"
 #include "data/backup.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +106,7 @@ private slots:
     void startFinishesACutOffRestore();
     void fullDiskIsNoRunningProgram();
     void conversionShownInAWindow();
+    void filesHandedOverWhileConvertingAreKept();
 };
 
 void TestDataFile::programsStartedElsewhereUseOneFolder_data() {
@@ -424,6 +427,33 @@ void TestDataFile::conversionShownInAWindow() {
     QVERIFY2(dlg.texts_shown().at(0).contains(QString::fromUtf8("biçim 1 → %1").arg(data::currentFileFormat())),
              qPrintable(dlg.texts_shown().at(0)));
     QVERIFY(!watch.upAtMessage);
+}
+
+// A second start while the first converts its book is answered (the conversion lets the
+// program's messages through) and its files wait for the card window, which is not up yet.
+void TestDataFile::filesHandedOverWhileConvertingAreKept() {
+    QTemporaryDir dir;
+    {
+        data::Database db(dir.path());
+        db.createMissingTables();
+    }
+    testsupport::makeOlderFile(dir.path(), 1);
+    SingleInstance first(dir.path());
+    QVERIFY(first.claim());
+    connect(&first, &SingleInstance::filesReceived, &openHandedFiles);
+    std::unique_ptr<TBekle> start(Bekle = new TBekle);
+    bool handed = false;
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        SingleInstance other(dir.path());
+        handed = !other.claim() && other.handOver({"/tmp/rehber.vcf"});
+    }));
+    second->start();
+    QObject owner;
+    QVERIFY(openDataModule(dir.path(), &owner));
+    QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), 10000);
+    QVERIFY(handed);
+    QCOMPARE(Bekle->filesOnStart(), QStringList{"/tmp/rehber.vcf"});
+    Bekle = nullptr;
 }
 
 QTEST_MAIN(TestDataFile)
