@@ -66,10 +66,11 @@ bool putRestoreRight(const QString& folder) {
 TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
     if (!putRestoreRight(folder))
         return nullptr;
-    // a file of an older format is converted as it opens: the window shows how far
-    ConversionShown shown;
     for (;;) {
         try {
+            // a file of an older format is converted as it opens: the window shows how far
+            // (and is gone before any message of what went wrong)
+            ConversionShown shown;
             return new TDMKuvPro(folder, owner);
         } catch (const data::Error& ex) {
             if (ex.code() != data::Error::Code::Damaged) {

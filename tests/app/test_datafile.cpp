@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,7 @@ private slots:
     void fullDiskIsNoRunningProgram();
     void conversionShownInAWindow();
     void filesHandedOverWhileConvertingAreKept();
+    void failedConversionToldWithoutItsWindow();
 };
 
 void TestDataFile::programsStartedElsewhereUseOneFolder_data() {
@@ -454,6 +456,40 @@ void TestDataFile::filesHandedOverWhileConvertingAreKept() {
     QVERIFY(handed);
     QCOMPARE(Bekle->filesOnStart(), QStringList{"/tmp/rehber.vcf"});
     Bekle = nullptr;
+}
+
+// A conversion that cannot be done (here: no room for the copy of the file as it was) is told
+// with the window gone, and the book is left of its old format.
+void TestDataFile::failedConversionToldWithoutItsWindow() {
+    QTemporaryDir dir;
+    {
+        data::Database db(dir.path());
+        db.createMissingTables();
+    }
+    testsupport::makeOlderFile(dir.path(), 4);
+    {
+        QFile blocker(data::backupFolder(dir.path()));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    ConversionWatch watch;
+    qApp->installEventFilter(&watch);
+    testsupport::ScriptedDialogs dlg;
+    dlg.onMessage = [&](const dialogs::Message&) { watch.upAtMessage = watch.window && watch.window->isVisible(); };
+    QObject owner;
+    QVERIFY(!openDataModule(dir.path(), &owner));
+    qApp->removeEventFilter(&watch);
+    QVERIFY(!watch.steps.isEmpty());  // it had begun
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY2(dlg.texts_shown().at(0).contains(QString::fromUtf8("yedek alınamadı")), qPrintable(dlg.texts_shown().at(0)));
+    QVERIFY(!watch.upAtMessage);
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.path() + "/ANA.db").constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT Deger FROM VeriBilgisi WHERE Ad='BicimSurumu'", -1, &st, nullptr);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QByteArray("4"));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
 }
 
 QTEST_MAIN(TestDataFile)
