@@ -25,7 +25,7 @@ ConversionWindow::ConversionWindow(QWidget* parent)
     caption_->setFont(bold);
     auto* note = new QLabel(QString::fromUtf8(
         "Dosya bu sürümün biçimine getiriliyor. Büyük bir dosyada birkaç dakika sürebilir; iş "
-        "bitene dek programı kapatmayın. Yarıda kalırsa dosya eski hâliyle kalır."));
+        "bitene dek programı kapatmayın. Yarıda kalırsa dosya eski biçimiyle kalır."));
     note->setObjectName(QStringLiteral("AciklamaLbl"));
     note->setWordWrap(true);
     step_ = new QLabel;
