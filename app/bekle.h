@@ -19,8 +19,10 @@ public:
     /// shows the card window modally; ends the program when that window closes.
     void FormActivate();
     bool activated() const { return activated_; }
-    /// Contact files the card window offers for import once it is on the screen.
-    void openOnStart(const QStringList& files) { files_ = files; }
+    /// Contact files the card window offers for import once it is on the screen (added to
+    /// those given before).
+    void openOnStart(const QStringList& files) { files_ += files; }
+    const QStringList& filesOnStart() const { return files_; }
 
 protected:
     void showEvent(QShowEvent* e) override;

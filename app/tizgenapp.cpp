@@ -1,6 +1,7 @@
 #include "app/tizgenapp.h"
 
 #include "app/bekle.h"
+#include "app/conversionwindow.h"
 #include "app/singleinstance.h"
 #include "calc/calculator.h"
 #include "controls/outsidewatch.h"
@@ -67,6 +68,9 @@ TDMKuvPro* openDataModule(const QString& folder, QObject* owner) {
         return nullptr;
     for (;;) {
         try {
+            // a file of an older format is converted as it opens: the window shows how far
+            // (and is gone before any message of what went wrong)
+            ConversionShown shown;
             return new TDMKuvPro(folder, owner);
         } catch (const data::Error& ex) {
             if (ex.code() != data::Error::Code::Damaged) {
@@ -142,6 +146,13 @@ bool offerOldBook(const QString& programFolder, const QString& dataFolder) {
     return true;
 }
 
+void openHandedFiles(const QStringList& files) {
+    if (FirmaTan)
+        FirmaTan->openFiles(files);
+    else if (Bekle)
+        Bekle->openOnStart(files);
+}
+
 int runTizgen(TizgenApplication& app) {
     static dialogs::QtService qtDialogs;
     dialogs::install(&qtDialogs);
@@ -195,10 +206,7 @@ int runTizgen(TizgenApplication& app) {
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &raiseFrontWindow);
-    QObject::connect(&instance, &SingleInstance::filesReceived, [](const QStringList& handed) {
-        if (FirmaTan)
-            FirmaTan->openFiles(handed);
-    });
+    QObject::connect(&instance, &SingleInstance::filesReceived, &openHandedFiles);
 
     // a book left beside the program by an earlier version is not abandoned
     if (choice.source == data::DataFolderChoice::Source::Default)

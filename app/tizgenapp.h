@@ -20,6 +20,10 @@ int runTizgen(TizgenApplication& app);
 /// designer, and back to a card).
 void installWindowDoors();
 
+/// Contact files a second start handed over: opened in the card window, or kept for it while it
+/// is not up yet (the data file is still being opened, or converted to the current format).
+void openHandedFiles(const QStringList& files);
+
 class TDMKuvPro;
 /// Opens the data module on a folder. When the data file is damaged, offers the newest backup
 /// that passes the check and restores it on "Evet" (the damaged file is kept aside). Null when

@@ -41,6 +41,10 @@ private:
     QString pending_;
 };
 
+/// Has a conversion of an older data file told on standard error as it goes: a line per part,
+/// and on a terminal the share done of each.
+void tellConversions();
+
 // One function per command, each in its own file (cmd_<name>.cpp). Exit status: 0 done,
 // 1 done with refusals or warnings the command names, 2 usage, file or store error.
 int runImport(const CommandArgs& a);

@@ -1,4 +1,5 @@
 #include "batch/commands.h"
+#include "data/database.h"
 #include "data/datafolder.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,35 @@ void TerminalProgress::clear() {
     std::fputs(("\r" + pending_.toUtf8() + "\x1b[K\n").constData(), stderr);
     std::fflush(stderr);
     shown_ = false;
+}
+
+void tellConversions() {
+    // each part of the conversion on a line of its own; on a terminal the line counts up the
+    // share done of a long part
+    struct Lines {
+        int part = 0;
+        std::unique_ptr<TerminalProgress> line;
+    };
+    auto lines = std::make_shared<Lines>();
+    data::setConversionProgressHandler([lines](const data::ConversionProgress& p) {
+        const QString text = QString::fromUtf8("Veri dosyası yeni biçime çevriliyor (%1/%2): %3")
+                                 .arg(p.part)
+                                 .arg(p.parts)
+                                 .arg(p.what);
+        if (p.part != lines->part) {
+            lines->part = p.part;
+            lines->line.reset();
+            auto line = std::make_unique<TerminalProgress>();
+            if (line->on())
+                lines->line = std::move(line);
+            else
+                printLine(stderr, text);
+        }
+        if (lines->line)
+            lines->line->show(text + QStringLiteral(" %%1").arg(int(p.done * 100)));
+        if (p.part == p.parts && p.done >= 1)
+            lines->line.reset();
+    });
 }
 
 int notYet(const QString& name) {
@@ -140,6 +170,7 @@ int main(int argc, char** argv) {
         batch::printLine(stdout, usageText());
         return 0;
     }
+    batch::tellConversions();
     batch::CommandArgs a;
     a.folder = choice.folder;
     for (const auto& c : commands) {

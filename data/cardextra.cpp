@@ -324,9 +324,11 @@ void cardExtraFormatStep(Database& db) {
     // made with the old sizes gets the table rebuilt with the new ones, every row kept
     const TableDef& t = mustfirmadata();
     // (a table a newer program wrote is left for the table check to refuse)
+    db.stepPass(0, 2);
     if (c.tableExists(t.name) && db.formatVersion(t.name) == QLatin1String(currentFormat()) &&
         declaredSize(c, t.name, QStringLiteral("Fax")) != t.field(QStringLiteral("Fax"))->size)
         db.convertTable(t);
+    db.stepPass(1, 2);
     ensureCardExtraTables(c);
 }
 

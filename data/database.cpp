@@ -10,7 +10,10 @@
 #include "data/seeds.h"
 #include "data/trash.h"
 
+#include <sqlite3.h>
 #include <QDateTime>
+#include <algorithm>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <QDir>
 
@@ -216,6 +219,111 @@ void notice(const QString& text) {
         fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
+namespace {
+std::function<void(const ConversionProgress&)>& progressHandler() {
+    static std::function<void(const ConversionProgress&)> handler;
+    return handler;
+}
+int progressEveryMs = 50;
+}  // namespace
+
+void setConversionProgressHandler(std::function<void(const ConversionProgress&)> handler,
+                                  int everyMs) {
+    progressHandler() = std::move(handler);
+    progressEveryMs = everyMs;
+}
+
+/// Tells the progress handler how a conversion goes. Within a part the share comes from the
+/// store's own work: every few thousand steps of its engine the row last written is looked at,
+/// and the passes over the cards write their rows in the order of the cards' Kod, so where it
+/// stands between the smallest and the largest Kod is the share of the cards done. Nothing of
+/// the work itself changes.
+class ConversionMeter {
+public:
+    ConversionMeter(Connection& c, int parts)
+        : c_(c), handler_(progressHandler()), everyMs_(progressEveryMs) {
+        p_.parts = parts;
+        if (!handler_)
+            return;
+        try {
+            Statement st = c.prepare(QStringLiteral("SELECT min(Kod), max(Kod) FROM Mustfirmadata"));
+            if (st.step() && !st.isNull(0)) {
+                firstKod_ = st.int64(0);
+                lastKod_ = st.int64(1);
+            }
+        } catch (const Error&) {
+            // (the steps alone are told then)
+        }
+        sqlite3_progress_handler(c_.handle(), kEngineSteps, &ConversionMeter::tick, this);
+        since_.start();
+    }
+    ~ConversionMeter() {
+        if (handler_)
+            sqlite3_progress_handler(c_.handle(), 0, nullptr, nullptr);
+    }
+    ConversionMeter(const ConversionMeter&) = delete;
+    ConversionMeter& operator=(const ConversionMeter&) = delete;
+
+    void begin(const QString& what) {
+        ++p_.part;
+        p_.what = what;
+        p_.done = 0;
+        pass(0, 1);
+        tell();
+    }
+    void pass(int pass, int passes) {
+        from_ = std::clamp(double(pass) / std::max(passes, 1), p_.done, 1.0);
+        to_ = std::clamp(double(pass + 1) / std::max(passes, 1), from_, 1.0);
+        p_.done = from_;
+        rowidAtStart_ = c_.lastInsertRowid();
+    }
+    void end() {
+        p_.done = 1;
+        tell();
+    }
+
+private:
+    // how many steps of the engine go between two looks: a look costs a clock reading
+    static constexpr int kEngineSteps = 4000;
+
+    static int tick(void* self) {
+        auto* m = static_cast<ConversionMeter*>(self);
+        if (m->since_.elapsed() < m->everyMs_)
+            return 0;
+        const qint64 row = m->c_.lastInsertRowid();
+        if (row != m->rowidAtStart_ && row >= m->firstKod_ && row <= m->lastKod_ &&
+            m->lastKod_ > m->firstKod_) {
+            const double share = double(row - m->firstKod_) / double(m->lastKod_ - m->firstKod_);
+            m->p_.done = std::max(m->p_.done, m->from_ + (m->to_ - m->from_) * share);
+        }
+        m->tell();
+        return 0;  // never broken off: the conversion is whole or not at all
+    }
+    void tell() {
+        since_.restart();
+        if (!handler_)
+            return;
+        // (called from inside the store's work: nothing may be thrown through it)
+        try {
+            handler_(p_);
+        } catch (...) {
+        }
+    }
+
+    Connection& c_;
+    std::function<void(const ConversionProgress&)> handler_;
+    const int everyMs_;
+    ConversionProgress p_;
+    qint64 firstKod_ = 0, lastKod_ = 0, rowidAtStart_ = 0;
+    double from_ = 0, to_ = 1;
+    QElapsedTimer since_;
+};
+
+void Database::stepPass(int pass, int passes) {
+    if (meter_)
+        meter_->pass(pass, passes);
+}
+
 QString Database::conversionCopy(const QString& what) {
     const QString copy = QDir(backupFolder(folder_))
                              .filePath(QStringLiteral("ANA-donusum-%1.db")
@@ -232,26 +340,47 @@ QString Database::conversionCopy(const QString& what) {
 
 void Database::runFormatSteps(int from) {
     QStringList what;
-    bool work = false;
+    int steps = 0;
     for (const FormatStep& step : formatSteps())
         if (step.version > from && step.run) {
-            work = true;
+            ++steps;
             if (*step.what)
                 what << QString::fromUtf8(step.what);
         }
     // a file of an older format is copied as it is before a step changes it; a new one has
-    // nothing to keep
+    // nothing to keep (nor anything to show: its tables are empty)
+    const bool older = steps > 0 && from > 0;
+    std::unique_ptr<ConversionMeter> meter;
+    if (older)
+        meter = std::make_unique<ConversionMeter>(*conn_, steps + 2);
+    meter_ = meter.get();
+    struct Forget {
+        ConversionMeter*& m;
+        ~Forget() { m = nullptr; }
+    } forget{meter_};
     QString copy;
-    if (work && from > 0)
+    if (older) {
+        meter_->begin(QString::fromUtf8("dosyanın önceki hâli yedekler klasörüne kopyalanıyor"));
         copy = conversionCopy(QString::fromUtf8("Veri dosyası"));
+        meter_->end();
+    }
     Transaction tx(*conn_);
     for (const FormatStep& step : formatSteps())
-        if (step.version > from && step.run)
+        if (step.version > from && step.run) {
+            if (meter_)
+                meter_->begin(QString::fromUtf8(step.what));
             step.run(*this);
+            if (meter_)
+                meter_->end();
+        }
+    if (meter_)
+        meter_->begin(QString::fromUtf8("dosya yazılıyor"));
     setFileFormat(currentFileFormat());
     tx.commit();
     if (from > 0)
         dropFreePages();
+    if (meter_)
+        meter_->end();
     if (!copy.isEmpty())
         notice(QString::fromUtf8("Veri dosyası yeni biçime (biçim %1 → %2) çevrildi%3. "
                                       "Dosyanın önceki hâli şuraya kopyalandı: %4")

@@ -12,6 +12,8 @@ namespace data {
 
 /// The database ANA: one SQLite file "ANA.db" in a data folder, holding the four tables and,
 /// per table, its storage-format version and auto-increment counter.
+class ConversionMeter;
+
 class Database {
 public:
     /// Opens (creating when missing) ANA.db in the folder and brings a file of an older format
@@ -43,6 +45,10 @@ public:
 
     /// Next value of the table's auto-increment counter (the counter is moved on).
     qint64 nextCounter(const QString& table);
+    /// Within a format step that passes over the cards more than once: the pass that begins,
+    /// `pass` of `passes` (from 0), for the conversion's progress. Nothing outside a conversion.
+    void stepPass(int pass, int passes);
+
     /// Moves the counter up to at least value (an explicit key given on insert).
     void raiseCounter(const QString& table, qint64 value);
     qint64 counter(const QString& table);
@@ -71,6 +77,7 @@ private:
     QString folder_;
     std::unique_ptr<Connection> conn_;
     QSet<QString> checked_;  ///< tables found current since the connection opened
+    ConversionMeter* meter_ = nullptr;  ///< while an older file is converted
     // the counter statements, kept prepared: every new card runs them
     Statement counterStmt_, nextStmt_, raiseStmt_;
 };
@@ -80,6 +87,25 @@ private:
 /// the text goes to standard error.
 void setNoticeHandler(std::function<void(const QString&)> handler);
 void notice(const QString& text);
+
+/// How far the conversion of an older data file has come, told while it runs: the part being
+/// done (the copy kept of the file, each format step, the file written) and the share of it done.
+struct ConversionProgress {
+    int part = 0;     ///< 1 … parts
+    int parts = 0;
+    QString what;     ///< the part, for the user ("arama dizini")
+    double done = 0;  ///< the share of the part done, 0 … 1, rising within the part
+
+    /// The share of the whole conversion done, 0 … 1.
+    double whole() const { return parts > 0 ? (part - 1 + done) / parts : 0; }
+};
+
+/// Where a conversion tells its progress: at the start and end of each part and, within a
+/// long one, every `everyMs` milliseconds (also while the share stays, so that a window can be
+/// drawn). Runs on the converting thread, inside the store's work: the handler must not touch
+/// the data file's connection. Without a handler nothing is told.
+void setConversionProgressHandler(std::function<void(const ConversionProgress&)> handler,
+                                  int everyMs = 50);
 
 /// The SQL that creates a table of the current format, and its indexes.
 QString createTableSql(const TableDef& def, const QString& asName = QString());

@@ -37,10 +37,13 @@ void addSyncState(Database& db) {
 // that span two fields
 void compactFile(Database& db) {
     Connection& c = db.connection();
+    // two passes over the cards: their identities, then the search index
+    db.stepPass(0, 2);
     compactCardIdentities(c);
     // (the trash's trigger reads the identities: made anew with the table)
     if (c.tableExists(QStringLiteral("SilinenKart")))
         ensureTrash(c);
+    db.stepPass(1, 2);
     if (hasCardSearchIndex(c) && !cardSearchIndexCurrent(c))
         buildCardSearchIndex(c);
 }

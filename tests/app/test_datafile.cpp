@@ -1,20 +1,33 @@
 // The program and its data file: the one data folder of both programs wherever they start, one
 // program per data folder, a book left beside the program offered to be moved, and a damaged
 // file restored from the newest good backup on "Evet", left alone on "Hayır".
+#include "app/bekle.h"
 #include "app/singleinstance.h"
 #include "app/tizgenapp.h"
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/datamodule.h"
+#include "data/fileformat.h"
+#include "dialogs/service.h"
+#include "tests/support/access.h"
 #include "tests/support/scripted.h"
 #include "tests/support/smalldisk.h"
+#include "tests/support/tempdb.h"
 
 #include <QDir>
+#include <QAccessible>
+#include <algorithm>
+#include <cmath>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +52,39 @@ QProcessEnvironment freshHome(const QString& home) {
     return env;
 }
 
+// What the conversion window showed: the step texts and bar values as they were drawn, and
+// whether it was still up when a message came.
+class ConversionWatch : public QObject {
+public:
+    QPointer<QWidget> window;
+    QStringList steps;
+    QList<int> values;
+    int barEnd = -1;
+    QString barName;
+    QStringList unnamed;
+    bool upAtMessage = false;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == "DonusumPenceresi" && !window) {
+            window = static_cast<QWidget*>(o);
+            auto* bar = window->findChild<QProgressBar*>("DonusumBar");
+            barEnd = bar ? bar->maximum() : -1;
+            if (QAccessibleInterface* a = bar ? QAccessible::queryAccessibleInterface(bar) : nullptr)
+                barName = a->text(QAccessible::Name);
+        }
+        if (e->type() == QEvent::Paint && window && o->parent() == window) {
+            if (auto* label = qobject_cast<QLabel*>(o); label && label->objectName() == "AdimLbl" &&
+                                                         (steps.isEmpty() || steps.last() != label->text()))
+                steps << label->text();
+            if (auto* bar = qobject_cast<QProgressBar*>(o))
+                values << bar->value();
+            if (unnamed.isEmpty() && values.size() == 3)
+                unnamed = testsupport::unnamedControls(window);
+        }
+        return false;
+    }
+};
+
 void writeRandom(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -60,6 +106,9 @@ private slots:
     void damagedFileLeftAloneOnNo();
     void startFinishesACutOffRestore();
     void fullDiskIsNoRunningProgram();
+    void conversionShownInAWindow();
+    void filesHandedOverWhileConvertingAreKept();
+    void failedConversionToldWithoutItsWindow();
 };
 
 void TestDataFile::programsStartedElsewhereUseOneFolder_data() {
@@ -329,6 +378,118 @@ void TestDataFile::fullDiskIsNoRunningProgram() {
     SingleInstance second(other.path());
     QVERIFY(!second.claim());
     QCOMPARE(second.problem(), QString());
+}
+
+// A book of an older format opened by the program: a window shows each step of its
+// conversion while the work runs, the bar drawn on its way to the end; the window is gone
+// before the message that tells of the conversion, and the book is of the current format.
+void TestDataFile::conversionShownInAWindow() {
+    QTemporaryDir dir;
+    {
+        data::Database db(dir.path());
+        db.createMissingTables();
+        db.connection().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                             "INSERT INTO Mustfirmadata (Isim, Semt, MF) SELECT 'Kişi ' || i, 'Kızılay', 'M' FROM n");
+    }
+    testsupport::makeOlderFile(dir.path(), 1);
+
+    ConversionWatch watch;
+    qApp->installEventFilter(&watch);
+    testsupport::ScriptedDialogs dlg;
+    dlg.onMessage = [&](const dialogs::Message&) { watch.upAtMessage = watch.window && watch.window->isVisible(); };
+    data::setNoticeHandler([](const QString& text) { dialogs::inform(QString::fromUtf8("Veri dosyası"), text); });
+    QObject owner;
+    TDMKuvPro* dm = openDataModule(dir.path(), &owner);
+    data::setNoticeHandler(nullptr);
+    qApp->removeEventFilter(&watch);
+    QVERIFY(dm);
+    QCOMPARE(dm->Tizgen().fileFormat(), data::currentFileFormat());
+
+    QVERIFY(watch.window.isNull());  // gone with the opening
+    QCOMPARE(watch.barName, QString::fromUtf8("Veri dosyası yeni biçime çevriliyor"));
+    QVERIFY2(watch.unnamed.isEmpty(), qPrintable(watch.unnamed.join('\n')));
+    // every step drawn in its order, between the copy kept and the file written
+    QStringList expected{QString::fromUtf8("Adım 1 / 7: dosyanın önceki hâli yedekler klasörüne kopyalanıyor")};
+    int n = 2;
+    for (const data::FormatStep& s : data::formatSteps())
+        if (s.version > 1 && s.run)
+            expected << QString::fromUtf8("Adım %1 / 7: %2").arg(n++).arg(QString::fromUtf8(s.what));
+    expected << QString::fromUtf8("Adım 7 / 7: dosya yazılıyor");
+    QCOMPARE(watch.steps, expected);
+    // the bar drawn on its way, never back, at its end last, and within a step as well as
+    // between them (the long steps are drawn by the share of their cards done)
+    QVERIFY(std::is_sorted(watch.values.begin(), watch.values.end()));
+    QCOMPARE(watch.values.last(), watch.barEnd);
+    QVERIFY(std::any_of(watch.values.begin(), watch.values.end(), [&](int v) {
+        const double parts = v * 7.0 / watch.barEnd;
+        return std::abs(parts - std::round(parts)) > 0.05;
+    }));
+    // then the message of the conversion, the window no longer over it
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY2(dlg.texts_shown().at(0).contains(QString::fromUtf8("biçim 1 → %1").arg(data::currentFileFormat())),
+             qPrintable(dlg.texts_shown().at(0)));
+    QVERIFY(!watch.upAtMessage);
+}
+
+// A second start while the first converts its book is answered (the conversion lets the
+// program's messages through) and its files wait for the card window, which is not up yet.
+void TestDataFile::filesHandedOverWhileConvertingAreKept() {
+    QTemporaryDir dir;
+    {
+        data::Database db(dir.path());
+        db.createMissingTables();
+    }
+    testsupport::makeOlderFile(dir.path(), 1);
+    SingleInstance first(dir.path());
+    QVERIFY(first.claim());
+    connect(&first, &SingleInstance::filesReceived, &openHandedFiles);
+    std::unique_ptr<TBekle> start(Bekle = new TBekle);
+    bool handed = false;
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        SingleInstance other(dir.path());
+        handed = !other.claim() && other.handOver({"/tmp/rehber.vcf"});
+    }));
+    second->start();
+    QObject owner;
+    QVERIFY(openDataModule(dir.path(), &owner));
+    QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), 10000);
+    QVERIFY(handed);
+    QCOMPARE(Bekle->filesOnStart(), QStringList{"/tmp/rehber.vcf"});
+    Bekle = nullptr;
+}
+
+// A conversion that cannot be done (here: no room for the copy of the file as it was) is told
+// with the window gone, and the book is left of its old format.
+void TestDataFile::failedConversionToldWithoutItsWindow() {
+    QTemporaryDir dir;
+    {
+        data::Database db(dir.path());
+        db.createMissingTables();
+    }
+    testsupport::makeOlderFile(dir.path(), 4);
+    {
+        QFile blocker(data::backupFolder(dir.path()));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    ConversionWatch watch;
+    qApp->installEventFilter(&watch);
+    testsupport::ScriptedDialogs dlg;
+    dlg.onMessage = [&](const dialogs::Message&) { watch.upAtMessage = watch.window && watch.window->isVisible(); };
+    QObject owner;
+    QVERIFY(!openDataModule(dir.path(), &owner));
+    qApp->removeEventFilter(&watch);
+    QVERIFY(!watch.steps.isEmpty());  // it had begun
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY2(dlg.texts_shown().at(0).contains(QString::fromUtf8("yedek alınamadı")), qPrintable(dlg.texts_shown().at(0)));
+    QVERIFY(!watch.upAtMessage);
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.path() + "/ANA.db").constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT Deger FROM VeriBilgisi WHERE Ad='BicimSurumu'", -1, &st, nullptr);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QByteArray("4"));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
 }
 
 QTEST_MAIN(TestDataFile)

@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -39,6 +42,30 @@ void rawExec(const QString& path, const char* sql) {
 void makeOurFile(const QString& folder) {
     data::Database db(folder);
     db.createMissingTables();
+}
+
+/// A data folder with `cards` cards (each with a few values) as the program of format
+/// `version` wrote it, closed again.
+void makeOlderBook(const QString& folder, int version, int cards) {
+    {
+        data::Database db(folder);
+        db.createMissingTables();
+        db.connection().exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO Mustfirmadata (Isim, Firma, Semt, Telefon, MF) SELECT "
+                           "'Kişi ' || i, 'Firma ' || (i % 97), 'Kızılay', '0312 ' || (4000000 + i), 'M' FROM n")
+                .arg(cards));
+    }
+    testsupport::makeOlderFile(folder, version);
+}
+
+/// The format steps a file of `version` goes through, their descriptions in order.
+QStringList stepsAbove(int version) {
+    QStringList out;
+    for (const data::FormatStep& s : data::formatSteps())
+        if (s.version > version && s.run)
+            out << QString::fromUtf8(s.what);
+    return out;
 }
 
 struct Run {
@@ -74,6 +101,11 @@ private slots:
     void refusedFilesAreLeftAlone();
     void newAndEmptyFilesGetTheCurrentVersion();
     void olderFileOfOursIsBroughtUp();
+    void conversionTellsItsProgress_data();
+    void conversionTellsItsProgress();
+    void toldConversionWritesTheSameFile();
+    void batchTellsTheConversion_data();
+    void batchTellsTheConversion();
 };
 
 void TestFileFormat::refusedFilesAreLeftAlone_data() {
@@ -192,6 +224,150 @@ void TestFileFormat::olderFileOfOursIsBroughtUp() {
         QCOMPARE(copies.size(), notices.size());
         for (const QString& n : notices) QVERIFY2(n.contains(copies.value(0)), qPrintable(n));
     }
+}
+
+void TestFileFormat::conversionTellsItsProgress_data() {
+    QTest::addColumn<int>("version");
+    QTest::newRow("format 1: every step") << 1;
+    QTest::newRow("format 4: the trash and the compaction") << 4;
+    QTest::newRow("format 5: the compaction and the index anew") << 5;
+}
+
+// The copy, each step in order with its description, the file written: each part told from 0
+// to 1 with the share rising between, and within the long steps the share of the cards done.
+void TestFileFormat::conversionTellsItsProgress() {
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    makeOlderBook(dir.path(), version, 3000);
+    QList<data::ConversionProgress> told;
+    data::setConversionProgressHandler([&](const data::ConversionProgress& p) { told << p; }, 0);
+    {
+        data::Database db(dir.path());
+        QCOMPARE(db.fileFormat(), data::currentFileFormat());
+    }
+    data::setConversionProgressHandler(nullptr);
+
+    const QStringList steps = stepsAbove(version);
+    const int parts = steps.size() + 2;
+    QVERIFY(!told.isEmpty());
+    QStringList partsSeen;
+    double lastWhole = 0;
+    for (int i = 0; i < told.size(); ++i) {
+        const data::ConversionProgress& p = told[i];
+        QCOMPARE(p.parts, parts);
+        const bool first = i == 0 || told[i - 1].part != p.part;
+        if (first) {
+            QCOMPARE(p.part, partsSeen.size() + 1);
+            QCOMPARE(p.done, 0.0);
+            partsSeen << p.what;
+        } else {
+            QCOMPARE(p.part, told[i - 1].part);
+            QVERIFY2(p.done >= told[i - 1].done, qPrintable(QString("%1: %2 after %3").arg(p.what).arg(p.done).arg(told[i - 1].done)));
+        }
+        if (i + 1 == told.size() || told[i + 1].part != p.part)
+            QCOMPARE(p.done, 1.0);
+        QVERIFY(p.whole() >= lastWhole && p.whole() <= 1.0);
+        lastWhole = p.whole();
+    }
+    QCOMPARE(lastWhole, 1.0);
+    QCOMPARE(partsSeen.size(), parts);
+    QCOMPARE(partsSeen.mid(1, steps.size()), steps);
+    QVERIFY2(partsSeen.first().contains("yedekler"), qPrintable(partsSeen.first()));
+
+    // the last step passes over the cards twice (their identities, then the search index):
+    // the share moves through both halves, the longer index in its own half rather than after
+    // the share has reached its end
+    auto toldIn = [&](int part, double above, double below) {
+        return std::count_if(told.begin(), told.end(), [&](const data::ConversionProgress& p) {
+            return p.part == part && p.done > above && p.done < below;
+        });
+    };
+    const int compaction = parts - 1;
+    if (version >= 3) {
+        QVERIFY(toldIn(compaction, 0.1, 0.5) >= 3);
+        QVERIFY(toldIn(compaction, 0.6, 1) >= 3);
+        QVERIFY(toldIn(compaction, -1, 1) > 4 * toldIn(compaction, 0.999, 2));
+    } else {
+        // a file of format 1 got both in their current kind earlier: the step finds nothing to do
+        QVERIFY(toldIn(compaction, 0, 1) <= 2);
+        // its search index was built in a step of its own, and the wide fields and identities
+        // in two passes
+        QVERIFY(toldIn(steps.indexOf(QString::fromUtf8("arama dizini")) + 2, 0.1, 0.9) >= 3);
+        QVERIFY(toldIn(2, 0.1, 0.5) >= 3);
+        QVERIFY(toldIn(2, 0.5, 1) >= 3);
+    }
+}
+
+// Telling the progress changes nothing of what is written: the same older file converted with
+// and without a handler comes out byte for byte the same.
+void TestFileFormat::toldConversionWritesTheSameFile() {
+    QTemporaryDir source;
+    makeOlderBook(source.path(), 4, 2000);
+    const QString name = data::Database::fileName();
+    QList<QByteArray> results;
+    for (const bool told : {false, true}) {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(QDir(source.path()).filePath(name), QDir(dir.path()).filePath(name)));
+        int calls = 0;
+        if (told)
+            data::setConversionProgressHandler([&](const data::ConversionProgress&) { ++calls; }, 0);
+        { data::Database db(dir.path()); }
+        data::setConversionProgressHandler(nullptr);
+        QCOMPARE(calls > 10, told);
+        results << digest(QDir(dir.path()).filePath(name));
+    }
+    QCOMPARE(results[0], results[1]);
+}
+
+void TestFileFormat::batchTellsTheConversion_data() {
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("standard error in a pipe") << false;
+    QTest::newRow("standard error on a terminal") << true;
+}
+
+// tizgen-batch says each part of a conversion on a line of its own, in Turkish; on a terminal
+// the line counts the share up to %100.
+void TestFileFormat::batchTellsTheConversion() {
+    QFETCH(bool, terminal);
+    QTemporaryDir dir;
+    makeOlderBook(dir.path(), 1, 200);
+    const QString out = QDir(dir.path()).filePath("kartlar.csv");
+    QString err;
+    if (!terminal) {
+        const Run r = batchRun(dir.path(), {"export", out});
+        QCOMPARE(r.code, 0);
+        err = r.err;
+    } else {
+        // script(1) gives the program a terminal of its own and copies what it writes
+        if (QStandardPaths::findExecutable("script").isEmpty())
+            QSKIP("script(1) is not installed");
+        QProcess p;
+        const QString command = QStringLiteral("'%1' --data '%2' export '%3'").arg(TIZGEN_BATCH, dir.path(), out);
+        p.start("script", {"-q", "-e", "-c", command, "/dev/null"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        err = QString::fromUtf8(p.readAllStandardOutput());
+    }
+    const QStringList steps = stepsAbove(1);
+    const int parts = steps.size() + 2;
+    QStringList lines = err.split(QRegularExpression("\\r?\\n"), Qt::SkipEmptyParts);
+    QStringList told;
+    for (const QString& l : lines) {
+        // on a terminal a line is written over: what stays is the text after the last return
+        const QString shown = l.section('\r', -1).remove(QRegularExpression("\\x1b\\[K"));
+        if (shown.startsWith(QString::fromUtf8("Veri dosyası yeni biçime çevriliyor")))
+            told << shown;
+    }
+    QCOMPARE(told.size(), parts);
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString line = QString::fromUtf8("Veri dosyası yeni biçime çevriliyor (%1/%2): %3")
+                                 .arg(i + 2).arg(parts).arg(steps[i]);
+        QCOMPARE(told[i + 1], terminal ? line + " %100" : line);
+    }
+    QCOMPARE(err.contains('\r'), terminal);
+    QCOMPARE(err.contains('%'), terminal);
+    // and the notice of the conversion after them
+    QVERIFY2(err.contains(QString::fromUtf8("biçim 1 → %1").arg(data::currentFileFormat())), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestFileFormat)

@@ -38,6 +38,12 @@ private:
     qint64 steps_ = 0;
 };
 
+/// Makes the data file in `folder` (closed, of the current format) as the program of format
+/// `version` (1 … 5) wrote it: what later steps added taken away, the cards' identities kept
+/// as text before format 6, the search index with every field in one column at formats 3 to 5,
+/// the narrow number and mail fields of format 1. Every card and value is kept.
+void makeOlderFile(const QString& folder, int version);
+
 /// The repository's source folder (for fixtures), from TIZGEN_SOURCE_DIR.
 QString sourceDir();
 
