@@ -53,17 +53,31 @@ void addLine(CardValues& c, const QString& field, const QString& value) {
 }
 
 void setFirst(CardValues& c, const QString& field, const QString& value) {
-    const QString v = value.trimmed();
-    if (!v.isEmpty() && c.value(field).isEmpty())
-        c[field] = v;
+    QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    // one look in the map for both the question and the answer
+    const auto at = c.find(field);
+    if (at == c.end())
+        c.insert(field, std::move(v));
+    else if (at->isEmpty())
+        *at = std::move(v);
 }
 
-QString joinWords(const QStringList& words) {
-    QStringList w;
-    for (const QString& s : words)
-        if (!s.trimmed().isEmpty())
-            w << s.trimmed();
-    return w.join(QLatin1Char(' '));
+QString joinWords(std::initializer_list<QString> words) {
+    QString out;
+    for (const QString& s : words) {
+        const QString w = s.trimmed();
+        if (w.isEmpty())
+            continue;
+        if (out.isEmpty()) {
+            out = w;
+        } else {
+            out += QLatin1Char(' ');
+            out += w;
+        }
+    }
+    return out;
 }
 
 // The lines of a text, at CR LF, CR or LF; empty lines left out.
@@ -154,7 +168,8 @@ QString webAddress(const QString& url) {
     return u;
 }
 
-void setCategory(CardValues& c, const QString& list) {
+// The code of the first word of a list that names a category; empty for none.
+QString categoryOfList(const QString& list) {
     // the words between the separators "," ";" and ":::" (every vCard read asks: no pattern)
     const qsizetype n = list.size();
     qsizetype from = 0;
@@ -169,14 +184,17 @@ void setCategory(CardValues& c, const QString& list) {
         }
         if (i > from) {
             const QString code = categoryCode(list.mid(from, i - from).trimmed().remove(QLatin1Char('*')));
-            if (!code.isEmpty()) {
-                setFirst(c, QStringLiteral("MF"), code);
-                return;
-            }
+            if (!code.isEmpty())
+                return code;
         }
         i += sep;
         from = i;
     }
+    return QString();
+}
+
+void setCategory(CardValues& c, const QString& list) {
+    setFirst(c, QStringLiteral("MF"), categoryOfList(list));
 }
 
 }  // namespace
@@ -218,6 +236,15 @@ QPair<QString, QString> splitName(const QString& isim) {
 namespace {
 
 int fieldSize(const QString& field) {
+    // the sizes by the fields' own names, looked up once; any other spelling as the table has it
+    static const QHash<QString, int> sizes = [] {
+        QHash<QString, int> h;
+        for (const data::FieldDef& f : data::mustfirmadata().fields) h.insert(f.name, f.size);
+        return h;
+    }();
+    const auto at = sizes.constFind(field);
+    if (at != sizes.cend())
+        return *at;
     const data::FieldDef* f = data::mustfirmadata().field(field);
     return f ? f->size : 0;
 }
@@ -286,10 +313,10 @@ void addLineOrOther(CardData& d, const QString& field, const QString& value, con
     const QString v = value.trimmed();
     if (v.isEmpty())
         return;
-    const QString& now = d.values[field];
-    const QString joined = now.isEmpty() ? v : now + crlf + v;
+    QString& now = d.values[field];
+    QString joined = now.isEmpty() ? v : now + crlf + v;
     if (fits(field, joined))
-        d.values[field] = joined;
+        now = std::move(joined);
     else
         d.others.push_back({QString::fromLatin1(kind), label, v});
 }
@@ -307,7 +334,7 @@ void setOrOther(CardData& d, const QString& field, const QString& value, const c
 }
 
 void keepVerbatim(CardData& d, const VProperty& p) {
-    d.others.push_back({QString::fromLatin1(data::kinds::vcard), p.name, p.raw});
+    d.others.push_back({QString::fromLatin1(data::kinds::vcard), p.name, QString::fromUtf8(p.raw)});
 }
 
 bool isFax(const VProperty& p) {
@@ -575,9 +602,9 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
             // the card's own line breaks are CR LF
             static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
             setFirst(c, QStringLiteral("Istihbarat"), QString(p.value()).replace(lineBreak, crlf));
-        } else if (n == QLatin1String("CATEGORIES") && c.value(QStringLiteral("MF")).isEmpty() &&
-                   [&] { CardValues t; setCategory(t, p.value()); return !t.isEmpty(); }()) {
-            setCategory(c, p.value());
+        } else if (QString code; n == QLatin1String("CATEGORIES") && c.value(QStringLiteral("MF")).isEmpty() &&
+                                 !(code = categoryOfList(p.value())).isEmpty()) {
+            setFirst(c, QStringLiteral("MF"), code);
         } else if (n == QLatin1String("NICKNAME")) {
             d.others.push_back({QString::fromLatin1(data::kinds::nickname), QString(), p.value()});
         } else if (n == QLatin1String("ANNIVERSARY") || n == QLatin1String("X-ANNIVERSARY") ||
