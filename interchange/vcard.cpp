@@ -140,14 +140,20 @@ QString knownWord(QByteArrayView v, bool upper) {
         QByteArrayView ascii;
         QString upper, lower;
     };
-    static const std::vector<Word> known = [] {
-        std::vector<Word> out;
-        for (const char* w : words) out.push_back({w, QString::fromLatin1(w), QString::fromLatin1(w).toLower()});
+    // by their length: a name is held against the few of its own length only
+    static const std::vector<std::vector<Word>> bySize = [] {
+        std::vector<std::vector<Word>> out;
+        for (const char* w : words) {
+            const QByteArrayView a(w);
+            if (size_t(a.size()) >= out.size())
+                out.resize(size_t(a.size()) + 1);
+            out[size_t(a.size())].push_back({a, QString::fromLatin1(a), QString::fromLatin1(a).toLower()});
+        }
         return out;
     }();
-    for (const Word& w : known) {
-        if (w.ascii.size() != v.size())
-            continue;
+    if (size_t(v.size()) >= bySize.size())
+        return QString();
+    for (const Word& w : bySize[size_t(v.size())]) {
         qsizetype i = 0;
         while (i < v.size() && (v[i] >= 'a' && v[i] <= 'z' ? char(v[i] - 'a' + 'A') : v[i]) == w.ascii[i]) ++i;
         if (i == v.size())
