@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace interchange {
 
@@ -104,19 +103,18 @@ bool mentionsQuotedPrintable(QByteArrayView head) {
     return false;
 }
 
-
-// Upper and lower case of a name or parameter read as Latin-1; plain ASCII, as nearly every
-// one is, without QString's case tables.
-// (false for everything when the quick ways are off, which sends all the general way)
+// Whether a name or parameter is plain ASCII, as nearly every one is: its case is then changed
+// without QString's case tables. False for everything when the quick ways are off.
 bool isAscii(QByteArrayView v) {
     if (!quickReading.load(std::memory_order_relaxed))
-        return false;  // the general way for all
+        return false;
     for (char c : v)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
 }
 
+// ASCII in upper or lower case
 QString asciiCased(QByteArrayView v, bool upper) {
     QString out(v.size(), Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
@@ -162,6 +160,7 @@ QString knownWord(QByteArrayView v, bool upper) {
     return QString();
 }
 
+// A name read as Latin-1, in upper case
 QString upperLatin1(QByteArrayView v) {
     if (!isAscii(v))
         return QString::fromLatin1(v).toUpper();
@@ -188,15 +187,16 @@ QString lower(QByteArrayView ascii) {
 QString lower(QStringView v) {
     return v.toString().toLower();
 }
-bool upperIs(QByteArrayView ascii, const char* word) {
+// Whether bytes are a word (upper case ASCII) in any case
+bool is(QByteArrayView v, const char* word) {
     const size_t n = std::strlen(word);
-    return size_t(ascii.size()) == n && qstrnicmp(ascii.data(), word, n) == 0;
+    return size_t(v.size()) == n && qstrnicmp(v.data(), word, n) == 0;
+}
+bool upperIs(QByteArrayView ascii, const char* word) {
+    return is(ascii, word);
 }
 bool upperIs(QStringView v, const char* word) {
     return v.toString().toUpper() == QLatin1String(word);
-}
-bool is(QByteArrayView v, const char* word) {
-    return upperIs(v, word);
 }
 
 char16_t at(QByteArrayView ascii, qsizetype i) {

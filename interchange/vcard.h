@@ -79,7 +79,7 @@ private:
     int lineNo_ = 0;
     bool pendingQp_ = false;
     bool inCard_ = false;
-    qsizetype lastProperties_ = 0;  ///< how many properties the card before had: room for as many
+    qsizetype lastProperties_ = 0;  ///< how many properties the card before had: room for as many, at least 16
     VCard card_;
     QList<VCard> cards_;
     QList<VCardProblem> problems_;

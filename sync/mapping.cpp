@@ -216,9 +216,10 @@ CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
                 c.values[it.key()] = common.value(it.key());
         }
     }
-    // taken, not copied: the Kod goes from the one map
+    // taken, not copied; the Kod goes only where there is one (remove copies a map shared with
+    // common even when the key is not in it)
     d.values = std::move(c.values);
-    if (d.values.contains(QStringLiteral("Kod")))  // a map still shared would be copied to look
+    if (d.values.contains(QStringLiteral("Kod")))
         d.values.remove(QStringLiteral("Kod"));
     d.others = std::move(c.others);
     d.uid = c.uid.trimmed();
