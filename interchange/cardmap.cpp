@@ -57,10 +57,11 @@ void setFirst(CardValues& c, const QString& field, const QString& value) {
     QString v = value.trimmed();
     if (v.isEmpty())
         return;
-    // one look in the map for both the question and the answer
-    const auto at = c.find(field);
-    if (at == c.end())
-        c.insert(field, std::move(v));
+    // one look in the map for both the question and the answer: a new field goes in where the
+    // look ended
+    const auto at = c.lowerBound(field);
+    if (at == c.end() || at.key() != field)
+        c.insert(at, field, v);
     else if (at->isEmpty())
         *at = std::move(v);
 }
