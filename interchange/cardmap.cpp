@@ -5,6 +5,7 @@
 #include "data/schema.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -53,17 +54,32 @@ void addLine(CardValues& c, const QString& field, const QString& value) {
 }
 
 void setFirst(CardValues& c, const QString& field, const QString& value) {
-    const QString v = value.trimmed();
-    if (!v.isEmpty() && c.value(field).isEmpty())
-        c[field] = v;
+    QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    // one look in the map for both the question and the answer: a new field goes in where the
+    // look ended
+    const auto at = c.lowerBound(field);
+    if (at == c.end() || at.key() != field)
+        c.insert(at, field, v);
+    else if (at->isEmpty())
+        *at = std::move(v);
 }
 
-QString joinWords(const QStringList& words) {
-    QStringList w;
-    for (const QString& s : words)
-        if (!s.trimmed().isEmpty())
-            w << s.trimmed();
-    return w.join(QLatin1Char(' '));
+QString joinWords(std::initializer_list<QString> words) {
+    QString out;
+    for (const QString& s : words) {
+        const QString w = s.trimmed();
+        if (w.isEmpty())
+            continue;
+        if (out.isEmpty()) {
+            out = w;
+        } else {
+            out += QLatin1Char(' ');
+            out += w;
+        }
+    }
+    return out;
 }
 
 // The lines of a text, at CR LF, CR or LF; empty lines left out.
@@ -154,7 +170,8 @@ QString webAddress(const QString& url) {
     return u;
 }
 
-void setCategory(CardValues& c, const QString& list) {
+// The code of the first word of a list that names a category; empty for none.
+QString categoryOfList(const QString& list) {
     // the words between the separators "," ";" and ":::" (every vCard read asks: no pattern)
     const qsizetype n = list.size();
     qsizetype from = 0;
@@ -169,14 +186,17 @@ void setCategory(CardValues& c, const QString& list) {
         }
         if (i > from) {
             const QString code = categoryCode(list.mid(from, i - from).trimmed().remove(QLatin1Char('*')));
-            if (!code.isEmpty()) {
-                setFirst(c, QStringLiteral("MF"), code);
-                return;
-            }
+            if (!code.isEmpty())
+                return code;
         }
         i += sep;
         from = i;
     }
+    return QString();
+}
+
+void setCategory(CardValues& c, const QString& list) {
+    setFirst(c, QStringLiteral("MF"), categoryOfList(list));
 }
 
 }  // namespace
@@ -218,6 +238,15 @@ QPair<QString, QString> splitName(const QString& isim) {
 namespace {
 
 int fieldSize(const QString& field) {
+    // the sizes by the fields' own names, looked up once; any other spelling as the table has it
+    static const QHash<QString, int> sizes = [] {
+        QHash<QString, int> h;
+        for (const data::FieldDef& f : data::mustfirmadata().fields) h.insert(f.name, f.size);
+        return h;
+    }();
+    const auto at = sizes.constFind(field);
+    if (at != sizes.cend())
+        return *at;
     const data::FieldDef* f = data::mustfirmadata().field(field);
     return f ? f->size : 0;
 }
@@ -286,10 +315,10 @@ void addLineOrOther(CardData& d, const QString& field, const QString& value, con
     const QString v = value.trimmed();
     if (v.isEmpty())
         return;
-    const QString& now = d.values[field];
-    const QString joined = now.isEmpty() ? v : now + crlf + v;
+    QString& now = d.values[field];
+    QString joined = now.isEmpty() ? v : now + crlf + v;
     if (fits(field, joined))
-        d.values[field] = joined;
+        now = std::move(joined);
     else
         d.others.push_back({QString::fromLatin1(kind), label, v});
 }
@@ -307,7 +336,7 @@ void setOrOther(CardData& d, const QString& field, const QString& value, const c
 }
 
 void keepVerbatim(CardData& d, const VProperty& p) {
-    d.others.push_back({QString::fromLatin1(data::kinds::vcard), p.name, p.raw});
+    d.others.push_back({QString::fromLatin1(data::kinds::vcard), p.name, QString::fromUtf8(p.raw)});
 }
 
 bool isFax(const VProperty& p) {
@@ -409,6 +438,42 @@ bool otherFromProperty(CardData& d, const VProperty& p, const QString& label) {
     return false;
 }
 
+// The properties the mapping below asks for by name, told apart once per property
+enum class Name {
+    Other, Version, Prodid, Kind, AbShowAs, ServerKind, Uid, Rev, N, Fn, Org, Title, Role, Adr, Tel, Email, Url,
+    Bday, Note, Categories, Nickname, Anniversary, XAnniversary, EvolutionAnniversary, AbLabel
+};
+
+Name nameOf(const QString& name) {
+    static const QHash<QString, Name> byName = {
+        {QStringLiteral("VERSION"), Name::Version},
+        {QStringLiteral("PRODID"), Name::Prodid},
+        {QStringLiteral("KIND"), Name::Kind},
+        {QStringLiteral("X-ABSHOWAS"), Name::AbShowAs},
+        {QStringLiteral("X-ADDRESSBOOKSERVER-KIND"), Name::ServerKind},
+        {QStringLiteral("UID"), Name::Uid},
+        {QStringLiteral("REV"), Name::Rev},
+        {QStringLiteral("N"), Name::N},
+        {QStringLiteral("FN"), Name::Fn},
+        {QStringLiteral("ORG"), Name::Org},
+        {QStringLiteral("TITLE"), Name::Title},
+        {QStringLiteral("ROLE"), Name::Role},
+        {QStringLiteral("ADR"), Name::Adr},
+        {QStringLiteral("TEL"), Name::Tel},
+        {QStringLiteral("EMAIL"), Name::Email},
+        {QStringLiteral("URL"), Name::Url},
+        {QStringLiteral("BDAY"), Name::Bday},
+        {QStringLiteral("NOTE"), Name::Note},
+        {QStringLiteral("CATEGORIES"), Name::Categories},
+        {QStringLiteral("NICKNAME"), Name::Nickname},
+        {QStringLiteral("ANNIVERSARY"), Name::Anniversary},
+        {QStringLiteral("X-ANNIVERSARY"), Name::XAnniversary},
+        {QStringLiteral("X-EVOLUTION-ANNIVERSARY"), Name::EvolutionAnniversary},
+        {QStringLiteral("X-ABLABEL"), Name::AbLabel},
+    };
+    return byName.value(name, Name::Other);
+}
+
 }  // namespace
 
 QString xPropertyOf(const QString& field) {
@@ -469,24 +534,27 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
     QHash<QString, QString> labels;  // by group
     bool institution = false;
     int preferredMail = -1;
+    QVarLengthArray<Name, 32> names;
     for (int i = 0; i < v.properties.size(); ++i) {
         const VProperty& p = v.properties[i];
-        if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty())
+        const Name what = nameOf(p.name);
+        names.append(what);
+        if (what == Name::AbLabel && !p.group.isEmpty())
             labels.insert(p.group.toLower(), cleanLabel(p.value()));
-        if ((p.name == QLatin1String("KIND") || p.name == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) &&
+        if ((what == Name::Kind || what == Name::ServerKind) &&
             p.value().trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0)
             d.group = true;
-        if ((p.name == QLatin1String("KIND") && p.value().trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0) ||
-            (p.name == QLatin1String("X-ABSHOWAS") && p.value().trimmed().compare(QLatin1String("company"), Qt::CaseInsensitive) == 0))
+        if ((what == Name::Kind && p.value().trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0) ||
+            (what == Name::AbShowAs && p.value().trimmed().compare(QLatin1String("company"), Qt::CaseInsensitive) == 0))
             institution = true;
-        if (p.name == QLatin1String("EMAIL") && p.pref && preferredMail < 0 && p.group.isEmpty())
+        if (what == Name::Email && p.pref && preferredMail < 0 && p.group.isEmpty())
             preferredMail = i;
     }
     if (preferredMail >= 0)
         c[QStringLiteral("EMail")] = v.properties[preferredMail].value().trimmed();
     bool own = false;  // a card of our own export
-    for (const VProperty& p : v.properties)
-        if (p.name == QLatin1String("PRODID") && p.value().contains(QLatin1String("//Tizgen//")))
+    for (int i = 0; i < v.properties.size(); ++i)
+        if (names[i] == Name::Prodid && v.properties[i].value().contains(QLatin1String("//Tizgen//")))
             own = true;
     QString org, fullName;
     bool sawN = false, sawNote = false, sawTitle = false, sawRole = false, sawFn = false;
@@ -495,8 +563,9 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
     for (int i = 0; i < v.properties.size(); ++i) {
         const VProperty& p = v.properties[i];
         const QString& n = p.name;
+        const Name what = names[i];
         if (!p.group.isEmpty()) {
-            if (n == QLatin1String("X-ABLABEL"))
+            if (what == Name::AbLabel)
                 continue;
             const QString label = labels.value(p.group.toLower());
             if ((ourGroup(p.group) || !label.isEmpty()) && otherFromProperty(d, p, label))
@@ -506,34 +575,34 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
                 continue;
             }
         }
-        if (n == QLatin1String("VERSION") || n == QLatin1String("PRODID") || n == QLatin1String("KIND") ||
-            n == QLatin1String("X-ABSHOWAS") || n == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) {
+        if (what == Name::Version || what == Name::Prodid || what == Name::Kind ||
+            what == Name::AbShowAs || what == Name::ServerKind) {
             continue;
-        } else if (n == QLatin1String("UID")) {
+        } else if (what == Name::Uid) {
             d.uid = p.value().trimmed();
-        } else if (n == QLatin1String("REV")) {
+        } else if (what == Name::Rev) {
             d.rev = data::normalRev(p.value());
-        } else if (n == QLatin1String("N") && !sawN) {
+        } else if (what == Name::N && !sawN) {
             sawN = true;
             const QStringList k = p.components;
             setFirst(c, QStringLiteral("Isim"), joinWords({k.value(1), k.value(2), k.value(0)}));
             setFirst(c, QStringLiteral("Hitap"), k.value(3));
-        } else if (n == QLatin1String("FN") && !sawFn) {
+        } else if (what == Name::Fn && !sawFn) {
             sawFn = true;
             fullName = p.value().trimmed();
-        } else if (n == QLatin1String("ORG") && org.isEmpty()) {
+        } else if (what == Name::Org && org.isEmpty()) {
             org = joinWords({p.components.value(0)});
             setFirst(c, QStringLiteral("Firma"), org);
             const QString units = joinWords({p.components.mid(1).join(QStringLiteral(", "))});
             if (!units.isEmpty())
                 d.others.push_back({QString::fromLatin1(data::kinds::department), QString(), units});
-        } else if (n == QLatin1String("TITLE") && !sawTitle) {
+        } else if (what == Name::Title && !sawTitle) {
             sawTitle = true;
             setFirst(c, QStringLiteral("Kariyer"), p.value());
-        } else if (n == QLatin1String("ROLE") && !sawRole) {
+        } else if (what == Name::Role && !sawRole) {
             sawRole = true;
             setFirst(c, QStringLiteral("Meslek"), p.value());
-        } else if (n == QLatin1String("ADR")) {
+        } else if (what == Name::Adr) {
             const QStringList k = p.components;
             const bool home = p.hasType("home");
             if (addresses[home]++ == 0 && turkishCountry(k.value(6)) && turkishPostCode(k.value(5)) &&
@@ -543,7 +612,7 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
             } else {
                 d.others.push_back({QString::fromLatin1(data::kinds::adr), QString(), structured(k, 7)});
             }
-        } else if (n == QLatin1String("TEL")) {
+        } else if (what == Name::Tel) {
             // numbers are written the Turkish way, but for our own file's, which are as they were
             const QString number = own ? telValue(p) : turkishNumber(telValue(p));
             if (isFax(p))
@@ -552,16 +621,16 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
                 addLineOrOther(d, QStringLiteral("EvTelefon"), number, isMobile(p) ? data::kinds::cell : data::kinds::tel);
             else
                 addLineOrOther(d, QStringLiteral("Telefon"), number, isMobile(p) ? data::kinds::cell : data::kinds::tel);
-        } else if (n == QLatin1String("EMAIL")) {
+        } else if (what == Name::Email) {
             if (i != preferredMail)
                 setOrOther(d, QStringLiteral("EMail"), p.value(), data::kinds::email);
-        } else if (n == QLatin1String("URL")) {
+        } else if (what == Name::Url) {
             const QString u = webAddress(p.value());
             if (c.value(QStringLiteral("Genel")).isEmpty())
                 c[QStringLiteral("Genel")] = u;
             else
                 d.others.push_back({QString::fromLatin1(data::kinds::url), QString(), p.value().trimmed()});
-        } else if (n == QLatin1String("BDAY")) {
+        } else if (what == Name::Bday) {
             const QString date = readDate(p.value());
             const QString yearless = yearlessDay(p.value());
             if (!date.isEmpty() && c.value(QStringLiteral("DogumT")).isEmpty())
@@ -570,18 +639,18 @@ CardData cardDataFromVCard(const VCard& v, CardValues* common) {
                 d.others.push_back({QString::fromLatin1(data::kinds::birthday), QString(), yearless});
             else
                 keepVerbatim(d, p);
-        } else if (n == QLatin1String("NOTE") && !sawNote) {
+        } else if (what == Name::Note && !sawNote) {
             sawNote = true;
             // the card's own line breaks are CR LF
             static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
             setFirst(c, QStringLiteral("Istihbarat"), QString(p.value()).replace(lineBreak, crlf));
-        } else if (n == QLatin1String("CATEGORIES") && c.value(QStringLiteral("MF")).isEmpty() &&
-                   [&] { CardValues t; setCategory(t, p.value()); return !t.isEmpty(); }()) {
-            setCategory(c, p.value());
-        } else if (n == QLatin1String("NICKNAME")) {
+        } else if (QString code; what == Name::Categories && c.value(QStringLiteral("MF")).isEmpty() &&
+                                 !(code = categoryOfList(p.value())).isEmpty()) {
+            setFirst(c, QStringLiteral("MF"), code);
+        } else if (what == Name::Nickname) {
             d.others.push_back({QString::fromLatin1(data::kinds::nickname), QString(), p.value()});
-        } else if (n == QLatin1String("ANNIVERSARY") || n == QLatin1String("X-ANNIVERSARY") ||
-                   n == QLatin1String("X-EVOLUTION-ANNIVERSARY")) {
+        } else if (what == Name::Anniversary || what == Name::XAnniversary ||
+                   what == Name::EvolutionAnniversary) {
             d.others.push_back({QString::fromLatin1(data::kinds::anniversary), QString(), p.value().trimmed()});
         } else if (n.startsWith(QLatin1String("X-TIZGEN-")) && !fieldOfXProperty(n).isEmpty()) {
             xFields.insert(fieldOfXProperty(n), p.components.join(QLatin1Char(';')));

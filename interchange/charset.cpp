@@ -53,7 +53,44 @@ QString byTable(const QByteArray& bytes, char16_t (*table)(unsigned char), bool*
 char16_t latin1(unsigned char b) { return b; }
 char16_t ascii(unsigned char b) { return b < 0x80 ? b : 0; }
 
+// The text of UTF-8 of the plain kind the decoder surely takes as it is: ASCII, two-octet
+// letters (Turkish ones among them) and three-octet ones from U+1000 to U+CFFF and U+E000 to
+// U+EFFF, decoded in the one pass that looks at them. False, with text left undefined, for
+// anything else (a byte-order mark, surrogates, four octets, broken sequences), which is left
+// to the decoder: it may find it is no UTF-8.
+bool plainUtf8(const QByteArray& bytes, QString& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    text = QString(bytes.size(), Qt::Uninitialized);  // never more letters than octets
+    char16_t* d = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const start = d;
+    auto tail = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *d++ = c;
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || !tail(p[1]))
+                return false;
+            *d++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE) {
+            if (end - p < 3 || !tail(p[1]) || !tail(p[2]))
+                return false;
+            *d++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            return false;
+        }
+    }
+    text.truncate(d - start);
+    return true;
+}
+
 }  // namespace
+
+std::atomic<bool> quickReading{true};
 
 char16_t cp1254(unsigned char b) {
     if (b < 0x80)
@@ -71,6 +108,15 @@ bool isUtf8(const QByteArray& bytes) {
 }
 
 QString decodeCharset(const QByteArray& bytes, const QString& name, bool* ok) {
+    // most texts: no character set named, and UTF-8 that needs no decoder to vouch for it
+    if (name.isEmpty() && quickReading.load(std::memory_order_relaxed)) {
+        QString text;
+        if (plainUtf8(bytes, text)) {
+            if (ok)
+                *ok = true;
+            return text;
+        }
+    }
     const QString n = name.trimmed().toLower();
     if (n == QLatin1String("utf-8") || n == QLatin1String("utf8") ||
         (n.isEmpty() || !(n.contains(QLatin1String("1254")) || n.contains(QLatin1String("8859")) ||

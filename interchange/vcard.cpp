@@ -2,8 +2,10 @@
 
 #include "interchange/charset.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace interchange {
 
@@ -47,31 +49,47 @@ QByteArray decodeQuotedPrintable(const QByteArray& in) {
     return out;
 }
 
-// Splits at unescaped ";" and unescapes each component.
+// Splits at unescaped ";" and unescapes each component. A component without escapes is
+// taken whole from the value, the others run by run.
 QStringList splitComponents(const QString& v, bool structured) {
     // most values have nothing to unescape and one part
     if (!v.contains(QLatin1Char('\\')) && !(structured && v.contains(QLatin1Char(';'))))
         return QStringList{v};
+    const QChar* d = v.constData();
+    const qsizetype n = v.size();
     QStringList parts;
+    if (structured)
+        parts.reserve(v.count(QLatin1Char(';')) + 1);
     QString cur;
-    cur.reserve(v.size());
-    for (int i = 0; i < v.size(); ++i) {
-        const QChar c = v[i];
-        if (c == QLatin1Char('\\') && i + 1 < v.size()) {
-            const QChar n = v[i + 1];
-            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
+    qsizetype run = 0;  // where the text not yet added to cur begins
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = d[i];
+        if (c == QLatin1Char('\\') && i + 1 < n) {
+            cur.append(d + run, i - run);
+            const QChar e = d[i + 1];
+            if (e == QLatin1Char('n') || e == QLatin1Char('N'))
                 cur += QLatin1String("\r\n");  // the card's own line break
             else
-                cur += n;  // \, \; \\ and any other escaped character stand for themselves
+                cur += e;  // \, \; \\ and any other escaped character stand for themselves
             ++i;
+            run = i + 1;
         } else if (c == QLatin1Char(';') && structured) {
-            parts << cur;
-            cur.clear();
-        } else {
-            cur += c;
+            if (cur.isEmpty()) {
+                parts << QString(d + run, i - run);
+            } else {
+                cur.append(d + run, i - run);
+                parts << cur;
+                cur.clear();
+            }
+            run = i + 1;
         }
     }
-    parts << cur;
+    if (cur.isEmpty()) {
+        parts << QString(d + run, n - run);
+    } else {
+        cur.append(d + run, n - run);
+        parts << cur;
+    }
     return parts;
 }
 
@@ -83,6 +101,133 @@ bool mentionsQuotedPrintable(QByteArrayView head) {
         if ((head[i] == 'Q' || head[i] == 'q') && qstrnicmp(head.data() + i, word, size_t(n)) == 0)
             return true;
     return false;
+}
+
+// Whether a name or parameter is plain ASCII, as nearly every one is: its case is then changed
+// without QString's case tables. False for everything when the quick ways are off.
+bool isAscii(QByteArrayView v) {
+    if (!quickReading.load(std::memory_order_relaxed))
+        return false;
+    for (char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// ASCII in upper or lower case
+QString asciiCased(QByteArrayView v, bool upper) {
+    QString out(v.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (char c : v) {
+        if (upper && c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        *d++ = char16_t(c);
+    }
+    return out;
+}
+
+// The names and types nearly every card has, made once: a card's own are shared with these
+QString knownWord(QByteArrayView v, bool upper) {
+    static const char* const words[] = {
+        "N",         "FN",   "ORG",  "TITLE", "ROLE",  "ADR",      "TEL",        "EMAIL",    "URL",
+        "BDAY",      "NOTE", "UID",  "REV",   "KIND",  "PRODID",   "VERSION",    "NICKNAME", "CATEGORIES",
+        "X-ABLABEL", "WORK", "HOME", "CELL",  "VOICE", "FAX",      "INTERNET",   "PREF",     "X-TIZGEN-DENETIM"};
+    struct Word {
+        QByteArrayView ascii;
+        QString upper, lower;
+    };
+    // by their length: a name is held against the few of its own length only
+    static const std::vector<std::vector<Word>> bySize = [] {
+        std::vector<std::vector<Word>> out;
+        for (const char* w : words) {
+            const QByteArrayView a(w);
+            if (size_t(a.size()) >= out.size())
+                out.resize(size_t(a.size()) + 1);
+            out[size_t(a.size())].push_back({a, QString::fromLatin1(a), QString::fromLatin1(a).toLower()});
+        }
+        return out;
+    }();
+    if (size_t(v.size()) >= bySize.size())
+        return QString();
+    for (const Word& w : bySize[size_t(v.size())]) {
+        qsizetype i = 0;
+        while (i < v.size() && (v[i] >= 'a' && v[i] <= 'z' ? char(v[i] - 'a' + 'A') : v[i]) == w.ascii[i]) ++i;
+        if (i == v.size())
+            return upper ? w.upper : w.lower;
+    }
+    return QString();
+}
+
+// A name read as Latin-1, in upper case
+QString upperLatin1(QByteArrayView v) {
+    if (!isAscii(v))
+        return QString::fromLatin1(v).toUpper();
+    const QString known = knownWord(v, true);
+    return known.isNull() ? asciiCased(v, true) : known;
+}
+
+QString lowerAscii(QByteArrayView v) {
+    const QString known = knownWord(v, false);
+    return known.isNull() ? asciiCased(v, false) : known;
+}
+
+// A parameter's value is read as bytes while it is ASCII, else as the text its UTF-8 gives:
+// the two kinds of views below do the same with each.
+QString text(QByteArrayView ascii) {
+    return QString::fromLatin1(ascii);
+}
+QString text(QStringView v) {
+    return v.toString();
+}
+QString lower(QByteArrayView ascii) {
+    return lowerAscii(ascii);
+}
+QString lower(QStringView v) {
+    return v.toString().toLower();
+}
+// Whether bytes are a word (upper case ASCII) in any case
+bool is(QByteArrayView v, const char* word) {
+    const size_t n = std::strlen(word);
+    return size_t(v.size()) == n && qstrnicmp(v.data(), word, n) == 0;
+}
+bool upperIs(QByteArrayView ascii, const char* word) {
+    return is(ascii, word);
+}
+bool upperIs(QStringView v, const char* word) {
+    return v.toString().toUpper() == QLatin1String(word);
+}
+
+char16_t at(QByteArrayView ascii, qsizetype i) {
+    return char16_t(ascii[i]);
+}
+char16_t at(QStringView v, qsizetype i) {
+    return v[i].unicode();
+}
+
+/// What a parameter with a value says.
+template <class View>
+void readParameter(VProperty& p, bool& qp, QByteArrayView key, View val) {
+    if (val.size() >= 2 && at(val, 0) == u'"' && at(val, val.size() - 1) == u'"')
+        val = val.sliced(1, val.size() - 2);
+    if (is(key, "TYPE")) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= val.size(); ++i) {
+            if (i < val.size() && at(val, i) != u',')
+                continue;
+            if (i > from)
+                p.types << lower(val.sliced(from, i - from).trimmed());
+            from = i + 1;
+        }
+    } else if (is(key, "PREF")) {
+        const View v = val.trimmed();
+        p.pref = v.size() == 1 && at(v, 0) == u'1';
+    } else if (is(key, "CHARSET")) {
+        p.charset = text(val);
+    } else if (is(key, "ENCODING")) {
+        qp = qp || upperIs(val, "QUOTED-PRINTABLE");
+    }
 }
 
 }  // namespace
@@ -165,7 +310,7 @@ void VCardReader::finish() {
         problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor; "
                                                            "okunan bilgileriyle eklendi."),
                              true});
-        cards_ << card_;
+        cards_ << std::move(card_);
         inCard_ = false;
     }
 }
@@ -213,23 +358,21 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
     const QByteArrayView head = colon < 0 ? QByteArrayView(line) : QByteArrayView(line).first(colon);
     // the name alone, compared in any case
     const QByteArrayView name0 = head.trimmed();
-    auto is = [](QByteArrayView v, const char* word) {
-        const size_t n = std::strlen(word);
-        return size_t(v.size()) == n && qstrnicmp(v.data(), word, n) == 0;
-    };
     if (is(name0, "BEGIN") && is(QByteArrayView(line).sliced(colon + 1).trimmed(), "VCARD")) {
         if (inCard_)
             problems_.push_back({card_.line, QString::fromUtf8("kart END:VCARD ile kapanmıyor.")});
         inCard_ = true;
         card_ = VCard();
         card_.line = lineNo;
+        card_.properties.reserve(std::max<qsizetype>(lastProperties_, 16));
         return;
     }
     if (!inCard_)
         return;  // text between cards is passed over
     if (is(name0, "END")) {
         inCard_ = false;
-        cards_ << card_;
+        lastProperties_ = card_.properties.size();
+        cards_ << std::move(card_);
         return;
     }
     if (colon < 0) {
@@ -250,32 +393,25 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
         p.group = QString::fromLatin1(name.first(dot));
         name = name.sliced(dot + 1);
     }
-    p.name = QString::fromLatin1(name).toUpper();
+    p.name = upperLatin1(name);
     bool qp = false;
     while (semi >= 0) {
         const qsizetype start = semi + 1;
         semi = head.indexOf(';', start);
         const QByteArrayView param = head.sliced(start, (semi < 0 ? head.size() : semi) - start).trimmed();
         const qsizetype eq = param.indexOf('=');
-        const QString key = QString::fromLatin1(eq < 0 ? param : param.first(eq)).toUpper();
-        QString val = QString::fromUtf8(eq < 0 ? QByteArrayView() : param.sliced(eq + 1));
-        if (val.startsWith(QLatin1Char('"')) && val.endsWith(QLatin1Char('"')) && val.size() >= 2)
-            val = val.mid(1, val.size() - 2);
+        const QByteArrayView key = eq < 0 ? param : param.first(eq);
         if (eq < 0) {
             // 2.1 writes bare parameters: TEL;WORK;VOICE or ADR;QUOTED-PRINTABLE
-            if (key == QLatin1String("QUOTED-PRINTABLE"))
+            if (is(key, "QUOTED-PRINTABLE"))
                 qp = true;
             else
-                p.types << key.toLower();
-        } else if (key == QLatin1String("TYPE")) {
-            for (const QString& t : val.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                p.types << t.trimmed().toLower();
-        } else if (key == QLatin1String("PREF")) {
-            p.pref = val.trimmed() == QLatin1String("1");
-        } else if (key == QLatin1String("CHARSET")) {
-            p.charset = val;
-        } else if (key == QLatin1String("ENCODING")) {
-            qp = qp || val.toUpper() == QLatin1String("QUOTED-PRINTABLE");
+                p.types << (isAscii(key) ? lowerAscii(key) : QString::fromLatin1(key).toUpper().toLower());
+        } else if (const QByteArrayView val = param.sliced(eq + 1); isAscii(val)) {
+            readParameter(p, qp, key, val);
+        } else {
+            const QString v = QString::fromUtf8(val);
+            readParameter(p, qp, key, QStringView(v));
         }
     }
     // the value where it is in the line, which outlives its decoding
@@ -287,12 +423,12 @@ void VCardReader::logicalLine(const QByteArray& line, int lineNo) {
     const bool structured = p.name == QLatin1String("N") || p.name == QLatin1String("ADR") ||
                             p.name == QLatin1String("ORG");
     p.components = splitComponents(composed(text), structured);
-    p.raw = QString::fromUtf8(line);
+    p.raw = QByteArray(line.constData(), line.size());
     if (p.types.contains(QLatin1String("pref")))
         p.pref = true;
     if (p.name == QLatin1String("VERSION"))
         card_.version = p.value().trimmed();
-    card_.properties << p;
+    card_.properties.emplaceBack(std::move(p));
 }
 
 QList<VCard> VCardReader::takeCards() {

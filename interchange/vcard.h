@@ -19,11 +19,17 @@ struct VProperty {
     /// The value decoded (quoted-printable, character set) and split into its components at
     /// unescaped ";" (N and ADR have several), each component unescaped.
     QStringList components;
-    QString raw;        ///< the whole line as it was written (unfolded), to keep it verbatim
+    QByteArray raw;     ///< the whole line's bytes as they were written (unfolded), to keep it verbatim
     bool pref = false;  ///< the preferred one of its kind (PREF=1, TYPE=pref, 2.1's PREF)
     QString value() const { return components.value(0); }
     bool hasType(const char* t) const { return types.contains(QLatin1String(t)); }
 };
+
+}  // namespace interchange
+
+Q_DECLARE_TYPEINFO(interchange::VProperty, Q_RELOCATABLE_TYPE);
+
+namespace interchange {
 
 struct VCard {
     int line = 0;  ///< the line of its BEGIN:VCARD (1-based)
@@ -31,6 +37,12 @@ struct VCard {
     QList<VProperty> properties;
     QList<VProperty> all(const char* name) const;
 };
+
+}  // namespace interchange
+
+Q_DECLARE_TYPEINFO(interchange::VCard, Q_RELOCATABLE_TYPE);
+
+namespace interchange {
 
 struct VCardProblem {
     int line = 0;
@@ -67,6 +79,7 @@ private:
     int lineNo_ = 0;
     bool pendingQp_ = false;
     bool inCard_ = false;
+    qsizetype lastProperties_ = 0;  ///< how many properties the card before had: room for as many, at least 16
     VCard card_;
     QList<VCard> cards_;
     QList<VCardProblem> problems_;

@@ -206,7 +206,8 @@ CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
         return true;
     });
     interchange::CardValues common;
-    interchange::CardData c = interchange::cardDataFromVCard(v, &common);
+    // what the common properties alone give is wanted only for the checks
+    interchange::CardData c = interchange::cardDataFromVCard(v, checks.isEmpty() ? nullptr : &common);
     if (!checks.isEmpty()) {
         for (auto it = checks.cbegin(); it != checks.cend(); ++it) {
             if (check(common.value(it.key())) == it.value())
@@ -217,9 +218,12 @@ CardDoc fromVCard(const QByteArray& bytes, bool* ok) {
                 c.values[it.key()] = common.value(it.key());
         }
     }
-    d.values = c.values;
-    d.values.remove(QStringLiteral("Kod"));
-    d.others = c.others;
+    // taken, not copied; the Kod goes only where there is one (remove copies a map shared with
+    // common even when the key is not in it)
+    d.values = std::move(c.values);
+    if (d.values.contains(QStringLiteral("Kod")))
+        d.values.remove(QStringLiteral("Kod"));
+    d.others = std::move(c.others);
     d.uid = c.uid.trimmed();
     d.rev = parseRev(c.rev);
     return d;

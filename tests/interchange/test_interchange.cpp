@@ -11,6 +11,7 @@
 #include "tests/support/tempdb.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
 #include <random>
 #include <unistd.h>
@@ -44,6 +45,83 @@ QList<VCard> readInPieces(const QByteArray& bytes, int piece, QList<VCardProblem
 
 const QString crlf = QStringLiteral("\r\n");
 
+// Everything a read gives, written out: the cards' properties as the reader made them, what
+// each card maps to, and the problems with their lines.
+QStringList readingOf(const QByteArray& bytes, int piece) {
+    QList<VCardProblem> problems;
+    const QList<VCard> cards = readInPieces(bytes, piece, &problems);
+    QStringList out;
+    for (const VCard& v : cards) {
+        out << QString("card %1 %2").arg(v.line).arg(v.version);
+        for (const VProperty& p : v.properties)
+            out << QStringList{p.group, p.name, p.types.join('|'), p.charset, p.components.join('|'),
+                               QString::fromLatin1(p.raw.toHex()), p.pref ? "pref" : ""}
+                       .join(" / ");
+        const CardData d = cardDataFromVCard(v);
+        for (auto it = d.values.cbegin(); it != d.values.cend(); ++it) out << it.key() + "=" + it.value();
+        for (const data::OtherValue& o : d.others) out << "other " + o.kind + " / " + o.label + " / " + o.value;
+        out << "uid " + d.uid << "rev " + d.rev << (d.group ? "group" : "contact");
+    }
+    for (const VCardProblem& p : problems) out << QString("problem %1 %2 %3").arg(p.line).arg(p.cardKept).arg(p.reason);
+    return out;
+}
+
+// The lines of generated cards: the odd things files hold, in every mix
+QByteArray oddCards(unsigned seed, int count) {
+    const QByteArray lines[] = {
+        "N:Öztürk;Ayşe;;Dr.;", "N:a\\;b\\,c;d\\\\e;f\\ng;", "FN:Şükrü Gökçe Işıkçı", "FN:", "fn:küçük harfle",
+        "ORG:Öğüt A.Ş.;Satış;Kuzey", "TITLE:Genel Müdür", "ROLE:",
+        "ADR;TYPE=HOME:;Kızılay;Atatürk Bulvarı 12;Çankaya;Ankara;06690;Türkiye",
+        "ADR;TYPE=\"work,pref\":;;Bağdat Cad. 5;;İstanbul;;", "ADR:;;Rue 1;Paris;;75001;France",
+        "TEL;TYPE=CELL:0532 111 22 33", "TEL;WORK;VOICE:+90 312 444 55 66", "TEL;TYPE=home,fax:0312 444 55 67",
+        "TEL;VALUE=uri;TYPE=\"cell,voice\":tel:+90-532-999-8877", "TEL;type=Work;PREF=1:(0216) 333 44 55",
+        "TEL;TYPE=İŞ:0212 111 11 11", "TEL;TYPE=\" cell , ,voice \":0533 222 33 44", "TEL;PREF:0534 000 00 00",
+        "EMAIL;TYPE=INTERNET,PREF:ayse@ornek.com.tr", "EMAIL;PREF=1:ilk@ornek.com", "EMAIL:Ayşe <ayse@ornek.com>",
+        "URL:http://www.ornek.com.tr", "BDAY:1970-02-28", "BDAY:--0412", "BDAY:bilinmiyor",
+        "NOTE:Salı günleri; öğleden sonra.\\nİkinci satır", "NOTE:", "CATEGORIES:Müşteriler,Arkadaşlar",
+        "CATEGORIES:yok",
+        "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:=C3=87ar=C5=9Famba=0D=0A=C4=B0kinci",
+        "NOTE;QUOTED-PRINTABLE;CHARSET=WINDOWS-1254:=DD=F0d=FDr", "NOTE;ENCODING=quoted-printable:a=3Db=",
+        "NOTE;ENCODING=QUOTED-PR\xc4\xb1NTABLE:=C3=BC", "TITLE;CHARSET=ISO-8859-9:\xdd\xf0" "d\xfdr",
+        "TITLE;CHARSET=latin5:\xd0\xf0", "TITLE;CHARSET=\"utf-8\":\xc3\xbc", "TITLE;CHARSET=us-ascii:a\xff" "b",
+        "TITLE:\xfc\xfe 1254 without a name", "TITLE:\xef\xbb\xbf mark in the value",
+        "TITLE:\xed\xa0\x80 surrogate", "TITLE:\xf0\x9f\x98\x80 four octets", "TITLE:\xe0\xa4\x85 and \xe0\x80\x80",
+        "TITLE:\xc0\x80 overlong", "TITLE:\xe2\x82 cut", "TITLE:\xe2\x82\xac euro", "TITLE:\xef\xbf\xbf",
+        "TITLE:\xee\x80\x80 private", "NOTE:s\xcc\xa7 combining", "X-FOO;PARAM=\"a;b:c\":kept: as it is",
+        "item1.X-ABLABEL:_$!<Mobile>!$_", "item1.TEL:0535 555 55 55", "item2.EMAIL:iki@ornek.com",
+        "item2.X-ABLABEL:İş Yeri 2", "tizgen1.TEL;TYPE=CELL:0090 532 111 22 33", "tizgen2.X-ABLABEL:Özel",
+        "tizgen2.URL:https://x.example", "X-TIZGEN-ODEME-GUNU:15", "X-TIZGEN-KOD:7", "UID:abc-123 ",
+        "REV:20261212T101500Z", "KIND:org", "X-ABSHOWAS:COMPANY", "KIND:group", "NICKNAME:Ayşecik",
+        "ANNIVERSARY:2001-06-01", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRg", "a line without a colon",
+        "X-Y\xb5;\xdf\xff=1;Tip\xe7:latin-1 name and parameters", "TEL;TYPE=\xc4\xb0\xc5\x9e,Ev:0212 000 00 00",
+        "TEL;T\xc3\xbcP=x;PREF=\" 1 \":0212 1", "TEL;TYPE=\"\":0212 2", "TEL;TYPE=\":0212 3", "X-EMPTY:",
+        "  ", "PRODID:-//Tizgen//Adres Defteri//TR", "X-EVOLUTION-ANNIVERSARY:1999-09-09"};
+    const QByteArray versions[] = {"2.1", "3.0", "4.0"};
+    const QByteArray ends[] = {"\r\n", "\n", "\r"};
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    // one line end for a whole file, as files have
+    const QByteArray end = ends[pick(3)];
+    QByteArray out;
+    for (int c = 0; c < count; ++c) {
+        QList<QByteArray> card{"BEGIN:VCARD", "VERSION:" + versions[pick(3)]};
+        for (int n = 1 + pick(12); n > 0; --n) card << lines[pick(int(std::size(lines)))];
+        if (pick(10) > 0)
+            card << "END:VCARD";
+        for (const QByteArray& line : card) {
+            // folded anywhere, in the middle of a letter too, with a blank or a tab
+            qsizetype from = 0;
+            while (line.size() - from > 4 && pick(3) == 0) {
+                const qsizetype cut = from + 1 + pick(int(line.size() - from - 1));
+                out += line.mid(from, cut - from) + end + (pick(2) ? " " : "\t");
+                from = cut;
+            }
+            out += line.mid(from) + end;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 class TestInterchange : public QObject {
@@ -64,6 +142,8 @@ private slots:
     void storedTextsAreTheValuesTexts();
     void exportReadInPartsSameFile_data();
     void exportReadInPartsSameFile();
+    void quickAndGeneralReadingAgree_data();
+    void quickAndGeneralReadingAgree();
     void charsets_data();
     void charsets();
     void duplicates_data();
@@ -600,6 +680,47 @@ void TestInterchange::foldedAtOctets() {
         joined += QString::fromUtf8(p);
     }
     QCOMPARE(joined, line);
+}
+
+void TestInterchange::quickAndGeneralReadingAgree_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char* file : {"phone21.vcf", "vobject30.vcf", "v40.vcf"}) QTest::newRow(file) << fixture(file);
+    // the cards of the tests above, as this program writes them
+    QByteArray written;
+    for (const CardValues& c : {CardValues{{"Isim", "Ömer Faruk Çelikoğlu"}, {"Firma", "Çelik; Demir, Ltd."},
+                                           {"Istihbarat", QString("uzun bir not ").repeated(9) + "\r\nters \\ bölü"},
+                                           {"Telefon", "0312 111 22 33\r\n0532 444 55 66"}, {"MF", "I"}},
+                                CardValues{{"Isim", "Türk Telekom"}, {"Firma", "Türk Telekom"}, {"KisiKurum", "1"}}})
+        for (int version : {3, 4}) written += vcardFromCard(c, version);
+    QTest::newRow("written by the export") << written;
+    for (unsigned seed = 1; seed <= 40; ++seed)
+        QTest::newRow(qPrintable(QString("odd cards %1").arg(seed))) << oddCards(seed, 12);
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe") + QByteArray(utf16.encode(QString::fromUtf8(fixture("v40.vcf"))));
+}
+
+void TestInterchange::quickAndGeneralReadingAgree() {
+    // the reader's quick ways for plain input give what its general ways give, in every part
+    QFETCH(QByteArray, bytes);
+    for (int piece : {0, 5}) {
+        quickReading = true;
+        const QStringList quick = readingOf(bytes, piece);
+        quickReading = false;
+        const QStringList general = readingOf(bytes, piece);
+        quickReading = true;
+        QVERIFY(!quick.isEmpty());
+        QCOMPARE(quick, general);
+    }
+    // and the texts alone, with no character set named
+    for (const QByteArray& line : bytes.split('\n')) {
+        bool quickOk = false, generalOk = false;
+        const QString q = decodeCharset(line, QString(), &quickOk);
+        quickReading = false;
+        const QString g = decodeCharset(line, QString(), &generalOk);
+        quickReading = true;
+        QCOMPARE(q, g);
+        QCOMPARE(quickOk, generalOk);
+    }
 }
 
 void TestInterchange::charsets_data() {
