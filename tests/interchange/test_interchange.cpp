@@ -413,6 +413,12 @@ void TestInterchange::storedTextsAreTheValuesTexts_data() {
     QTest::newRow("date") << "DogumT" << "'1980-05-03'";
     QTest::newRow("no date") << "DogumT" << "'yarın'";
     QTest::newRow("null date") << "DogumT" << "NULL";
+    QTest::newRow("zero amount") << "CariAldiToplam" << "0";
+    QTest::newRow("negative amount") << "CariVerdiToplam" << "-1250";
+    QTest::newRow("amount of fifteen digits") << "CariAldiToplam" << "999999999999999";
+    QTest::newRow("amount of sixteen digits") << "CariAldiToplam" << "1000000000000000";
+    QTest::newRow("amount with a fraction") << "CariAldiToplam" << "12.5";
+    QTest::newRow("amount as text") << "CariAldiToplam" << "'7'";
 }
 
 // A card going up reads its texts where SQLite keeps them; each has to be the text its value
