@@ -447,34 +447,35 @@ bool run(int thousands) {
         data::Database db(up.path());
         bench::generateCards(db, thousands * 1000);
     }
-    // the sync of a data file, then its requests again in the plain loop, sent to the book as
-    // the sync found it
-    Timing down10, downPlain;
-    auto measure = [&](const char* way, const QString& folder, Timing* oursOut, Timing* plainOut) {
+    // One turn: the sync of a data file, then its requests again in the plain loop, sent to the
+    // book as the sync found it; the book is left as the sync left it. False when the plain
+    // loop was answered otherwise.
+    struct Turn {
+        Timing ours, plain;
+        size_t requests = 0;
+    };
+    auto turn = [&](const char* way, const QString& folder, Turn& t) {
         const Responder::Book before = server.book();
         server.record();
-        const Timing ours = timedSync(folder, s);
+        t.ours = timedSync(folder, s);
         const std::vector<Responder::Request> requests = server.stopRecording();
         const Responder::Book after = server.book();
         server.restore(before);
         bool same = false;
-        const Timing plain = replay(server, requests, &same);
+        t.plain = replay(server, requests, &same);
         server.restore(after);
-        if (!same) {
+        t.requests = requests.size();
+        if (!same)
             std::fprintf(stderr, "the plain loop was answered otherwise than the sync going %s\n", way);
-            return false;
-        }
+        return same;
+    };
+    auto print = [&](const char* way, const Turn& t) {
         const QString line = QStringLiteral("sync_%1_%2_").arg(QLatin1String(way), size);
-        bench::printLine(line + QStringLiteral("ms"), ours.ms);
-        bench::printLine(line + QStringLiteral("plain_ms"), plain.ms);
-        bench::printLine(line + QStringLiteral("vs_plain"), ours.ms / plain.ms);
-        bench::printLine(line + QStringLiteral("cpu_vs_plain"), ours.cpu / plain.cpu);
-        bench::printLine(line + QStringLiteral("requests"), double(requests.size()));
-        if (oursOut)
-            *oursOut = ours;
-        if (plainOut)
-            *plainOut = plain;
-        return true;
+        bench::printLine(line + QStringLiteral("ms"), t.ours.ms);
+        bench::printLine(line + QStringLiteral("plain_ms"), t.plain.ms);
+        bench::printLine(line + QStringLiteral("vs_plain"), t.ours.ms / t.plain.ms);
+        bench::printLine(line + QStringLiteral("cpu_vs_plain"), t.ours.cpu / t.plain.cpu);
+        bench::printLine(line + QStringLiteral("requests"), double(t.requests));
     };
     // Going up, a run takes a few hundred milliseconds at 10k and single runs swing by a third
     // on this machine: the sync and the plain loop take turns, each from the same book and the
@@ -482,42 +483,31 @@ bool run(int thousands) {
     {
         const Responder::Book before = server.book();
         std::vector<double> ours, plain, oursCpu, plainCpu;
-        size_t requestCount = 0;
+        Turn t;
         constexpr int kTurns = 7;
         for (int rep = 0; rep < kTurns; ++rep) {
             QTemporaryDir copy;
             for (const QString& f : QDir(up.path()).entryList(QDir::Files))
                 QFile::copy(up.path() + QLatin1Char('/') + f, copy.path() + QLatin1Char('/') + f);
             server.restore(before);
-            server.record();
             // the last run's data file is the one the later steps go on with
-            const Timing t = timedSync(rep == kTurns - 1 ? up.path() : copy.path(), s);
-            const std::vector<Responder::Request> requests = server.stopRecording();
-            const Responder::Book after = server.book();
-            server.restore(before);
-            bool same = false;
-            const Timing p = replay(server, requests, &same);
-            server.restore(after);
-            if (!same) {
-                std::fprintf(stderr, "the plain loop was answered otherwise than the sync going up\n");
+            if (!turn("up", rep == kTurns - 1 ? up.path() : copy.path(), t))
                 return false;
-            }
-            ours.push_back(t.ms);
-            plain.push_back(p.ms);
-            oursCpu.push_back(t.cpu);
-            plainCpu.push_back(p.cpu);
-            requestCount = requests.size();
-            std::fprintf(stderr, "up run %d: %.1f ms against %.1f ms\n", rep + 1, t.ms, p.ms);
+            ours.push_back(t.ours.ms);
+            plain.push_back(t.plain.ms);
+            oursCpu.push_back(t.ours.cpu);
+            plainCpu.push_back(t.plain.cpu);
+            std::fprintf(stderr, "up run %d: %.1f ms against %.1f ms\n", rep + 1, t.ours.ms, t.plain.ms);
         }
-        const QString line = QStringLiteral("sync_up_%1_").arg(size);
-        bench::printLine(line + QStringLiteral("ms"), bench::median(ours));
-        bench::printLine(line + QStringLiteral("plain_ms"), bench::median(plain));
-        bench::printLine(line + QStringLiteral("vs_plain"), bench::median(ours) / bench::median(plain));
-        bench::printLine(line + QStringLiteral("cpu_vs_plain"), bench::median(oursCpu) / bench::median(plainCpu));
-        bench::printLine(line + QStringLiteral("requests"), double(requestCount));
+        t.ours = {bench::median(ours), bench::median(oursCpu)};
+        t.plain = {bench::median(plain), bench::median(plainCpu)};
+        print("up", t);
     }
-    if (!measure("down", down.path(), &down10, &downPlain))
+    Turn coming;
+    if (!turn("down", down.path(), coming))
         return false;
+    print("down", coming);
+    const Timing down10 = coming.ours, downPlain = coming.plain;
     // The plain loop stores nothing. The floor of storing the cards that came down: the very
     // rows the sync stored, put into an empty folder of the same tables, indexes, identity
     // trigger and search index through the SQLite C API in one transaction (as the import's
