@@ -681,11 +681,11 @@ bool plainPath(const QString& path) {
 }  // namespace
 
 QByteArray DavClient::urlOf(const QString& href) const {
+    if (href.startsWith(QLatin1Char('/')))  // the usual href, made once for every card
+        return origin_ + (plainPath(href) ? href.toLatin1() : QUrl(href).toString(QUrl::FullyEncoded).toUtf8());
     if (href.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
         href.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return href.toUtf8();
-    if (href.startsWith(QLatin1Char('/')))  // the usual href, made once for every card
-        return origin_ + (plainPath(href) ? href.toLatin1() : QUrl(href).toString(QUrl::FullyEncoded).toUtf8());
     return QUrl(base_).resolved(QUrl(href)).toString(QUrl::FullyEncoded).toUtf8();
 }
 
