@@ -108,13 +108,19 @@ void prepareBook(const QString& folder, int n) {
             QFile::rename(part, kept);
         return;
     }
-    if (!QFile::copy(kept, file))
+    if (!copyToDisk(kept, file))
         qFatal("cannot copy %s", qPrintable(kept));
-    QFile f(file);
+}
+
+bool copyToDisk(const QString& from, const QString& to) {
+    if (!QFile::copy(from, to))
+        return false;
+    QFile f(to);
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     // on the disk before anything is measured: the first write's sync would wait for the copy
     if (f.open(QIODevice::ReadWrite))
         ::fsync(f.handle());
+    return true;
 }
 
 double plainInsert(const QString& from, const QString& emptyFolder, bool indexAtEnd) {

@@ -14,6 +14,9 @@ void generateCards(data::Database& db, int n, unsigned seed = 1);
 /// the system's temporary folder); later runs copy it, which at a million cards takes seconds
 /// where making it takes minutes.
 void prepareBook(const QString& folder, int n);
+/// Copies a file and syncs the copy to the disk, writable by its owner only; false when it
+/// could not be copied.
+bool copyToDisk(const QString& from, const QString& to);
 
 /// The floor of storing cards: the user cards of a folder (Kod above the seed rows), as stored,
 /// inserted into the same table, its indexes and its search index in an empty folder, straight

@@ -487,14 +487,8 @@ bool run(int thousands) {
         constexpr int kTurns = 7;
         for (int rep = 0; rep < kTurns; ++rep) {
             QTemporaryDir copy;
-            for (const QString& f : QDir(up.path()).entryList(QDir::Files)) {
-                const QString to = copy.path() + QLatin1Char('/') + f;
-                QFile::copy(up.path() + QLatin1Char('/') + f, to);
-                // on the disk before the turn: the sync's first commit would wait for the copy
-                QFile file(to);
-                if (file.open(QIODevice::ReadWrite))
-                    ::fsync(file.handle());
-            }
+            for (const QString& f : QDir(up.path()).entryList(QDir::Files))
+                bench::copyToDisk(up.path() + QLatin1Char('/') + f, copy.path() + QLatin1Char('/') + f);
             server.restore(before);
             // the last run's data file is the one the later steps go on with
             if (!turn("up", rep == kTurns - 1 ? up.path() : copy.path(), t))

@@ -120,8 +120,13 @@ void CardFields::texts(const QVector<QVariant>& row, std::vector<QString>& byPla
 
 namespace {
 
-/// Whole numbers below this are written by exportText with all their digits, as an integer is.
-constexpr qint64 kWholeDigits = 1000000000000000;  // 10^15
+/// Whether a whole number stored in a field of amounts is written by exportText with all its
+/// digits, as an integer is (below 10^15).
+bool wholeAmount(const data::FieldDef& f, qint64 n) {
+    constexpr qint64 kWholeDigits = 1000000000000000;
+    return (f.type == data::FieldType::Money || f.type == data::FieldType::Float) && n > -kWholeDigits &&
+           n < kWholeDigits;
+}
 
 bool wholeNumber(const data::FieldDef& f) {
     return f.type == data::FieldType::SmallInt || f.type == data::FieldType::Integer ||
@@ -207,11 +212,9 @@ void CardFields::texts(const data::Statement& st, int first, std::vector<QString
         } else if (type == SQLITE_INTEGER && wholeNumber(*def)) {
             // a number stored as one, most of the others: its text as text() gives it
             numberText(*def, sqlite3_column_int64(h, first + i), into);
-        } else if (const qint64 n = type == SQLITE_INTEGER ? sqlite3_column_int64(h, first + i) : 0;
-                   type == SQLITE_INTEGER && (def->type == data::FieldType::Money || def->type == data::FieldType::Float) &&
-                   n > -kWholeDigits && n < kWholeDigits) {
+        } else if (type == SQLITE_INTEGER && wholeAmount(*def, sqlite3_column_int64(h, first + i))) {
             // a whole amount (a total of zero, as a rule): the digits its value's text has
-            into.setNum(n);
+            into.setNum(sqlite3_column_int64(h, first + i));
         } else {
             into = text(i, data::fromStore(*def, st, first + i));
         }

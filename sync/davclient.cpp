@@ -1,5 +1,7 @@
 #include "sync/davclient.h"
 
+#include "interchange/vcard.h"
+
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -316,25 +318,9 @@ private:
                 fail_ = true;
                 return false;
             }
-            // its UTF-8 bytes (a line end of a vCard, &#13;, comes once for each of its lines)
-            char utf8[4];
-            int n = 0;
-            if (u < 0x80) {
-                utf8[n++] = char(u);
-            } else if (u < 0x800) {
-                utf8[n++] = char(0xC0 | (u >> 6));
-                utf8[n++] = char(0x80 | (u & 0x3F));
-            } else if (u < 0x10000) {
-                utf8[n++] = char(0xE0 | (u >> 12));
-                utf8[n++] = char(0x80 | ((u >> 6) & 0x3F));
-                utf8[n++] = char(0x80 | (u & 0x3F));
-            } else {
-                utf8[n++] = char(0xF0 | (u >> 18));
-                utf8[n++] = char(0x80 | ((u >> 12) & 0x3F));
-                utf8[n++] = char(0x80 | ((u >> 6) & 0x3F));
-                utf8[n++] = char(0x80 | (u & 0x3F));
-            }
-            out.append(utf8, n);
+            // its UTF-8 bytes, without a string of its own (a line end of a vCard, &#13;, comes
+            // once for each of its lines)
+            interchange::appendUtf8(out, QChar::fromUcs4(char32_t(u)));
         } else {
             fail_ = true;
             return false;
@@ -667,15 +653,16 @@ DavClient::~DavClient() {
 
 namespace {
 
-/// A path QUrl would give back as it is: letters, digits, - . _ ~ @ and slashes.
+/// A letter an URL never escapes: letters, digits, - . _ ~
+bool unreserved(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.' ||
+           u == '_' || u == '~';
+}
+
+/// A path QUrl would give back as it is: unreserved letters, @ and slashes.
 bool plainPath(const QString& path) {
-    for (const QChar c : path) {
-        const char16_t u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
-              u == '.' || u == '_' || u == '~' || u == '@' || u == '/'))
-            return false;
-    }
-    return true;
+    return std::all_of(path.cbegin(), path.cend(), [](QChar c) { return unreserved(c) || c == u'@' || c == u'/'; });
 }
 
 }  // namespace
@@ -691,12 +678,7 @@ QByteArray DavClient::urlOf(const QString& href) const {
 
 QString DavClient::hrefOfName(const QString& fileName) const {
     // a UID's name is letters, digits and dashes as a rule: nothing to escape
-    const bool plain = std::all_of(fileName.cbegin(), fileName.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
-               u == '.' || u == '_' || u == '~';
-    });
-    if (plain)
+    if (std::all_of(fileName.cbegin(), fileName.cend(), unreserved))
         return basePath_ + fileName;
     return basePath_ + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }

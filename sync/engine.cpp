@@ -207,6 +207,11 @@ private:
     void ensureState();
     /// Whether a card here goes up: new, never sent, or changed since its last sync.
     bool goesUp(int kod, qint64 check) const;
+    /// goesUp with the card's check as the scan left it (a card that had no state row at the
+    /// scan may have one now, adopted from a member of the same UID: its check is read then).
+    bool goesUpNow(const QHash<int, qint64>& local, int kod) {
+        return goesUp(kod, light_.contains(kod) ? checkHere(local, kod) : 0);
+    }
     void saveRow(const StateRow& r);
     void dropRow(int kod);
     StateRow* rowByHref(const QString& href);
@@ -259,6 +264,8 @@ private:
     /// A card as it goes up, read in one statement with its identity: its vCard in body and
     /// the check of the row it was made from. False when the card is no longer here.
     bool cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, qint64& check);
+    /// The statement of cardToSend with the data file's identities, for the cards where.
+    QString sendSql(const QString& where) const;
     /// The same of the card on the row the statement stands on (it is left there).
     void rowToSend(data::Statement& st, int kod, StateRow& row, CardDoc& doc, QByteArray& body,
                    qint64& check);
@@ -980,14 +987,17 @@ Taken Syncer::applyRemote(const QString& href, const DavEntry& e, const QHash<in
     return Taken::Read;
 }
 
+QString Syncer::sendSql(const QString& where) const {
+    return QStringLiteral("SELECT REV_METNI(k.REV), m.*, UID_METNI(k.UID), "
+                          "EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod=m.Kod) FROM %1 m "
+                          "LEFT JOIN KartKimlik k ON k.Kod=m.Kod WHERE %2")
+        .arg(QLatin1String(kCards), where);
+}
+
 bool Syncer::cardToSend(int kod, StateRow& row, CardDoc& doc, QByteArray& body, qint64& check) {
     if (!sendStmt_.valid())
-        sendStmt_ = c_.prepare(
-            kimlik_ ? QStringLiteral("SELECT REV_METNI(k.REV), m.*, UID_METNI(k.UID), "
-                                     "EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod=m.Kod) FROM %1 m "
-                                     "LEFT JOIN KartKimlik k ON k.Kod=m.Kod WHERE m.Kod=?")
-                          .arg(QLatin1String(kCards))
-                    : QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
+        sendStmt_ = c_.prepare(kimlik_ ? sendSql(QStringLiteral("m.Kod=?"))
+                                       : QStringLiteral("SELECT * FROM %1 WHERE Kod=?").arg(QLatin1String(kCards)));
     data::Statement& st = sendStmt_;
     if (sqlite3_stmt_busy(st.handle()))  // every way out resets it, but for a throw
         st.reset();
@@ -1060,7 +1070,7 @@ void Syncer::readAhead(const std::vector<int>& order, size_t from, const QHash<i
         const int kod = order[i];
         if (kod - order[from] > 8 * kGroup)
             break;
-        if (!goesUp(kod, light_.contains(kod) ? checkHere(local, kod) : 0))
+        if (!goesUpNow(local, kod))
             continue;
         wanted.insert(kod);
         last = kod;
@@ -1068,12 +1078,7 @@ void Syncer::readAhead(const std::vector<int>& order, size_t from, const QHash<i
     if (wanted.size() < 2)
         return;  // one card goes the way of one
     if (!sendRangeStmt_.valid())
-        sendRangeStmt_ = c_.prepare(
-            QStringLiteral("SELECT REV_METNI(k.REV), m.*, UID_METNI(k.UID), "
-                           "EXISTS (SELECT 1 FROM KartDiger d WHERE d.Kod=m.Kod) FROM %1 m "
-                           "LEFT JOIN KartKimlik k ON k.Kod=m.Kod WHERE m.Kod BETWEEN ?1 AND ?2 "
-                           "ORDER BY m.Kod")
-                .arg(QLatin1String(kCards)));
+        sendRangeStmt_ = c_.prepare(sendSql(QStringLiteral("m.Kod BETWEEN ?1 AND ?2 ORDER BY m.Kod")));
     data::Statement& st = sendRangeStmt_;
     if (sqlite3_stmt_busy(st.handle()))
         st.reset();
@@ -1414,9 +1419,7 @@ SyncResult Syncer::run() {
             ahead_.clear();
             for (size_t i = 0; i < order.size() && stop_ == Stop::None; ++i) {
                 const int kod = order[i];
-                // (a card that had no state row at the scan may have one now, adopted from a
-                // member of the same UID: its check is read then)
-                if (!goesUp(kod, light_.contains(kod) ? checkHere(local, kod) : 0))
+                if (!goesUpNow(local, kod))
                     continue;
                 sent = true;
                 if (!ahead_.contains(kod))
